@@ -1,0 +1,257 @@
+#include "core/WorkspaceJson.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace vantory {
+namespace {
+
+const char* const kGroupId = "3F2504E0-4F89-41D3-9A0C-0305E82C3301";
+const char* const kSlotId = "9B2D1C3E-0A4F-4B6C-8D7E-1F2A3B4C5D6E";
+
+LayoutSlot plainSlot() {
+    return {*Uuid::parse(kSlotId),
+            "com.apple.Safari",
+            "Safari",
+            std::nullopt,
+            {0, 0, 0.58, 1},
+            360,
+            260,
+            std::nullopt,
+            std::nullopt,
+            std::nullopt,
+            std::nullopt,
+            std::nullopt};
+}
+
+WorkspaceGroup groupWith(std::vector<LayoutSlot> slots) {
+    return {*Uuid::parse(kGroupId),
+            "Deep Work",
+            "Safari",
+            "doc.text.fill",
+            "#38BDF8",
+            std::move(slots),
+            true,
+            8,
+            8};
+}
+
+TEST(WorkspaceJsonTest, RoundTripsKeepEveryValue) {
+    LayoutSlot full = plainSlot();
+    full.preferredWindowTitle = "Caf\xC3\xA9 \xE2\x8C\xA5 \"quoted\"\n";
+    full.workingDirectory = "~/src/pivora";
+    full.startupCommand = "make\nmake test";
+    full.browserProfileDirectory = "Profile 1";
+    full.browserProfileName = "";
+    full.startupURL = "https://example.com/a?b=c";
+    full.rect = {1.0 / 3, 2.0 / 3, 0.1 + 0.2, -0.0};
+    full.minWidth = 1e-300;
+    full.minHeight = 123456789.125;
+
+    WorkspaceGroup odd = groupWith({});
+    odd.accentHex = "not a colour";
+    odd.isSticky = false;
+    odd.gap = -4.5;
+
+    const std::vector<std::vector<WorkspaceGroup>> lists = {
+        {},
+        {groupWith({plainSlot()})},
+        {groupWith({full, plainSlot()}), odd},
+    };
+    for (const auto& groups : lists) {
+        const auto body = encodeWorkspaces(groups);
+        ASSERT_TRUE(body);
+        const auto back = decodeWorkspaces(*body);
+        ASSERT_TRUE(back) << *body;
+        EXPECT_EQ(*back, groups) << *body;
+        // Exact doubles, not just equal-looking ones.
+        for (std::size_t g = 0; g < groups.size(); ++g)
+            for (std::size_t s = 0; s < groups[g].slots.size(); ++s)
+                EXPECT_EQ(std::signbit((*back)[g].slots[s].rect.height),
+                          std::signbit(groups[g].slots[s].rect.height));
+    }
+}
+
+TEST(WorkspaceJsonTest, WritesCompactKeysInOrderWithoutAbsentOptionals) {
+    const auto body = encodeWorkspaces({groupWith({plainSlot()}), groupWith({})});
+    ASSERT_TRUE(body);
+    EXPECT_EQ(*body,
+              std::string("[{\"id\":\"") + kGroupId +
+                  "\",\"name\":\"Deep Work\",\"subtitle\":\"Safari\",\"symbolName\":"
+                  "\"doc.text.fill\",\"accentHex\":\"#38BDF8\",\"slots\":[{\"id\":\"" +
+                  kSlotId +
+                  "\",\"bundleID\":\"com.apple.Safari\",\"appName\":\"Safari\",\"rect\":{"
+                  "\"x\":0.0,\"y\":0.0,\"width\":0.58,\"height\":1.0},\"minWidth\":360.0,"
+                  "\"minHeight\":260.0}],\"isSticky\":true,\"gap\":8.0,\"outerPadding\":8.0},"
+                  "{\"id\":\"" +
+                  kGroupId +
+                  "\",\"name\":\"Deep Work\",\"subtitle\":\"Safari\",\"symbolName\":"
+                  "\"doc.text.fill\",\"accentHex\":\"#38BDF8\",\"slots\":[],\"isSticky\":"
+                  "true,\"gap\":8.0,\"outerPadding\":8.0}]");
+}
+
+TEST(WorkspaceJsonTest, OptionalTextsKeepEmptyApartFromAbsent) {
+    struct Case {
+        const char* urlMember; // spliced into a slot object
+        std::optional<std::string> decoded;
+        const char* reencoded; // expected fragment, or nullptr when the key must be absent
+    };
+    const Case cases[] = {
+        {",\"startupURL\":\"\"", std::string(), "\"startupURL\":\"\""},
+        {",\"startupURL\":null", std::nullopt, nullptr},
+        {"", std::nullopt, nullptr},
+        {",\"startupURL\":\"x\"", std::string("x"), "\"startupURL\":\"x\""},
+    };
+    for (const auto& c : cases) {
+        const std::string json =
+            std::string("{\"id\":\"") + kSlotId +
+            "\",\"bundleID\":\"b\",\"appName\":\"a\",\"rect\":{\"x\":0,\"y\":0,\"width\":1,"
+            "\"height\":1},\"minWidth\":8,\"minHeight\":0.58" +
+            c.urlMember + "}";
+        const auto slot = decodeLayoutSlot(json);
+        ASSERT_TRUE(slot) << json;
+        EXPECT_EQ(slot->startupURL, c.decoded) << json;
+        EXPECT_EQ(slot->minWidth, 8.0);
+        const auto again = encodeLayoutSlot(*slot);
+        ASSERT_TRUE(again);
+        if (c.reencoded)
+            EXPECT_NE(again->find(c.reencoded), std::string::npos) << *again;
+        else
+            EXPECT_EQ(again->find("startupURL"), std::string::npos) << *again;
+        EXPECT_EQ(again->find("null"), std::string::npos) << *again;
+    }
+}
+
+TEST(WorkspaceJsonTest, UnknownKeysAreDroppedAndIdsWrittenUpperCase) {
+    const std::string body =
+        "[{\"note\":{\"deep\":[1,2]},\"id\":\"3f2504e0-4f89-41d3-9a0c-0305e82c3301\",\"name\":"
+        "\"N\",\"subtitle\":\"\",\"symbolName\":\"s\",\"accentHex\":\"#000000\",\"slots\":[{"
+        "\"id\":\"9b2d1c3e-0a4f-4b6c-8d7e-1f2a3b4c5d6e\",\"extra\":true,\"bundleID\":\"b\","
+        "\"appName\":\"a\",\"rect\":{\"height\":1,\"width\":1,\"y\":0,\"x\":0,\"z\":5},"
+        "\"minWidth\":1,\"minHeight\":1}],\"isSticky\":false,\"gap\":0,\"outerPadding\":0}]";
+    const auto groups = decodeWorkspaces(body);
+    ASSERT_TRUE(groups);
+    ASSERT_EQ(groups->size(), 1u);
+    EXPECT_EQ((*groups)[0].id.toString(), kGroupId);
+    const auto again = encodeWorkspaces(*groups);
+    ASSERT_TRUE(again);
+    for (const char* gone : {"note", "extra", "\"z\"", "3f2504e0", "9b2d1c3e"})
+        EXPECT_EQ(again->find(gone), std::string::npos) << gone;
+    EXPECT_NE(again->find(kGroupId), std::string::npos);
+    EXPECT_NE(again->find(kSlotId), std::string::npos);
+}
+
+// A valid two-group body; each failure case replaces one piece of it.
+const std::string kValidBody =
+    std::string("[{\"id\":\"") + kGroupId +
+    "\",\"name\":\"A\",\"subtitle\":\"\",\"symbolName\":\"s\",\"accentHex\":\"#000000\","
+    "\"slots\":[],\"isSticky\":true,\"gap\":8,\"outerPadding\":8},"
+    "{\"id\":\"" +
+    kGroupId +
+    "\",\"name\":\"B\",\"subtitle\":\"\",\"symbolName\":\"s\",\"accentHex\":\"#000000\","
+    "\"slots\":[{\"id\":\"" +
+    kSlotId +
+    "\",\"bundleID\":\"b\",\"appName\":\"a\",\"rect\":{\"x\":0,\"y\":0,\"width\":1,"
+    "\"height\":1},\"minWidth\":1,\"minHeight\":1}],\"isSticky\":false,\"gap\":0,"
+    "\"outerPadding\":0}]";
+
+std::string replaced(const std::string& from, const std::string& to) {
+    std::string body = kValidBody;
+    const auto at = body.rfind(from); // the second group, so the first one stays valid
+    EXPECT_NE(at, std::string::npos) << from;
+    return body.replace(at, from.size(), to);
+}
+
+TEST(WorkspaceJsonTest, OneBadValueFailsTheWholeBody) {
+    ASSERT_TRUE(decodeWorkspaces(kValidBody));
+    ASSERT_EQ(decodeWorkspaces(kValidBody)->size(), 2u);
+
+    const std::pair<const char*, std::string> cases[] = {
+        {"missing outerPadding", replaced(",\"outerPadding\":0", "")},
+        {"isSticky as number", replaced("\"isSticky\":false", "\"isSticky\":1")},
+        {"gap as string", replaced("\"gap\":0", "\"gap\":\"8\"")},
+        {"required null", replaced("\"name\":\"B\"", "\"name\":null")},
+        {"bad group id", replaced(std::string("\"id\":\"") + kGroupId,
+                                  "\"id\":\"3F2504E0-4F89-41D3-9A0C-0305E82C33\"")},
+        {"braced slot id", replaced(kSlotId, std::string("{") + kSlotId + "}")},
+        {"missing rect key", replaced("\"height\":1}", "\"h\":1}")},
+        {"rect not object", replaced("{\"x\":0,\"y\":0,\"width\":1,\"height\":1}", "[0,0,1,1]")},
+        {"optional of wrong type",
+         replaced("\"appName\":\"a\"", "\"appName\":\"a\",\"startupURL\":5")},
+        {"slots not array", replaced("\"slots\":[]", "\"slots\":{}")},
+        {"slot not object", replaced("\"slots\":[]", "\"slots\":[1]")},
+        {"number too large", replaced("\"minWidth\":1", "\"minWidth\":1e400")},
+        {"key case differs", replaced("\"minHeight\"", "\"minheight\"")},
+        {"top level object", "{\"groups\":[]}"},
+        {"top level null", "null"},
+        {"truncated", kValidBody.substr(0, kValidBody.size() - 1)},
+        {"trailing garbage", kValidBody + "x"},
+        {"invalid utf-8 in string", replaced("\"name\":\"B\"", "\"name\":\"\xC3\x28\"")},
+        {"empty", ""},
+    };
+    for (const auto& [what, body] : cases)
+        EXPECT_FALSE(decodeWorkspaces(body)) << what;
+}
+
+TEST(WorkspaceJsonTest, NonFiniteNumbersFailToEncode) {
+    const double bad[] = {std::nan(""), std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity()};
+    for (double v : bad) {
+        WorkspaceGroup g = groupWith({plainSlot()});
+        g.outerPadding = v;
+        EXPECT_FALSE(encodeWorkspaces({groupWith({}), g}));
+        g = groupWith({plainSlot()});
+        g.slots[0].rect.height = v;
+        EXPECT_FALSE(encodeWorkspaces({g}));
+        EXPECT_FALSE(encodeNormalizedRect({0, v, 1, 1}));
+        LayoutSlot s = plainSlot();
+        s.minHeight = v;
+        EXPECT_FALSE(encodeLayoutSlot(s));
+    }
+}
+
+TEST(WorkspaceJsonTest, SlashesAreEscapedAndReadBack) {
+    LayoutSlot s = plainSlot();
+    s.workingDirectory = "/Users/me/src";
+    s.startupURL = "http://a/b\\/c"; // a literal backslash before a slash must survive too
+    const auto body = encodeWorkspaces({groupWith({s})});
+    ASSERT_TRUE(body);
+    EXPECT_NE(body->find(R"("workingDirectory":"\/Users\/me\/src")"), std::string::npos) << *body;
+    EXPECT_NE(body->find(R"("startupURL":"http:\/\/a\/b\\\/c")"), std::string::npos) << *body;
+    for (std::size_t i = body->find('/'); i != std::string::npos; i = body->find('/', i + 1))
+        EXPECT_EQ((*body)[i - 1], '\\') << "unescaped slash at " << i;
+    const auto back = decodeWorkspaces(*body);
+    ASSERT_TRUE(back);
+    EXPECT_EQ((*back)[0].slots[0].workingDirectory, "/Users/me/src");
+    EXPECT_EQ((*back)[0].slots[0].startupURL, "http://a/b\\/c");
+}
+
+TEST(WorkspaceJsonTest, InvalidUtf8IsReplacedNotFatal) {
+    LayoutSlot s = plainSlot();
+    s.preferredWindowTitle = "bad \xFF title";
+    const auto body = encodeWorkspaces({groupWith({s})});
+    ASSERT_TRUE(body);
+    const auto back = decodeWorkspaces(*body);
+    ASSERT_TRUE(back);
+    EXPECT_EQ((*back)[0].slots[0].preferredWindowTitle, "bad \xEF\xBF\xBD title");
+}
+
+TEST(WorkspaceJsonTest, NumbersInAnyDecimalFormReadAsDoubles) {
+    const std::pair<const char*, double> cases[] = {
+        {"8", 8},         {"0.58", 0.58}, {"-3", -3},
+        {"5.8e-1", 0.58}, {"1E2", 100},   {"18446744073709551615", 18446744073709551615.0},
+        {"-0.0", -0.0},
+    };
+    for (const auto& [text, value] : cases) {
+        const std::string json =
+            std::string("{\"x\":") + text + ",\"y\":0,\"width\":1,\"height\":1}";
+        const auto r = decodeNormalizedRect(json);
+        ASSERT_TRUE(r) << text;
+        EXPECT_EQ(r->x, value) << text;
+    }
+}
+
+} // namespace
+} // namespace vantory
