@@ -1,0 +1,80 @@
+#include "core/TerminalKind.h"
+
+#include <string>
+
+namespace vantory {
+
+namespace {
+
+struct KindData {
+    TerminalAppKind kind;
+    std::string_view raw;
+    std::string_view bundleID;
+    std::string_view name;
+    std::optional<std::string_view> scheme;
+    std::optional<std::string_view> configPath;
+};
+
+constexpr std::array<KindData, 5> kKinds{{
+    {TerminalAppKind::appleTerminal, "appleTerminal", "com.apple.Terminal", "Terminal", {}, {}},
+    {TerminalAppKind::warp, "warp", "dev.warp.Warp-Stable", "Warp", "warp",
+     ".warp/launch_configurations"},
+    {TerminalAppKind::warpPreview, "warpPreview", "dev.warp.Warp-Preview", "Warp Preview",
+     "warppreview", ".warp-preview/launch_configurations"},
+    {TerminalAppKind::iterm2, "iterm2", "com.googlecode.iterm2", "iTerm2", {}, {}},
+    {TerminalAppKind::ghostty, "ghostty", "com.mitchellh.ghostty", "Ghostty", {}, {}},
+}};
+
+const KindData& dataOf(TerminalAppKind kind) {
+    return kKinds[static_cast<std::size_t>(kind)];
+}
+
+// Every identifier in the table is ASCII, so ASCII lower-casing matches exactly what a full
+// Unicode lower-casing would.
+std::string asciiLower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+} // namespace
+
+std::optional<TerminalAppKind> terminalAppKind(std::string_view bundleID) {
+    static constexpr std::array<std::pair<std::string_view, TerminalAppKind>, 6> kIdentifiers{{
+        {"com.apple.terminal", TerminalAppKind::appleTerminal},
+        {"dev.warp.warp-stable", TerminalAppKind::warp},
+        {"dev.warp.warp-preview", TerminalAppKind::warpPreview},
+        {"dev.warp.warp-dev", TerminalAppKind::warpPreview},
+        {"com.googlecode.iterm2", TerminalAppKind::iterm2},
+        {"com.mitchellh.ghostty", TerminalAppKind::ghostty},
+    }};
+    const std::string lower = asciiLower(bundleID);
+    for (const auto& [id, kind] : kIdentifiers)
+        if (lower == id) return kind;
+    return std::nullopt;
+}
+
+std::optional<TerminalAppKind> terminalAppKindFromRaw(std::string_view raw) {
+    for (const auto& d : kKinds)
+        if (d.raw == raw) return d.kind;
+    return std::nullopt;
+}
+
+std::string_view rawValue(TerminalAppKind kind) {
+    return dataOf(kind).raw;
+}
+std::string_view bundleIdentifier(TerminalAppKind kind) {
+    return dataOf(kind).bundleID;
+}
+std::string_view displayName(TerminalAppKind kind) {
+    return dataOf(kind).name;
+}
+std::optional<std::string_view> urlScheme(TerminalAppKind kind) {
+    return dataOf(kind).scheme;
+}
+std::optional<std::string_view> launchConfigurationsPath(TerminalAppKind kind) {
+    return dataOf(kind).configPath;
+}
+
+} // namespace vantory

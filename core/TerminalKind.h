@@ -1,0 +1,31 @@
+#pragma once
+
+// The five terminals whose slots can carry a working folder and startup commands, recognised by
+// bundle identifier, with the fixed data each launch needs.
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+namespace vantory {
+
+enum class TerminalAppKind { appleTerminal, warp, warpPreview, iterm2, ghostty };
+
+inline constexpr std::array<TerminalAppKind, 5> allTerminalAppKinds{
+    TerminalAppKind::appleTerminal, TerminalAppKind::warp, TerminalAppKind::warpPreview,
+    TerminalAppKind::iterm2, TerminalAppKind::ghostty};
+
+// Lower-cases the identifier (no trimming) and matches it exactly; Warp Dev counts as Warp Preview.
+std::optional<TerminalAppKind> terminalAppKind(std::string_view bundleID);
+// Exactly one of the raw values, case-sensitive.
+std::optional<TerminalAppKind> terminalAppKindFromRaw(std::string_view raw);
+
+std::string_view rawValue(TerminalAppKind kind);
+std::string_view bundleIdentifier(TerminalAppKind kind);
+std::string_view displayName(TerminalAppKind kind);
+// The scheme of Warp's URLs; none for the others.
+std::optional<std::string_view> urlScheme(TerminalAppKind kind);
+// Warp's launch configurations folder, relative to the home folder; none for the others.
+std::optional<std::string_view> launchConfigurationsPath(TerminalAppKind kind);
+
+} // namespace vantory
