@@ -1,0 +1,101 @@
+#pragma once
+
+// One xcb connection with the EWMH atoms, cached atom names and typed property reads. Every read
+// that fails (window gone, property missing, wrong format) answers "no value".
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace vantory::x11 {
+
+using WindowId = xcb_window_t;
+
+struct Property {
+    xcb_atom_t type = XCB_ATOM_NONE;
+    uint8_t format = 0;
+    std::vector<uint8_t> bytes;
+};
+
+class X11Connection {
+public:
+    // Opens the named display (empty: $DISPLAY); none when it cannot be opened.
+    static std::unique_ptr<X11Connection> open(const std::string& displayName);
+    ~X11Connection();
+    X11Connection(const X11Connection&) = delete;
+    X11Connection& operator=(const X11Connection&) = delete;
+
+    xcb_connection_t* xcb() const { return conn_; }
+    xcb_ewmh_connection_t* ewmh() { return &ewmh_; }
+    WindowId root() const { return root_; }
+    int screenNumber() const { return screenNumber_; }
+    uint16_t rootWidth() const { return rootWidth_; }
+    uint16_t rootHeight() const { return rootHeight_; }
+    int fileDescriptor() const;
+
+    // Interned once and cached; XCB_ATOM_NONE when the server refuses.
+    xcb_atom_t atom(std::string_view name);
+    // Whether the window manager lists the atom in _NET_SUPPORTED (read once).
+    bool wmSupports(xcb_atom_t atom);
+
+    std::optional<Property> property(WindowId window, xcb_atom_t name,
+                                     xcb_atom_t type = XCB_ATOM_ANY);
+    // The 32-bit items of a property of the given type (empty when absent or not 32-bit).
+    std::vector<uint32_t> cardinals(WindowId window, xcb_atom_t name, xcb_atom_t type);
+    std::optional<uint32_t> cardinal(WindowId window, xcb_atom_t name, xcb_atom_t type);
+
+    // A client message to the root window, as EWMH asks for requests to the window manager.
+    void sendRootMessage(WindowId window, xcb_atom_t type, std::array<uint32_t, 5> data);
+
+    // A real server timestamp: a zero-length append to a property of our own window answers
+    // with a PropertyNotify that carries the time. Activation with a stale time is refused.
+    xcb_timestamp_t serverTime();
+    // The most recent timestamp seen in an event; serverTime() when none.
+    xcb_timestamp_t lastTimestamp();
+
+    // An unmapped window of our own (for timestamps and as a message source).
+    WindowId helperWindow() const { return helper_; }
+
+    void flush();
+    // One round trip: every request sent before has been handled by the server.
+    void sync();
+
+    // Hands every queued event to handler (events a wait set aside first).
+    void dispatchEvents(const std::function<void(const xcb_generic_event_t&)>& handler);
+    // Adds to the events we select on a window (ours are per connection, other clients keep
+    // theirs).
+    void selectEvents(WindowId window, uint32_t mask);
+
+    // Checks a request that may fail (BadWindow) and swallows its error.
+    bool checked(xcb_void_cookie_t cookie);
+
+private:
+    X11Connection() = default;
+    void noteTimestamp(const xcb_generic_event_t& event);
+
+    xcb_connection_t* conn_ = nullptr;
+    xcb_ewmh_connection_t ewmh_{};
+    bool ewmhReady_ = false;
+    WindowId root_ = XCB_WINDOW_NONE;
+    WindowId helper_ = XCB_WINDOW_NONE;
+    int screenNumber_ = 0;
+    uint16_t rootWidth_ = 0;
+    uint16_t rootHeight_ = 0;
+    std::unordered_map<std::string, xcb_atom_t> atoms_;
+    std::optional<std::vector<uint32_t>> supported_;
+    std::unordered_map<WindowId, uint32_t> masks_;
+    std::deque<xcb_generic_event_t*> pending_;
+    xcb_timestamp_t lastTime_ = XCB_CURRENT_TIME;
+};
+
+} // namespace vantory::x11

@@ -1,0 +1,86 @@
+#include "linux/X11Monitors.h"
+
+#include "linux/X11Window.h"
+
+#include <xcb/randr.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+namespace vantory::x11 {
+
+namespace {
+template <typename T> struct FreeDeleter {
+    void operator()(T* p) const { std::free(p); }
+};
+template <typename T> using Reply = std::unique_ptr<T, FreeDeleter<T>>;
+
+std::string atomName(X11Connection& x, xcb_atom_t a) {
+    Reply<xcb_get_atom_name_reply_t> reply(
+        xcb_get_atom_name_reply(x.xcb(), xcb_get_atom_name(x.xcb(), a), nullptr));
+    if (!reply) return {};
+    return std::string(xcb_get_atom_name_name(reply.get()),
+                       static_cast<size_t>(xcb_get_atom_name_name_length(reply.get())));
+}
+} // namespace
+
+std::vector<Strut> clientStruts(X11Connection& x) {
+    const Size root{double(x.rootWidth()), double(x.rootHeight())};
+    std::vector<Strut> struts;
+    for (WindowId w : clientList(x)) {
+        auto values = x.cardinals(w, x.ewmh()->_NET_WM_STRUT_PARTIAL, XCB_ATOM_CARDINAL);
+        if (values.empty()) values = x.cardinals(w, x.ewmh()->_NET_WM_STRUT, XCB_ATOM_CARDINAL);
+        Strut s;
+        if (Strut::fromCardinals(values, root, s)) struts.push_back(s);
+    }
+    return struts;
+}
+
+std::vector<Monitor> monitors(X11Connection& x) {
+    std::vector<Monitor> result;
+    Reply<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(
+        x.xcb(), xcb_randr_get_monitors(x.xcb(), x.root(), 1), nullptr));
+    if (reply) {
+        for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
+             xcb_randr_monitor_info_next(&it)) {
+            const xcb_randr_monitor_info_t& info = *it.data;
+            Monitor m;
+            m.name = atomName(x, info.name);
+            m.primary = info.primary != 0;
+            m.frame = Rect(info.x, info.y, info.width, info.height);
+            const int outputs = xcb_randr_monitor_info_outputs_length(it.data);
+            m.number = outputs > 0 ? *xcb_randr_monitor_info_outputs(it.data)
+                                   : static_cast<uint32_t>(result.size() + 1);
+            result.push_back(std::move(m));
+        }
+    }
+    if (result.empty()) {
+        Monitor m;
+        m.name = "screen";
+        m.number = 1;
+        m.primary = true;
+        m.frame = Rect(0, 0, x.rootWidth(), x.rootHeight());
+        result.push_back(m);
+    }
+    std::stable_partition(result.begin(), result.end(), [](const Monitor& m) { return m.primary; });
+    const auto struts = clientStruts(x);
+    const Size root{double(x.rootWidth()), double(x.rootHeight())};
+    for (Monitor& m : result)
+        m.usable = usableArea(m.frame, struts, root);
+    return result;
+}
+
+std::optional<PointerState> queryPointer(X11Connection& x) {
+    Reply<xcb_query_pointer_reply_t> reply(
+        xcb_query_pointer_reply(x.xcb(), xcb_query_pointer(x.xcb(), x.root()), nullptr));
+    if (!reply) return std::nullopt;
+    PointerState p;
+    p.position = {double(reply->root_x), double(reply->root_y)};
+    if (reply->mask & XCB_BUTTON_MASK_1) p.buttons |= 1;
+    if (reply->mask & XCB_BUTTON_MASK_3) p.buttons |= 2;
+    if (reply->mask & XCB_BUTTON_MASK_2) p.buttons |= 4;
+    return p;
+}
+
+} // namespace vantory::x11

@@ -1,0 +1,205 @@
+#include "linux/X11Window.h"
+
+#include "linux/TextProperty.h"
+
+#include <xcb/res.h>
+#include <xcb/xcb_icccm.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace vantory::x11 {
+
+namespace {
+
+template <typename T> struct FreeDeleter {
+    void operator()(T* p) const { std::free(p); }
+};
+template <typename T> using Reply = std::unique_ptr<T, FreeDeleter<T>>;
+
+constexpr uint32_t iconicState = 3;
+
+std::optional<std::string> textProperty(X11Connection& x, WindowId w, xcb_atom_t name) {
+    auto p = x.property(w, name);
+    if (!p || p->format != 8) return std::nullopt;
+    const auto encoding = p->type == XCB_ATOM_STRING ? TextEncoding::latin1 : TextEncoding::utf8;
+    return decodeTextProperty(
+        std::string_view(reinterpret_cast<const char*>(p->bytes.data()), p->bytes.size()),
+        encoding);
+}
+
+Extents extentsProperty(X11Connection& x, WindowId w, xcb_atom_t name) {
+    auto v = x.cardinals(w, name, XCB_ATOM_CARDINAL);
+    if (v.size() < 4) return {};
+    // Stored as CARDINAL; a hostile value must not wrap into a huge negative frame.
+    auto clamp = [](uint32_t c) { return static_cast<int>(c > 10000 ? 0 : c); };
+    return {clamp(v[0]), clamp(v[1]), clamp(v[2]), clamp(v[3])};
+}
+
+} // namespace
+
+std::vector<WindowId> clientList(X11Connection& x) {
+    return x.cardinals(x.root(), x.ewmh()->_NET_CLIENT_LIST, XCB_ATOM_WINDOW);
+}
+
+std::vector<WindowId> stackingBottomToTop(X11Connection& x) {
+    return x.cardinals(x.root(), x.ewmh()->_NET_CLIENT_LIST_STACKING, XCB_ATOM_WINDOW);
+}
+
+std::optional<WindowId> activeWindow(X11Connection& x) {
+    auto w = x.cardinal(x.root(), x.ewmh()->_NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW);
+    if (!w || *w == XCB_WINDOW_NONE) return std::nullopt;
+    return w;
+}
+
+std::optional<std::string> windowTitle(X11Connection& x, WindowId w) {
+    if (auto name = textProperty(x, w, x.ewmh()->_NET_WM_NAME)) return name;
+    return textProperty(x, w, XCB_ATOM_WM_NAME);
+}
+
+std::optional<WmClass> wmClass(X11Connection& x, WindowId w) {
+    auto p = x.property(w, XCB_ATOM_WM_CLASS);
+    if (!p || p->format != 8) return std::nullopt;
+    auto items = splitTextList(
+        std::string_view(reinterpret_cast<const char*>(p->bytes.data()), p->bytes.size()),
+        p->type == XCB_ATOM_STRING ? TextEncoding::latin1 : TextEncoding::utf8);
+    WmClass c;
+    if (!items.empty()) c.instance = items[0];
+    if (items.size() > 1) c.className = items[1];
+    return c;
+}
+
+std::optional<std::string> gtkApplicationId(X11Connection& x, WindowId w) {
+    return textProperty(x, w, x.atom("_GTK_APPLICATION_ID"));
+}
+
+WindowKind windowKind(X11Connection& x, WindowId w) {
+    auto types = x.cardinals(w, x.ewmh()->_NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM);
+    auto* e = x.ewmh();
+    // The first type we understand decides, as for the window manager.
+    for (xcb_atom_t t : types) {
+        if (t == e->_NET_WM_WINDOW_TYPE_NORMAL) return WindowKind::normal;
+        if (t == e->_NET_WM_WINDOW_TYPE_DIALOG) return WindowKind::dialog;
+        if (t == e->_NET_WM_WINDOW_TYPE_UTILITY || t == e->_NET_WM_WINDOW_TYPE_TOOLBAR ||
+            t == e->_NET_WM_WINDOW_TYPE_MENU)
+            return WindowKind::utility;
+        if (t == e->_NET_WM_WINDOW_TYPE_SPLASH) return WindowKind::splash;
+        if (t == e->_NET_WM_WINDOW_TYPE_DOCK) return WindowKind::dock;
+        if (t == e->_NET_WM_WINDOW_TYPE_DESKTOP) return WindowKind::desktop;
+    }
+    return types.empty() ? WindowKind::normal : WindowKind::other;
+}
+
+std::optional<WindowId> transientFor(X11Connection& x, WindowId w) {
+    auto t = x.cardinal(w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW);
+    if (!t) return std::nullopt;
+    return t;
+}
+
+std::vector<xcb_atom_t> netStates(X11Connection& x, WindowId w) {
+    return x.cardinals(w, x.ewmh()->_NET_WM_STATE, XCB_ATOM_ATOM);
+}
+
+bool hasState(X11Connection& x, WindowId w, xcb_atom_t state) {
+    for (xcb_atom_t s : netStates(x, w))
+        if (s == state) return true;
+    return false;
+}
+
+bool isIconic(X11Connection& x, WindowId w) {
+    const xcb_atom_t wmState = x.atom("WM_STATE");
+    auto state = x.cardinal(w, wmState, wmState);
+    return state && *state == iconicState;
+}
+
+bool isViewable(X11Connection& x, WindowId w) {
+    Reply<xcb_get_window_attributes_reply_t> attrs(
+        xcb_get_window_attributes_reply(x.xcb(), xcb_get_window_attributes(x.xcb(), w), nullptr));
+    return attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+std::optional<Rect> clientRect(X11Connection& x, WindowId w) {
+    auto geometryCookie = xcb_get_geometry(x.xcb(), w);
+    auto translateCookie = xcb_translate_coordinates(x.xcb(), w, x.root(), 0, 0);
+    Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(x.xcb(), geometryCookie, nullptr));
+    Reply<xcb_translate_coordinates_reply_t> origin(
+        xcb_translate_coordinates_reply(x.xcb(), translateCookie, nullptr));
+    if (!geometry || !origin) return std::nullopt;
+    return Rect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+}
+
+Extents frameExtents(X11Connection& x, WindowId w) {
+    return extentsProperty(x, w, x.ewmh()->_NET_FRAME_EXTENTS);
+}
+
+Extents gtkFrameExtents(X11Connection& x, WindowId w) {
+    return extentsProperty(x, w, x.atom("_GTK_FRAME_EXTENTS"));
+}
+
+Rect outerFromClient(const Rect& c, const Extents& f, const Extents& s) {
+    return {c.x - f.left + s.left, c.y - f.top + s.top,
+            c.width + f.left + f.right - s.left - s.right,
+            c.height + f.top + f.bottom - s.top - s.bottom};
+}
+
+Rect clientFromOuter(const Rect& o, const Extents& f, const Extents& s) {
+    return {o.x + f.left - s.left, o.y + f.top - s.top,
+            o.width - f.left - f.right + s.left + s.right,
+            o.height - f.top - f.bottom + s.top + s.bottom};
+}
+
+std::optional<Rect> outerFrame(X11Connection& x, WindowId w) {
+    auto client = clientRect(x, w);
+    if (!client) return std::nullopt;
+    return outerFromClient(*client, frameExtents(x, w), gtkFrameExtents(x, w));
+}
+
+std::optional<uint32_t> desktopOf(X11Connection& x, WindowId w) {
+    return x.cardinal(w, x.ewmh()->_NET_WM_DESKTOP, XCB_ATOM_CARDINAL);
+}
+
+std::optional<pid_t> windowPid(X11Connection& x, WindowId w) {
+    if (auto pid = x.cardinal(w, x.ewmh()->_NET_WM_PID, XCB_ATOM_CARDINAL); pid && *pid > 0)
+        return static_cast<pid_t>(*pid);
+    xcb_res_client_id_spec_t spec{w, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    Reply<xcb_res_query_client_ids_reply_t> reply(xcb_res_query_client_ids_reply(
+        x.xcb(), xcb_res_query_client_ids(x.xcb(), 1, &spec), nullptr));
+    if (!reply) return std::nullopt;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem;
+         xcb_res_client_id_value_next(&it)) {
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
+            xcb_res_client_id_value_value_length(it.data) >= 1) {
+            const uint32_t pid = *xcb_res_client_id_value_value(it.data);
+            if (pid > 0) return static_cast<pid_t>(pid);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<SizeIncrements> sizeIncrements(X11Connection& x, WindowId w) {
+    xcb_size_hints_t hints{};
+    if (!xcb_icccm_get_wm_normal_hints_reply(x.xcb(), xcb_icccm_get_wm_normal_hints(x.xcb(), w),
+                                             &hints, nullptr))
+        return std::nullopt;
+    SizeIncrements s;
+    if (hints.flags & XCB_ICCCM_SIZE_HINT_P_RESIZE_INC) {
+        s.widthInc = std::max(1, hints.width_inc);
+        s.heightInc = std::max(1, hints.height_inc);
+    }
+    if (hints.flags & XCB_ICCCM_SIZE_HINT_BASE_SIZE) {
+        s.baseWidth = hints.base_width;
+        s.baseHeight = hints.base_height;
+    } else if (hints.flags & XCB_ICCCM_SIZE_HINT_P_MIN_SIZE) {
+        // ICCCM: the minimum size stands in for a missing base size.
+        s.baseWidth = hints.min_width;
+        s.baseHeight = hints.min_height;
+    }
+    if (hints.flags & XCB_ICCCM_SIZE_HINT_P_MIN_SIZE) {
+        s.minWidth = hints.min_width;
+        s.minHeight = hints.min_height;
+    }
+    return s;
+}
+
+} // namespace vantory::x11

@@ -1,0 +1,75 @@
+#pragma once
+
+// Reads of one client window: title, class, type, states, frame, owner. All answer "no value"
+// for a window that is gone.
+
+#include "core/Geometry.h"
+#include "linux/WindowRole.h"
+#include "linux/X11Connection.h"
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantory::x11 {
+
+struct Extents {
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+    friend bool operator==(const Extents&, const Extents&) = default;
+};
+
+struct WmClass {
+    std::string instance;
+    std::string className;
+};
+
+struct SizeIncrements {
+    int baseWidth = 0;
+    int baseHeight = 0;
+    int widthInc = 1;
+    int heightInc = 1;
+    int minWidth = 0;
+    int minHeight = 0;
+};
+
+// _NET_CLIENT_LIST in mapping order.
+std::vector<WindowId> clientList(X11Connection& x);
+// _NET_CLIENT_LIST_STACKING, bottom to top.
+std::vector<WindowId> stackingBottomToTop(X11Connection& x);
+std::optional<WindowId> activeWindow(X11Connection& x);
+
+// _NET_WM_NAME, else WM_NAME, as valid UTF-8; empty when the window has none.
+std::optional<std::string> windowTitle(X11Connection& x, WindowId w);
+std::optional<WmClass> wmClass(X11Connection& x, WindowId w);
+std::optional<std::string> gtkApplicationId(X11Connection& x, WindowId w);
+
+WindowKind windowKind(X11Connection& x, WindowId w);
+std::optional<WindowId> transientFor(X11Connection& x, WindowId w);
+std::vector<xcb_atom_t> netStates(X11Connection& x, WindowId w);
+bool hasState(X11Connection& x, WindowId w, xcb_atom_t state);
+// ICCCM WM_STATE is Iconic: minimised (or, for some window managers, on a hidden desktop).
+bool isIconic(X11Connection& x, WindowId w);
+bool isViewable(X11Connection& x, WindowId w);
+
+// The client area in root coordinates.
+std::optional<Rect> clientRect(X11Connection& x, WindowId w);
+// _NET_FRAME_EXTENTS (window-manager decorations), zero when unset.
+Extents frameExtents(X11Connection& x, WindowId w);
+// _GTK_FRAME_EXTENTS (the invisible shadow of client-side decorations), zero when unset.
+Extents gtkFrameExtents(X11Connection& x, WindowId w);
+// The visible outer frame: client area plus decorations, less a client-side shadow.
+std::optional<Rect> outerFrame(X11Connection& x, WindowId w);
+Rect outerFromClient(const Rect& client, const Extents& frame, const Extents& shadow);
+Rect clientFromOuter(const Rect& outer, const Extents& frame, const Extents& shadow);
+
+std::optional<uint32_t> desktopOf(X11Connection& x, WindowId w);
+// _NET_WM_PID, else the pid the X server knows for the client (X-Resource).
+std::optional<pid_t> windowPid(X11Connection& x, WindowId w);
+std::optional<SizeIncrements> sizeIncrements(X11Connection& x, WindowId w);
+
+} // namespace vantory::x11
