@@ -1,0 +1,391 @@
+#include "core/AgentLogScanner.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vantory::AgentLogScanner {
+
+namespace {
+
+constexpr std::string_view claudeRoot = ".claude/projects";
+constexpr std::string_view codexRoot = ".codex/sessions";
+constexpr std::string_view antigravityRoot = ".gemini/antigravity/brain";
+constexpr std::string_view transcriptExtension = ".jsonl";
+constexpr std::size_t codexSessionLimit = 2;
+constexpr std::size_t antigravitySessionLimit = 2;
+
+// Seconds from date to now without overflowing on the extremes of the clock.
+double ageSeconds(Date now, Date date) {
+    if (date == distantPast) return std::numeric_limits<double>::infinity();
+    Date::rep diff;
+    if (__builtin_sub_overflow(now.time_since_epoch().count(), date.time_since_epoch().count(),
+                               &diff))
+        return date < now ? std::numeric_limits<double>::infinity()
+                          : -std::numeric_limits<double>::infinity();
+    return std::chrono::duration<double>(Date::duration(diff)).count();
+}
+
+// File times reach far beyond what the clock holds; clamp instead of overflowing.
+Date dateFrom(const struct timespec& ts) {
+    using std::chrono::duration_cast;
+    constexpr auto maxSeconds =
+        duration_cast<std::chrono::seconds>(Date::duration::max()).count() - 1;
+    if (ts.tv_sec > maxSeconds) return Date::max();
+    if (ts.tv_sec < -maxSeconds) return distantPast;
+    return Date(duration_cast<Date::duration>(std::chrono::seconds(ts.tv_sec)) +
+                duration_cast<Date::duration>(std::chrono::nanoseconds(ts.tv_nsec)));
+}
+
+Date dateAt(int dirFd, const char* name, bool* isDirectory = nullptr) {
+    struct stat st;
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return distantPast;
+    if (isDirectory) *isDirectory = S_ISDIR(st.st_mode);
+    return dateFrom(st.st_mtim);
+}
+
+bool isHidden(std::string_view name) {
+    return name.empty() || name.front() == '.';
+}
+
+// The path extension is exactly "jsonl"; hidden names never get here.
+bool isTranscriptName(std::string_view name) {
+    return name.size() > transcriptExtension.size() && name.ends_with(transcriptExtension);
+}
+
+std::string_view stem(std::string_view name) {
+    return name.substr(0, name.size() - transcriptExtension.size());
+}
+
+struct Entry {
+    std::string name;
+    unsigned char type; // DT_* from the listing; DT_UNKNOWN where the file system gives none
+};
+
+class Directory {
+public:
+    // Opens a folder relative to parentFd; O_NOFOLLOW in extraFlags refuses a symbolic link.
+    Directory(int parentFd, const char* name, int extraFlags = 0) {
+        int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extraFlags);
+        if (fd < 0) return;
+        dir_ = ::fdopendir(fd);
+        if (!dir_) ::close(fd);
+    }
+    ~Directory() {
+        if (dir_) ::closedir(dir_);
+    }
+    Directory(const Directory&) = delete;
+    Directory& operator=(const Directory&) = delete;
+
+    explicit operator bool() const { return dir_ != nullptr; }
+    int fd() const { return ::dirfd(dir_); }
+
+    // Non-hidden entries sorted by name, so that ties come out the same on every run; none when
+    // the listing fails part way.
+    std::optional<std::vector<Entry>> list() {
+        std::vector<Entry> entries;
+        for (;;) {
+            errno = 0;
+            const dirent* d = ::readdir(dir_);
+            if (!d) break;
+            if (isHidden(d->d_name)) continue;
+            entries.push_back({d->d_name, d->d_type});
+        }
+        if (errno != 0) return std::nullopt;
+        std::sort(entries.begin(), entries.end(),
+                  [](const Entry& a, const Entry& b) { return a.name < b.name; });
+        return entries;
+    }
+
+private:
+    DIR* dir_ = nullptr;
+};
+
+std::string rootPath(const std::filesystem::path& home, std::string_view relative) {
+    return (home / relative).string();
+}
+
+std::string join(std::string_view folder, std::string_view name) {
+    std::string path;
+    path.reserve(folder.size() + 1 + name.size());
+    path.append(folder).append(1, '/').append(name);
+    return path;
+}
+
+// Lower-cases what can matter to the ASCII markers: A–Z, and the Kelvin sign, whose lower case
+// is an ASCII "k". No other character lower-cases to ASCII on its own.
+std::string lowercasedForMarkers(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') {
+            out += static_cast<char>(c - 'A' + 'a');
+        } else if (text.substr(i, 3) == "\xE2\x84\xAA") {
+            out += 'k';
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Lossy UTF-8 decoding that replaces each maximal ill-formed subpart by one U+FFFD.
+std::string decodeLossy(std::string_view bytes) {
+    constexpr std::string_view replacement = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(bytes.size());
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        unsigned char lead = at(i);
+        if (lead < 0x80) {
+            out += static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF; // allowed range of the second byte
+        if (lead >= 0xC2 && lead <= 0xDF)
+            length = 2;
+        else if (lead == 0xE0)
+            length = 3, low = 0xA0;
+        else if (lead == 0xED)
+            length = 3, high = 0x9F;
+        else if (lead >= 0xE1 && lead <= 0xEF)
+            length = 3;
+        else if (lead == 0xF0)
+            length = 4, low = 0x90;
+        else if (lead == 0xF4)
+            length = 4, high = 0x8F;
+        else if (lead >= 0xF1 && lead <= 0xF3)
+            length = 4;
+        std::size_t valid = length ? 1 : 0;
+        while (valid && valid < length && i + valid < bytes.size()) {
+            unsigned char b = at(i + valid);
+            bool ok = valid == 1 ? (b >= low && b <= high) : (b >= 0x80 && b <= 0xBF);
+            if (!ok) break;
+            ++valid;
+        }
+        if (length && valid == length) {
+            out.append(bytes.substr(i, length));
+            i += length;
+        } else {
+            out.append(replacement);
+            i += std::max<std::size_t>(valid, 1);
+        }
+    }
+    return out;
+}
+
+AgentSessionInfo claudeSession(std::string_view fileName, std::string_view folderName,
+                               CodingAgentStatus status, Date date) {
+    std::string_view detail = status == CodingAgentStatus::needsInput ? "Awaiting confirmation"
+                              : status == CodingAgentStatus::working  ? "Active turn"
+                                                                      : "Recent session";
+    // Names on Linux are bytes; what leaves the scanner is valid UTF-8.
+    return {"claude-" + decodeLossy(stem(fileName)),
+            CodingAgentKind::claudeCode,
+            decodeLossy(projectName(folderName)),
+            std::string(detail),
+            status,
+            date};
+}
+
+// Depth-first, in name order, as an enumerator that skips hidden entries, does not descend into
+// symbolic links and carries on past folders it cannot read.
+void walkCodex(Directory& dir, std::string& path, Date now, std::vector<DatedFile>& kept) {
+    auto entries = dir.list();
+    if (!entries) return;
+    for (const auto& e : *entries) {
+        bool descend = e.type == DT_DIR;
+        if (isTranscriptName(e.name) && !descend) {
+            bool isDirectory = false;
+            Date date = dateAt(dir.fd(), e.name.c_str(), &isDirectory);
+            if (isDirectory) {
+                descend = true;
+            } else if (ageSeconds(now, date) <= maxSessionAge) {
+                kept.emplace_back(join(path, e.name), date);
+            }
+        } else if (e.type == DT_UNKNOWN) {
+            struct stat st;
+            descend = ::fstatat(dir.fd(), e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      S_ISDIR(st.st_mode);
+        }
+        if (!descend) continue;
+        Directory child(dir.fd(), e.name.c_str(), O_NOFOLLOW);
+        if (!child) continue;
+        auto size = path.size();
+        path.append(1, '/').append(e.name);
+        walkCodex(child, path, now, kept);
+        path.resize(size);
+    }
+}
+
+} // namespace
+
+std::vector<AgentSessionInfo> scan(const std::filesystem::path& home, Date now) {
+    auto result = claudeSessions(home, now);
+    auto codex = codexSessions(home, now);
+    auto antigravity = antigravitySessions(home, now);
+    result.insert(result.end(), codex.begin(), codex.end());
+    result.insert(result.end(), antigravity.begin(), antigravity.end());
+    sortSessions(result);
+    return result;
+}
+
+std::vector<AgentSessionInfo> claudeSessions(const std::filesystem::path& home, Date now) {
+    std::vector<AgentSessionInfo> sessions;
+    const std::string root = rootPath(home, claudeRoot);
+    Directory rootDir(AT_FDCWD, root.c_str());
+    if (!rootDir) return sessions;
+    auto projects = rootDir.list();
+    if (!projects) return sessions;
+    for (const auto& project : *projects) {
+        // Only folders (or links that may lead to one) can be listed.
+        if (project.type != DT_DIR && project.type != DT_LNK && project.type != DT_UNKNOWN)
+            continue;
+        Directory dir(rootDir.fd(), project.name.c_str());
+        if (!dir) continue;
+        auto entries = dir.list();
+        if (!entries) continue;
+        const Entry* newest = nullptr;
+        Date newestDate = distantPast;
+        for (const auto& e : *entries) {
+            if (e.type == DT_DIR || !isTranscriptName(e.name)) continue;
+            bool isDirectory = false;
+            Date date = dateAt(dir.fd(), e.name.c_str(), &isDirectory);
+            if (isDirectory) continue;
+            if (!newest || newestDate < date) newest = &e, newestDate = date;
+        }
+        if (!newest) continue;
+        double age = ageSeconds(now, newestDate);
+        if (age > maxSessionAge) continue;
+        auto tail = readTail(join(join(root, project.name), newest->name), transcriptTailBytes);
+        sessions.push_back(
+            claudeSession(newest->name, project.name, classifyTranscript(tail, age), newestDate));
+    }
+    return sessions;
+}
+
+std::vector<AgentSessionInfo> codexSessions(const std::filesystem::path& home, Date now) {
+    std::vector<AgentSessionInfo> sessions;
+    std::string root = rootPath(home, codexRoot);
+    // The root itself may be a link; only the folders below it are never followed.
+    Directory rootDir(AT_FDCWD, root.c_str());
+    if (!rootDir) return sessions;
+    std::vector<DatedFile> kept;
+    walkCodex(rootDir, root, now, kept);
+    sortFilesNewestFirst(kept);
+    if (kept.size() > codexSessionLimit) kept.resize(codexSessionLimit);
+    for (const auto& [file, date] : kept) {
+        double age = ageSeconds(now, date);
+        auto status = classifyTranscript(readTail(file, transcriptTailBytes), age);
+        std::string name = file.filename().string();
+        sessions.push_back(
+            {"codex-" + decodeLossy(stem(name)), CodingAgentKind::codex, "Codex Session",
+             status == CodingAgentStatus::needsInput ? "Needs review" : "CLI session", status,
+             date});
+    }
+    return sessions;
+}
+
+std::vector<AgentSessionInfo> antigravitySessions(const std::filesystem::path& home, Date now) {
+    std::vector<AgentSessionInfo> sessions;
+    const std::string root = rootPath(home, antigravityRoot);
+    Directory rootDir(AT_FDCWD, root.c_str());
+    if (!rootDir) return sessions;
+    auto entries = rootDir.list();
+    if (!entries) return sessions;
+    std::vector<DatedFile> kept;
+    for (const auto& e : *entries) {
+        Date date = dateAt(rootDir.fd(), e.name.c_str());
+        if (ageSeconds(now, date) <= maxSessionAge) kept.emplace_back(e.name, date);
+    }
+    sortFilesNewestFirst(kept);
+    if (kept.size() > antigravitySessionLimit) kept.resize(antigravitySessionLimit);
+    for (const auto& [name, date] : kept) {
+        double age = ageSeconds(now, date);
+        auto status = age <= activeWindow   ? CodingAgentStatus::working
+                      : age <= recentWindow ? CodingAgentStatus::finished
+                                            : CodingAgentStatus::idle;
+        sessions.push_back(
+            {"agy-" + decodeLossy(name.string()), CodingAgentKind::antigravity, "Antigravity",
+             age <= activeWindow ? "Running tools" : "Workspace session", status, date});
+    }
+    return sessions;
+}
+
+CodingAgentStatus classifyTranscript(std::string_view tail, double age) {
+    if (age > recentWindow) return CodingAgentStatus::idle;
+    const std::string text = lowercasedForMarkers(tail);
+    const auto has = [&](std::string_view marker) {
+        return text.find(marker) != std::string::npos;
+    };
+    const bool endOfTurnOrQuestion = has(R"("stop_reason":"end_turn")") || has("ask_user");
+    if (age <= activeWindow)
+        return endOfTurnOrQuestion || has("permission") ? CodingAgentStatus::needsInput
+                                                        : CodingAgentStatus::working;
+    return endOfTurnOrQuestion || has("tool_use") ? CodingAgentStatus::needsInput
+                                                  : CodingAgentStatus::finished;
+}
+
+std::string projectName(std::string_view folderName) {
+    std::string_view rest = folderName;
+    while (!rest.empty() && rest.back() == '-')
+        rest.remove_suffix(1);
+    if (rest.empty()) return std::string(folderName);
+    auto hyphen = rest.rfind('-');
+    return std::string(hyphen == std::string_view::npos ? rest : rest.substr(hyphen + 1));
+}
+
+std::string readTail(const std::filesystem::path& file, std::size_t maxBytes) {
+    // Non-blocking, so that a FIFO named like a transcript cannot stall the scan.
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return {};
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    // Reading anything but a regular file could block or take another program's data.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    auto length = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
+    std::size_t start = length > maxBytes ? length - maxBytes : 0;
+    std::string bytes(std::min(maxBytes, length - start), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        ssize_t n =
+            ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(start + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return decodeLossy(bytes);
+}
+
+Date modificationDate(const std::filesystem::path& item) {
+    return dateAt(AT_FDCWD, item.c_str());
+}
+
+void sortFilesNewestFirst(std::vector<DatedFile>& files) {
+    std::stable_sort(files.begin(), files.end(),
+                     [](const DatedFile& a, const DatedFile& b) { return a.second > b.second; });
+}
+
+void sortSessions(std::vector<AgentSessionInfo>& sessions) {
+    std::stable_sort(sessions.begin(), sessions.end(),
+                     [](const AgentSessionInfo& a, const AgentSessionInfo& b) {
+                         if (a.status != b.status) return a.status < b.status;
+                         return a.updatedAt > b.updatedAt;
+                     });
+}
+
+} // namespace vantory::AgentLogScanner
