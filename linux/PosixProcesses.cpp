@@ -1,0 +1,219 @@
+#include "linux/PosixProcesses.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <vector>
+
+extern char** environ;
+
+namespace vantory {
+
+namespace {
+
+// Without pidfds the reaper looks at its children this often.
+constexpr int pollIntervalMs = 50;
+
+int openPidfd(Pid pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+ExitStatus statusFrom(int raw) {
+    if (WIFSIGNALED(raw)) return {WTERMSIG(raw), true};
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : 0, false};
+}
+
+} // namespace
+
+PosixProcesses::PosixProcesses() {
+    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    reaper_ = std::thread([this] { reaperLoop(); });
+}
+
+PosixProcesses::~PosixProcesses() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake();
+    reaper_.join();
+    for (auto& [pid, child] : running_) {
+        if (child.pidfd >= 0) close(child.pidfd);
+    }
+    if (wakeFd_ >= 0) close(wakeFd_);
+}
+
+void PosixProcesses::wake() {
+    if (wakeFd_ < 0) return;
+    const uint64_t one = 1;
+    [[maybe_unused]] auto n = write(wakeFd_, &one, sizeof one);
+}
+
+std::optional<Pid> PosixProcesses::spawn(const std::string& executable,
+                                         const std::vector<std::string>& arguments,
+                                         SpawnOptions options) {
+    return start(executable, arguments, options, false);
+}
+
+bool PosixProcesses::spawnDetached(const std::string& executable,
+                                   const std::vector<std::string>& arguments,
+                                   SpawnOptions options) {
+    return start(executable, arguments, options, true).has_value();
+}
+
+std::optional<Pid> PosixProcesses::start(const std::string& executable,
+                                         const std::vector<std::string>& arguments,
+                                         SpawnOptions options, bool detached) {
+    if (executable.empty()) return std::nullopt;
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(executable.c_str()));
+    for (const auto& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (options.nullStdio) {
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    // A detached child gets its own session, so it outlives us and our terminal's signals.
+    if (detached) flags |= POSIX_SPAWN_SETSID;
+    posix_spawnattr_setflags(&attr, flags);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGCHLD);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+
+    pid_t pid = 0;
+    // A bare name is looked up on PATH; anything with a slash is taken as it stands.
+    const bool search = executable.find('/') == std::string::npos;
+    const int rc =
+        search ? posix_spawnp(&pid, executable.c_str(), &actions, &attr, argv.data(), environ)
+               : posix_spawn(&pid, executable.c_str(), &actions, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return std::nullopt;
+
+    {
+        std::lock_guard lock(mutex_);
+        running_[pid] = Child{openPidfd(pid), detached};
+    }
+    wake();
+    return pid;
+}
+
+void PosixProcesses::reaperLoop() {
+    std::vector<pollfd> fds;
+    std::vector<Pid> pids;
+    for (;;) {
+        bool anyWithoutPidfd = false;
+        fds.clear();
+        pids.clear();
+        fds.push_back({wakeFd_, POLLIN, 0});
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return;
+            for (auto& [pid, child] : running_) {
+                if (child.pidfd >= 0) {
+                    fds.push_back({child.pidfd, POLLIN, 0});
+                    pids.push_back(pid);
+                } else {
+                    anyWithoutPidfd = true;
+                }
+            }
+        }
+        const int timeout = anyWithoutPidfd || wakeFd_ < 0 ? pollIntervalMs : -1;
+        const int ready = poll(fds.data(), fds.size(), timeout);
+        if (ready < 0 && errno != EINTR) return;
+        if (fds[0].revents & POLLIN) {
+            uint64_t count = 0;
+            [[maybe_unused]] auto n = read(wakeFd_, &count, sizeof count);
+        }
+
+        std::lock_guard lock(mutex_);
+        bool any = false;
+        for (auto it = running_.begin(); it != running_.end();) {
+            int raw = 0;
+            const pid_t done = waitpid(it->first, &raw, WNOHANG);
+            if (done == it->first || (done < 0 && errno == ECHILD)) {
+                if (it->second.pidfd >= 0) close(it->second.pidfd);
+                if (!it->second.detached && done == it->first)
+                    finished_[it->first] = statusFrom(raw);
+                it = running_.erase(it);
+                any = true;
+            } else {
+                ++it;
+            }
+        }
+        if (any) exited_.notify_all();
+    }
+}
+
+std::optional<ExitStatus> PosixProcesses::waitForExit(Pid pid, Seconds timeout) {
+    std::unique_lock lock(mutex_);
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(timeout);
+    for (;;) {
+        if (auto it = finished_.find(pid); it != finished_.end()) {
+            ExitStatus status = it->second;
+            finished_.erase(it);
+            return status;
+        }
+        auto child = running_.find(pid);
+        if (child == running_.end() || child->second.detached) return std::nullopt;
+        if (exited_.wait_until(lock, deadline) == std::cv_status::timeout) {
+            if (auto it = finished_.find(pid); it != finished_.end()) {
+                ExitStatus status = it->second;
+                finished_.erase(it);
+                return status;
+            }
+            return std::nullopt;
+        }
+    }
+}
+
+void PosixProcesses::terminate(Pid pid) {
+    std::lock_guard lock(mutex_);
+    // Only our own living children: a recycled pid of a stranger must never be signalled.
+    if (auto it = running_.find(pid); it != running_.end() && !it->second.detached) {
+        if (it->second.pidfd >= 0) {
+#ifdef SYS_pidfd_send_signal
+            syscall(SYS_pidfd_send_signal, it->second.pidfd, SIGTERM, nullptr, 0);
+            return;
+#endif
+        }
+        kill(pid, SIGTERM);
+    }
+}
+
+std::size_t PosixProcesses::runningDetachedCount() {
+    std::lock_guard lock(mutex_);
+    std::size_t n = 0;
+    for (auto& [pid, child] : running_)
+        n += child.detached ? 1 : 0;
+    return n;
+}
+
+} // namespace vantory

@@ -1,0 +1,106 @@
+#pragma once
+
+// Real client windows on the private test display. Each test starts its own windows with a
+// unique title and touches only those, so tests may share the display.
+
+#include "linux/PosixProcesses.h"
+#include "linux/X11Connection.h"
+#include "linux/X11Window.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace vantory::testing {
+
+inline std::string testDisplayName() {
+    const char* d = std::getenv("VANTORY_TEST_DISPLAY");
+    return d ? d : "";
+}
+
+// The test display, or none (the caller skips).
+inline std::unique_ptr<x11::X11Connection> openTestDisplay() {
+    const std::string name = testDisplayName();
+    if (name.empty()) return nullptr;
+    return x11::X11Connection::open(name);
+}
+
+// Polls until done() holds or the deadline passes; the deadline is only a guard against a hang.
+inline bool waitUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds deadline = std::chrono::seconds(5)) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+inline std::string uniqueTitle(const std::string& stem) {
+    static int counter = 0;
+    return "vantory-" + stem + "-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+}
+
+inline std::optional<x11::WindowId> findClient(x11::X11Connection& x, const std::string& title) {
+    for (x11::WindowId w : x11::clientList(x))
+        if (x11::windowTitle(x, w) == title) return w;
+    return std::nullopt;
+}
+
+// One xterm or xlogo on the test display, stopped when the test ends.
+class ClientApp {
+public:
+    enum class Kind { xterm, xlogo };
+
+    ClientApp(PosixProcesses& processes, x11::X11Connection& x, Kind kind,
+              std::optional<std::string> geometry = std::nullopt)
+        : processes_(processes), title_(uniqueTitle(kind == Kind::xterm ? "xterm" : "xlogo")) {
+        const std::string display = testDisplayName();
+        if (kind == Kind::xterm)
+            pid_ = processes.spawn("xterm",
+                                   {"-display", display, "-T", title_, "-geometry",
+                                    geometry.value_or("60x15+200+200"), "-e", "sleep", "600"},
+                                   {.nullStdio = true});
+        else
+            pid_ = processes.spawn("xlogo",
+                                   {"-display", display, "-title", title_, "-geometry",
+                                    geometry.value_or("300x200+200+200")},
+                                   {.nullStdio = true});
+        if (pid_)
+            waitUntil([&] {
+                window_ = findClient(x, title_);
+                return window_ && x11::isViewable(x, *window_) &&
+                       x11::frameExtents(x, *window_) != x11::Extents{};
+            });
+    }
+    ~ClientApp() {
+        if (pid_) {
+            processes_.terminate(*pid_);
+            processes_.waitForExit(*pid_, Seconds(5));
+        }
+    }
+    ClientApp(const ClientApp&) = delete;
+    ClientApp& operator=(const ClientApp&) = delete;
+
+    std::optional<Pid> pid() const { return pid_; }
+    const std::string& title() const { return title_; }
+    // The client window; 0 when it never appeared.
+    x11::WindowId window() const { return window_.value_or(0); }
+
+private:
+    PosixProcesses& processes_;
+    std::string title_;
+    std::optional<Pid> pid_;
+    std::optional<x11::WindowId> window_;
+};
+
+} // namespace vantory::testing
+
+#define VANTORY_REQUIRE_DISPLAY(conn)                                                              \
+    auto conn = ::vantory::testing::openTestDisplay();                                             \
+    if (!conn) GTEST_SKIP() << "no test display (VANTORY_TEST_DISPLAY)"
