@@ -1,0 +1,361 @@
+#include "core/LayoutResolver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace vantory;
+
+namespace {
+
+Uuid slotId(int i) {
+    std::array<std::uint8_t, 16> bytes{};
+    bytes[15] = static_cast<std::uint8_t>(i);
+    return Uuid(bytes);
+}
+
+WorkspaceGroup groupOf(const std::vector<NormalizedRect>& rects, double gap = 8,
+                       double padding = 0) {
+    WorkspaceGroup g;
+    g.gap = gap;
+    g.outerPadding = padding;
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        LayoutSlot s;
+        s.id = slotId(static_cast<int>(i));
+        s.rect = rects[i];
+        g.slots.push_back(s);
+    }
+    return g;
+}
+
+// Frames by slot position; a default Rect means "no entry".
+FrameMap mapOf(const std::vector<Rect>& frames) {
+    FrameMap m;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (frames[i] != Rect()) m[slotId(static_cast<int>(i))] = frames[i];
+    }
+    return m;
+}
+
+void expectRectsNear(const WorkspaceGroup& g, const std::vector<NormalizedRect>& want) {
+    ASSERT_EQ(g.slots.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE("slot " + std::to_string(i));
+        const NormalizedRect& r = g.slots[i].rect;
+        EXPECT_NEAR(r.x, want[i].x, 1e-12);
+        EXPECT_NEAR(r.y, want[i].y, 1e-12);
+        EXPECT_NEAR(r.width, want[i].width, 1e-12);
+        EXPECT_NEAR(r.height, want[i].height, 1e-12);
+    }
+}
+
+const NormalizedRect kLeft{0, 0, 0.5, 1};
+const NormalizedRect kRight{0.5, 0, 0.5, 1};
+const NormalizedRect kTop{0, 0, 1, 0.5};
+const NormalizedRect kBottom{0, 0.5, 1, 0.5};
+const std::vector<NormalizedRect> kMainPlusTwo{
+    {0, 0, 0.58, 1}, {0.58, 0, 0.42, 0.5}, {0.58, 0.5, 0.42, 0.5}};
+
+// ---- Edge moves -------------------------------------------------------------------------------
+
+struct EdgeCase {
+    std::string name;
+    std::vector<NormalizedRect> in;
+    bool vertical;
+    double oldEdge, newEdge;
+    double columnX, columnWidth;     // horizontal moves only
+    std::vector<NormalizedRect> out; // empty: unchanged
+};
+
+const EdgeCase kEdgeCases[] = {
+    {"VerticalMove", {kLeft, kRight}, true, 0.5, 0.6, 0, 0, {{0, 0, 0.6, 1}, {0.6, 0, 0.4, 1}}},
+    {"VerticalLimitedBySpan",
+     {kLeft, kRight},
+     true,
+     0.5,
+     0.9,
+     0,
+     0,
+     {{0, 0, 1 - 0.18, 1}, {1 - 0.18, 0, 0.18, 1}}},
+    {"VerticalLimitedBySpanLeft",
+     {kLeft, kRight},
+     true,
+     0.5,
+     0.02,
+     0,
+     0,
+     {{0, 0, 0.18, 1}, {0.18, 0, 0.82, 1}}},
+    {"VerticalBelowMinimumMove", {kLeft, kRight}, true, 0.5, 0.51, 0, 0, {}},
+    {"VerticalWithinTolerance",
+     {{0, 0, 0.48, 1}, {0.52, 0, 0.48, 1}},
+     true,
+     0.5,
+     0.6,
+     0,
+     0,
+     {{0, 0, 0.6, 1}, {0.6, 0, 0.4, 1}}},
+    {"VerticalEdgeNoSlotEnds", {{0, 0, 0.4, 1}, kRight}, true, 0.5, 0.6, 0, 0, {}},
+    {"VerticalEdgeNoSlotStarts", {kLeft, {0.6, 0, 0.4, 1}}, true, 0.5, 0.6, 0, 0, {}},
+    {"VerticalNoRoom", {{0.4, 0, 0.1, 1}, {0.5, 0, 0.1, 1}}, true, 0.5, 0.6, 0, 0, {}},
+    {"VerticalMovesWholeColumn",
+     kMainPlusTwo,
+     true,
+     0.58,
+     0.5,
+     0,
+     0,
+     {{0, 0, 0.5, 1}, {0.5, 0, 0.5, 0.5}, {0.5, 0.5, 0.5, 0.5}}},
+    // The tall left slot overlaps the column by 0 and takes no part.
+    {"HorizontalInColumn",
+     kMainPlusTwo,
+     false,
+     0.5,
+     0.6,
+     0.58,
+     0.42,
+     {{0, 0, 0.58, 1}, {0.58, 0, 0.42, 0.6}, {0.58, 0.6, 0.42, 0.4}}},
+    {"HorizontalOutsideColumn", kMainPlusTwo, false, 0.5, 0.6, 0, 0.58, {}},
+    {"HorizontalRows", {kTop, kBottom}, false, 0.5, 0.3, 0, 1, {{0, 0, 1, 0.3}, {0, 0.3, 1, 0.7}}},
+};
+
+class LayoutResolverEdgeTable : public testing::TestWithParam<EdgeCase> {};
+
+TEST_P(LayoutResolverEdgeTable, MovesSharedEdge) {
+    const EdgeCase& c = GetParam();
+    constexpr double kTolerance = 0.03, kSpan = 0.18, kMove = 0.015;
+    const WorkspaceGroup in = groupOf(c.in);
+    for (const bool initial : {false, true}) {
+        SCOPED_TRACE(initial ? "flag set before" : "flag clear before");
+        WorkspaceGroup g = in;
+        bool changed = initial;
+        if (c.vertical) {
+            LayoutResolver::moveVerticalEdge(g, changed, c.oldEdge, c.newEdge, kTolerance, kSpan,
+                                             kMove);
+        } else {
+            LayoutResolver::moveHorizontalEdge(g, changed, c.oldEdge, c.newEdge, c.columnX,
+                                               c.columnWidth, kTolerance, kSpan, kMove);
+        }
+        if (c.out.empty()) {
+            EXPECT_EQ(g, in);
+            EXPECT_EQ(changed, initial); // an earlier move's flag survives
+        } else {
+            expectRectsNear(g, c.out);
+            EXPECT_TRUE(changed);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LayoutResolverEdgeTable, testing::ValuesIn(kEdgeCases),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(LayoutResolverEdges, HasMovedComparesOriginsOnly) {
+    struct Case {
+        Rect a, b;
+        bool moved;
+    } cases[] = {
+        {{100, 100, 500, 400}, {128, 100, 900, 900}, false},
+        {{100, 100, 500, 400}, {129, 100, 500, 400}, true},
+        {{100, 100, 500, 400}, {72, 128, 500, 400}, false},
+        {{100, 100, 500, 400}, {100, 71, 500, 400}, true},
+        {{600, 500, -500, -400}, {100, 100, 500, 400}, false}, // standardised
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LayoutResolver::hasMoved(c.a, c.b, 28), c.moved);
+}
+
+// ---- Shift of a split edge in a frame map ----------------------------------------------------
+
+TEST(LayoutResolverEdges, ShiftBoundary) {
+    struct Case {
+        std::string name;
+        std::vector<Rect> frames;
+        double edge, move;
+        double applied;
+        std::vector<Rect> out;
+    } cases[] = {
+        {"Right",
+         {{0, 0, 496, 800}, {504, 0, 496, 800}},
+         0.5,
+         100,
+         100,
+         {{0, 0, 596, 800}, {604, 0, 396, 800}}},
+        {"LimitedByRoom",
+         {{0, 0, 496, 800}, {504, 0, 496, 800}},
+         0.5,
+         300,
+         256,
+         {{0, 0, 752, 800}, {760, 0, 240, 800}}},
+        {"LeftLimitedByRoom",
+         {{0, 0, 496, 800}, {504, 0, 496, 800}},
+         0.5,
+         -300,
+         -256,
+         {{0, 0, 240, 800}, {248, 0, 752, 800}}},
+        {"TooSmall",
+         {{0, 0, 496, 800}, {504, 0, 496, 800}},
+         0.5,
+         0.5,
+         0,
+         {{0, 0, 496, 800}, {504, 0, 496, 800}}},
+        {"OnePointIsTooSmall",
+         {{0, 0, 496, 800}, {504, 0, 496, 800}},
+         0.5,
+         -1,
+         0,
+         {{0, 0, 496, 800}, {504, 0, 496, 800}}},
+        {"RoundsHalvesAway",
+         {{0, 0, 496, 800}, {504, 0, 496, 800}},
+         0.5,
+         -1.5,
+         -1.5,
+         {{0, 0, 495, 800}, {503, 0, 497, 800}}},
+        {"NoRoomLeft",
+         {{0, 0, 241, 800}, {249, 0, 751, 800}},
+         0.5,
+         -100,
+         0,
+         {{0, 0, 241, 800}, {249, 0, 751, 800}}},
+        {"EdgeNoSlotTouches",
+         {{0, 0, 496, 800}, {504, 0, 496, 800}},
+         0.3,
+         100,
+         0,
+         {{0, 0, 496, 800}, {504, 0, 496, 800}}},
+        // A slot without a frame neither limits nor moves.
+        {"SlotWithoutFrame", {{0, 0, 496, 800}, {}}, 0.5, 300, 300, {{0, 0, 796, 800}, {}}},
+    };
+    const WorkspaceGroup g = groupOf({kLeft, kRight});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameMap frames = mapOf(c.frames);
+        EXPECT_EQ(LayoutResolver::shiftBoundary(g, frames, c.edge, c.move, 0.04, 240), c.applied);
+        EXPECT_EQ(frames, mapOf(c.out));
+    }
+}
+
+// ---- Minimum-size reflow ----------------------------------------------------------------------
+
+struct ReflowCase {
+    std::string name;
+    std::vector<NormalizedRect> slots;
+    std::vector<Rect> targets;
+    std::vector<Rect> actual; // default Rect: not passed
+    Rect area;
+    double padding;
+    std::vector<Rect> out;
+};
+
+const Rect kArea{0, 0, 1000, 800};
+const std::vector<Rect> kColumnTargets{{0, 0, 496, 800}, {504, 0, 496, 800}};
+const std::vector<Rect> kRowTargets{{0, 0, 1000, 396}, {0, 404, 1000, 396}};
+
+const ReflowCase kReflowCases[] = {
+    {"RightWindowStayedWide",
+     {kLeft, kRight},
+     kColumnTargets,
+     {{0, 0, 496, 800}, {504, 0, 600, 800}},
+     kArea,
+     0,
+     {{0, 0, 392, 800}, {400, 0, 600, 800}}},
+    {"LeftWindowStayedWide",
+     {kLeft, kRight},
+     kColumnTargets,
+     {{0, 0, 600, 800}, {}},
+     kArea,
+     0,
+     {{0, 0, 600, 800}, {608, 0, 392, 800}}},
+    // The right slot, handled after the left one, takes its width back.
+    {"BothWindowsClaimTheirWidth",
+     {kLeft, kRight},
+     kColumnTargets,
+     {{0, 0, 600, 800}, {504, 0, 496, 800}},
+     kArea,
+     0,
+     kColumnTargets},
+    {"GrowthCappedAtShareOfArea",
+     {kLeft, kRight},
+     kColumnTargets,
+     {{0, 0, 990, 800}, {}},
+     kArea,
+     0,
+     {{0, 0, 720, 800}, {728, 0, 272, 800}}},
+    {"BottomWindowStayedTall",
+     {kTop, kBottom},
+     kRowTargets,
+     {{}, {0, 404, 1000, 500}},
+     kArea,
+     0,
+     {{0, 0, 1000, 292}, {0, 300, 1000, 500}}},
+    {"TopWindowStayedTall",
+     {kTop, kBottom},
+     kRowTargets,
+     {{0, 0, 1000, 500}, {}},
+     kArea,
+     0,
+     {{0, 0, 1000, 396}, {0, 508, 1000, 292}}},
+    {"TopWindowTallerThanRoomLeavesMinimum",
+     {kTop, kBottom},
+     kRowTargets,
+     {{0, 0, 1000, 700}, {}},
+     kArea,
+     0,
+     {{0, 0, 1000, 396}, {0, 620, 1000, 180}}},
+    {"SingleWindowMovedNotResized",
+     {kRight},
+     {{504, 0, 496, 800}},
+     {{504, 0, 600, 800}},
+     kArea,
+     0,
+     {{400, 0, 496, 800}}},
+    {"TargetOutsideAreaMovedIn",
+     {kRight},
+     {{900, 700, 392, 392}},
+     {},
+     kArea,
+     0,
+     {{608, 408, 392, 392}}},
+    {"InnerSlotGrowsBothWays",
+     {{0, 0, 0.3, 1}, {0.3, 0, 0.4, 1}, {0.7, 0, 0.3, 1}},
+     {{0, 0, 296, 800}, {304, 0, 392, 800}, {704, 0, 296, 800}},
+     {{}, {304, 0, 492, 800}, {}},
+     kArea,
+     0,
+     {{0, 0, 246, 800}, {254, 0, 492, 800}, {754, 0, 246, 800}}},
+    {"AreaTooSmall",
+     {kLeft, kRight},
+     kColumnTargets,
+     {{0, 0, 600, 800}, {}},
+     {0, 0, 1000, 100},
+     0,
+     kColumnTargets},
+    {"PaddingLeavesTooLittle",
+     {kLeft, kRight},
+     kColumnTargets,
+     {{0, 0, 600, 800}, {}},
+     kArea,
+     450,
+     kColumnTargets},
+    {"NoActualFramesAndAllFit", {kLeft, kRight}, kColumnTargets, {}, kArea, 0, kColumnTargets},
+};
+
+class LayoutResolverReflowTable : public testing::TestWithParam<ReflowCase> {};
+
+TEST_P(LayoutResolverReflowTable, MakesRoomForLargerWindows) {
+    const ReflowCase& c = GetParam();
+    const WorkspaceGroup g = groupOf(c.slots, 8, c.padding);
+    EXPECT_EQ(
+        LayoutResolver::framesRespectingMinimumSizes(g, mapOf(c.targets), mapOf(c.actual), c.area),
+        mapOf(c.out));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LayoutResolverReflowTable, testing::ValuesIn(kReflowCases),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(LayoutResolverReflow, GroupWithoutSlotsReturnsTargets) {
+    const FrameMap targets = mapOf({{900, 700, 392, 392}});
+    EXPECT_EQ(LayoutResolver::framesRespectingMinimumSizes(groupOf({}), targets, {}, kArea),
+              targets);
+}
+
+} // namespace
