@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_set>
 #include <utf8proc.h>
 
 namespace vantory::TerminalLaunchPlanner {
@@ -153,7 +154,7 @@ std::string warpLaunchConfigurationYAML(std::string_view name, std::string_view 
     return out;
 }
 
-std::vector<std::string> expectedLauncherFileNames(const std::unordered_set<Uuid>& activeSlotIDs,
+std::vector<std::string> expectedLauncherFileNames(const std::set<Uuid>& activeSlotIDs,
                                                    std::string_view extension) {
     std::vector<std::string> names;
     names.reserve(activeSlotIDs.size());
@@ -163,7 +164,7 @@ std::vector<std::string> expectedLauncherFileNames(const std::unordered_set<Uuid
 }
 
 std::vector<std::string> staleLauncherFileNames(const std::vector<std::string>& names,
-                                                const std::unordered_set<Uuid>& activeSlotIDs,
+                                                const std::set<Uuid>& activeSlotIDs,
                                                 std::string_view extension) {
     const auto expectedList = expectedLauncherFileNames(activeSlotIDs, extension);
     const std::unordered_set<std::string> expected(expectedList.begin(), expectedList.end());

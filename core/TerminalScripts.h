@@ -4,9 +4,9 @@
 
 #include "core/Uuid.h"
 
+#include <set>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace vantory::TerminalLaunchPlanner {
@@ -34,12 +34,12 @@ std::string warpLaunchConfigurationYAML(std::string_view name, std::string_view 
                                         std::string_view workingDirectory,
                                         const std::vector<std::string>& commands);
 
-std::vector<std::string> expectedLauncherFileNames(const std::unordered_set<Uuid>& activeSlotIDs,
+std::vector<std::string> expectedLauncherFileNames(const std::set<Uuid>& activeSlotIDs,
                                                    std::string_view extension);
 // The names of one folder, in their order, that are ours, carry the extension and belong to no
 // active slot.
 std::vector<std::string> staleLauncherFileNames(const std::vector<std::string>& names,
-                                                const std::unordered_set<Uuid>& activeSlotIDs,
+                                                const std::set<Uuid>& activeSlotIDs,
                                                 std::string_view extension);
 
 } // namespace vantory::TerminalLaunchPlanner

@@ -1,0 +1,62 @@
+#include "sim/SimulatedBrowserData.h"
+
+namespace vantory {
+
+namespace {
+constexpr std::string_view kBookmarkPrefix = "bookmark:";
+}
+
+void SimulatedBrowserData::setDataFolder(ChromiumBrowserKind kind,
+                                         std::optional<std::string> folder) {
+    if (folder)
+        folders_[kind] = std::move(*folder);
+    else
+        folders_.erase(kind);
+}
+
+void SimulatedBrowserData::queueChooserAnswer(std::optional<std::string> folder) {
+    answers_.push_back(std::move(folder));
+}
+
+std::optional<std::string> SimulatedBrowserData::dataFolder(ChromiumBrowserKind kind) {
+    auto it = folders_.find(kind);
+    if (it == folders_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::string> SimulatedBrowserData::chooseFolder(const FolderChooserOptions& options) {
+    chooserRequests_.push_back(options);
+    if (answers_.empty()) return std::nullopt;
+    auto answer = std::move(answers_.front());
+    answers_.erase(answers_.begin());
+    return answer;
+}
+
+std::optional<std::string> SimulatedBrowserData::createBookmark(const std::string& folder) {
+    log_.push_back("create " + folder);
+    if (creationFails_) return std::nullopt;
+    stale_.erase(folder);
+    return std::string(kBookmarkPrefix) + folder;
+}
+
+std::optional<ResolvedFolderBookmark>
+SimulatedBrowserData::resolveBookmark(std::string_view bookmark) {
+    if (!bookmark.starts_with(kBookmarkPrefix)) return std::nullopt;
+    std::string folder(bookmark.substr(kBookmarkPrefix.size()));
+    if (unresolvable_.contains(folder)) return std::nullopt;
+    const bool stale = stale_.contains(folder);
+    return ResolvedFolderBookmark{std::move(folder), stale};
+}
+
+bool SimulatedBrowserData::startAccessing(const std::string& folder) {
+    log_.push_back("start " + folder);
+    open_.insert(folder);
+    return true;
+}
+
+void SimulatedBrowserData::stopAccessing(const std::string& folder) {
+    log_.push_back("stop " + folder);
+    if (auto it = open_.find(folder); it != open_.end()) open_.erase(it);
+}
+
+} // namespace vantory
