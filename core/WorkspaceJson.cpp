@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vantory {
@@ -71,12 +72,17 @@ Ordered toJson(const WorkspaceGroup& g) {
 // The file's writer escapes every forward slash. In the compact dump a "/" can only stand inside
 // a string (keys and numbers never hold one), so a plain replacement is exact.
 std::string escapeSlashes(std::string text) {
+    const auto slashes = static_cast<std::size_t>(std::count(text.begin(), text.end(), '/'));
+    if (slashes == 0) return text;
     std::string out;
-    out.reserve(text.size() + 16);
-    for (char c : text) {
-        if (c == '/') out += '\\';
-        out += c;
+    out.reserve(text.size() + slashes);
+    std::size_t from = 0;
+    for (std::size_t at = text.find('/'); at != std::string::npos; at = text.find('/', at + 1)) {
+        out.append(text, from, at - from);
+        out += "\\/";
+        from = at + 1;
     }
+    out.append(text, from, std::string::npos);
     return out;
 }
 
