@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <unordered_set>
 
 namespace vantory {
@@ -63,6 +64,56 @@ TEST(WorkspaceModelTest, EqualityIsFieldByFieldAndOrdered) {
     negativeZero.gap = -0.0;
     EXPECT_EQ(signedZero, negativeZero);
     EXPECT_EQ(std::hash<WorkspaceGroup>{}(signedZero), std::hash<WorkspaceGroup>{}(negativeZero));
+}
+
+// A hand-written equality can forget a field: each change below must make the values unequal.
+TEST(WorkspaceModelTest, EveryFieldTakesPartInEquality) {
+    LayoutSlot base = slot(Uuid::random(), {0.1, 0.2, 0.3, 0.4});
+    base.workingDirectory = "~";
+    const std::function<void(LayoutSlot&)> slotChanges[] = {
+        [](LayoutSlot& s) { s.id = Uuid::random(); },
+        [](LayoutSlot& s) { s.bundleID = "com.apple.Notes"; },
+        [](LayoutSlot& s) { s.appName = "Notes"; },
+        [](LayoutSlot& s) { s.preferredWindowTitle = "T"; },
+        [](LayoutSlot& s) { s.rect.x = 0.11; },
+        [](LayoutSlot& s) { s.rect.y = 0.21; },
+        [](LayoutSlot& s) { s.rect.width = 0.31; },
+        [](LayoutSlot& s) { s.rect.height = 0.41; },
+        [](LayoutSlot& s) { s.minWidth = 361; },
+        [](LayoutSlot& s) { s.minHeight = 261; },
+        [](LayoutSlot& s) { s.workingDirectory = std::nullopt; },
+        [](LayoutSlot& s) { s.startupCommand = "ls"; },
+        [](LayoutSlot& s) { s.browserProfileDirectory = "Default"; },
+        [](LayoutSlot& s) { s.browserProfileName = "Me"; },
+        [](LayoutSlot& s) { s.startupURL = "a.b"; },
+    };
+    std::unordered_set<LayoutSlot> slots{base};
+    for (std::size_t i = 0; i < std::size(slotChanges); ++i) {
+        LayoutSlot changed = base;
+        slotChanges[i](changed);
+        EXPECT_NE(changed, base) << i;
+        slots.insert(changed);
+    }
+    EXPECT_EQ(slots.size(), std::size(slotChanges) + 1);
+
+    const WorkspaceGroup group{Uuid::random(), "G", "S", "doc", "#FFFFFF", {base}, true, 8, 8};
+    const std::function<void(WorkspaceGroup&)> groupChanges[] = {
+        [](WorkspaceGroup& g) { g.id = Uuid::random(); },
+        [](WorkspaceGroup& g) { g.name = "H"; },
+        [](WorkspaceGroup& g) { g.subtitle = ""; },
+        [](WorkspaceGroup& g) { g.symbolName = "x"; },
+        [](WorkspaceGroup& g) { g.accentHex = "#000000"; },
+        [](WorkspaceGroup& g) { g.slots.clear(); },
+        [](WorkspaceGroup& g) { g.slots[0].minWidth = 1; },
+        [](WorkspaceGroup& g) { g.isSticky = false; },
+        [](WorkspaceGroup& g) { g.gap = 9; },
+        [](WorkspaceGroup& g) { g.outerPadding = 7; },
+    };
+    for (std::size_t i = 0; i < std::size(groupChanges); ++i) {
+        WorkspaceGroup changed = group;
+        groupChanges[i](changed);
+        EXPECT_NE(changed, group) << i;
+    }
 }
 
 TEST(WorkspaceModelTest, CanonicallyEquivalentTextsAreEqualAndHashAlike) {
