@@ -68,6 +68,10 @@ struct EdgeCase {
     std::vector<NormalizedRect> out; // empty: unchanged
 };
 
+void PrintTo(const EdgeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const EdgeCase kEdgeCases[] = {
     {"VerticalMove", {kLeft, kRight}, true, 0.5, 0.6, 0, 0, {{0, 0, 0.6, 1}, {0.6, 0, 0.4, 1}}},
     {"VerticalLimitedBySpan",
@@ -245,6 +249,10 @@ struct ReflowCase {
     double padding;
     std::vector<Rect> out;
 };
+
+void PrintTo(const ReflowCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const Rect kArea{0, 0, 1000, 800};
 const std::vector<Rect> kColumnTargets{{0, 0, 496, 800}, {504, 0, 496, 800}};

@@ -53,6 +53,10 @@ struct FramesCase {
     std::vector<Rect> expected; // by slot id 0, 1, …; empty: the empty map
 };
 
+void PrintTo(const FramesCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const FramesCase kFramesCases[] = {
     {"HalvesWithGap",
      {{kLeftHalf}, {kRightHalf}},

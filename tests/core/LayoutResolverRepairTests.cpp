@@ -61,6 +61,10 @@ struct RepairCase {
     std::vector<NormalizedRect> out; // empty: unchanged
 };
 
+void PrintTo(const RepairCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const double kThird = 1.0 / 3;
 const NormalizedRect kFull{0, 0, 1, 1};
 const NormalizedRect kTopHalf{0, 0, 1, 0.5};
