@@ -397,6 +397,8 @@ std::optional<std::vector<WindowInfo>> SimulatedDesktop::copyWindowList(WindowLi
         info.backingStoreType = w.backingStoreType;
         out.push_back(std::move(info));
     }
+    // Higher layers (the Dock, panels) lie in front of every ordinary window.
+    std::ranges::stable_sort(out, std::greater<>{}, &WindowInfo::layer);
     return out;
 }
 
