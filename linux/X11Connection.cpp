@@ -102,7 +102,7 @@ std::vector<uint32_t> X11Connection::cardinals(WindowId window, xcb_atom_t name,
     auto p = property(window, name, type);
     if (!p || p->format != 32) return {};
     std::vector<uint32_t> items(p->bytes.size() / 4);
-    std::memcpy(items.data(), p->bytes.data(), items.size() * 4);
+    if (!items.empty()) std::memcpy(items.data(), p->bytes.data(), items.size() * 4);
     return items;
 }
 

@@ -4,7 +4,9 @@
 
 #include <xcb/xcb_icccm.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace vantory::x11 {
 
@@ -22,16 +24,24 @@ uint32_t toLength(double v) {
     return static_cast<uint32_t>(std::max(1L, std::lround(v)));
 }
 
-void leaveMaximized(X11Connection& x, WindowId w) {
+bool isMaximized(X11Connection& x, WindowId w) {
     auto* e = x.ewmh();
-    bool vert = false;
-    bool horz = false;
-    for (xcb_atom_t s : netStates(x, w)) {
-        vert = vert || s == e->_NET_WM_STATE_MAXIMIZED_VERT;
-        horz = horz || s == e->_NET_WM_STATE_MAXIMIZED_HORZ;
-    }
-    if (vert || horz)
-        requestState(x, w, false, e->_NET_WM_STATE_MAXIMIZED_VERT, e->_NET_WM_STATE_MAXIMIZED_HORZ);
+    for (xcb_atom_t s : netStates(x, w))
+        if (s == e->_NET_WM_STATE_MAXIMIZED_VERT || s == e->_NET_WM_STATE_MAXIMIZED_HORZ)
+            return true;
+    return false;
+}
+
+// The window manager changes the decorations of a maximised window when it leaves that state,
+// so the frame extents are read only once it has: a short bounded wait.
+void leaveMaximized(X11Connection& x, WindowId w) {
+    if (!isMaximized(x, w)) return;
+    auto* e = x.ewmh();
+    requestState(x, w, false, e->_NET_WM_STATE_MAXIMIZED_VERT, e->_NET_WM_STATE_MAXIMIZED_HORZ);
+    constexpr auto limit = std::chrono::milliseconds(250);
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (isMaximized(x, w) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 bool hasStaticGravity(X11Connection& x, WindowId w) {

@@ -64,6 +64,8 @@ std::vector<Monitor> monitors(X11Connection& x) {
         result.push_back(m);
     }
     std::stable_partition(result.begin(), result.end(), [](const Monitor& m) { return m.primary; });
+    // Without a RandR primary (Xvfb, some setups) the first monitor serves as the primary.
+    result.front().primary = true;
     const auto struts = clientStruts(x);
     const Size root{double(x.rootWidth()), double(x.rootHeight())};
     for (Monitor& m : result)

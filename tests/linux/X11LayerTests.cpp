@@ -1,0 +1,208 @@
+#include "X11TestSupport.h"
+
+#include "linux/X11Control.h"
+#include "linux/X11Monitors.h"
+
+#include <xcb/xcb_icccm.h>
+
+namespace vantory::x11 {
+namespace {
+
+using testing::ClientApp;
+using testing::waitUntil;
+
+bool frameIs(X11Connection& x, WindowId w, const Rect& expected) {
+    auto f = outerFrame(x, w);
+    return f && *f == expected;
+}
+
+TEST(X11Layer, ReadsTitleClassKindPidAndFrame) {
+    VANTORY_REQUIRE_DISPLAY(x);
+    PosixProcesses processes;
+    ClientApp term(processes, *x, ClientApp::Kind::xterm);
+    ClientApp logo(processes, *x, ClientApp::Kind::xlogo);
+    ASSERT_NE(term.window(), 0u);
+    ASSERT_NE(logo.window(), 0u);
+
+    // xterm sets WM_NAME only; the title still reads.
+    EXPECT_EQ(windowTitle(*x, term.window()), term.title());
+    EXPECT_EQ(wmClass(*x, term.window())->className, "XTerm");
+    EXPECT_EQ(windowKind(*x, term.window()), WindowKind::normal);
+    EXPECT_EQ(windowPid(*x, term.window()), term.pid());
+    // xlogo has no _NET_WM_PID: the X server knows its pid.
+    EXPECT_EQ(windowPid(*x, logo.window()), logo.pid());
+
+    auto client = clientRect(*x, logo.window());
+    auto outer = outerFrame(*x, logo.window());
+    ASSERT_TRUE(client && outer);
+    EXPECT_EQ(client->size(), (Size{300, 200}));
+    const Extents e = frameExtents(*x, logo.window());
+    EXPECT_GT(e.top, 0);
+    EXPECT_EQ(*outer, outerFromClient(*client, e, {}));
+}
+
+TEST(X11Layer, OuterFrameLandsWhereAsked) {
+    VANTORY_REQUIRE_DISPLAY(x);
+    PosixProcesses processes;
+    ClientApp logo(processes, *x, ClientApp::Kind::xlogo);
+    ClientApp term(processes, *x, ClientApp::Kind::xterm);
+    ASSERT_NE(logo.window(), 0u);
+    ASSERT_NE(term.window(), 0u);
+
+    const Rect logoTarget(120, 140, 500, 333);
+    requestOuterFrame(*x, logo.window(), logoTarget);
+    EXPECT_TRUE(waitUntil([&] { return frameIs(*x, logo.window(), logoTarget); }))
+        << "at " << outerFrame(*x, logo.window())->x << "," << outerFrame(*x, logo.window())->y;
+
+    // xterm keeps to whole character cells: the corner lands exactly, the size is the largest
+    // whole number of cells that fits.
+    const Rect termTarget(700, 150, 640, 400);
+    requestOuterFrame(*x, term.window(), termTarget);
+    auto inc = sizeIncrements(*x, term.window());
+    ASSERT_TRUE(inc);
+    ASSERT_GT(inc->widthInc, 1);
+    const Extents e = frameExtents(*x, term.window());
+    auto expectedSide = [](double outer, int decorations, int base, int step) {
+        const double client = outer - decorations;
+        return base + std::floor((client - base) / step) * step + decorations;
+    };
+    const Rect expected(
+        termTarget.x, termTarget.y,
+        expectedSide(termTarget.width, e.left + e.right, inc->baseWidth, inc->widthInc),
+        expectedSide(termTarget.height, e.top + e.bottom, inc->baseHeight, inc->heightInc));
+    EXPECT_TRUE(waitUntil([&] { return frameIs(*x, term.window(), expected); }));
+    auto got = outerFrame(*x, term.window());
+    EXPECT_EQ(*got, expected);
+    EXPECT_LE(got->width, termTarget.width);
+    EXPECT_GT(got->width, termTarget.width - inc->widthInc);
+}
+
+TEST(X11Layer, MaximisedWindowLeavesMaximisedStateToTakeAFrame) {
+    VANTORY_REQUIRE_DISPLAY(x);
+    PosixProcesses processes;
+    ClientApp logo(processes, *x, ClientApp::Kind::xlogo);
+    ASSERT_NE(logo.window(), 0u);
+    auto* e = x->ewmh();
+    requestState(*x, logo.window(), true, e->_NET_WM_STATE_MAXIMIZED_VERT,
+                 e->_NET_WM_STATE_MAXIMIZED_HORZ);
+    ASSERT_TRUE(
+        waitUntil([&] { return hasState(*x, logo.window(), e->_NET_WM_STATE_MAXIMIZED_HORZ); }));
+    const Rect target(300, 300, 400, 300);
+    requestOuterFrame(*x, logo.window(), target);
+    EXPECT_TRUE(waitUntil([&] { return frameIs(*x, logo.window(), target); }));
+    EXPECT_FALSE(hasState(*x, logo.window(), e->_NET_WM_STATE_MAXIMIZED_HORZ));
+}
+
+TEST(X11Layer, MinimiseThenActivateRestores) {
+    VANTORY_REQUIRE_DISPLAY(x);
+    PosixProcesses processes;
+    ClientApp logo(processes, *x, ClientApp::Kind::xlogo);
+    ASSERT_NE(logo.window(), 0u);
+    requestMinimize(*x, logo.window());
+    EXPECT_TRUE(waitUntil([&] { return isIconic(*x, logo.window()); }));
+    EXPECT_FALSE(isViewable(*x, logo.window()));
+    requestActivate(*x, logo.window());
+    EXPECT_TRUE(waitUntil([&] { return !isIconic(*x, logo.window()); }));
+    EXPECT_TRUE(isViewable(*x, logo.window()));
+}
+
+TEST(X11Layer, ActivateAndRaiseChangeTheStack) {
+    VANTORY_REQUIRE_DISPLAY(x);
+    PosixProcesses processes;
+    ClientApp first(processes, *x, ClientApp::Kind::xlogo);
+    ClientApp second(processes, *x, ClientApp::Kind::xlogo);
+    ASSERT_NE(first.window(), 0u);
+    ASSERT_NE(second.window(), 0u);
+    auto above = [&](WindowId a, WindowId b) {
+        auto stack = stackingBottomToTop(*x);
+        auto ia = std::find(stack.begin(), stack.end(), a);
+        auto ib = std::find(stack.begin(), stack.end(), b);
+        return ia != stack.end() && ib != stack.end() && ia > ib;
+    };
+    // Other tests map windows on the same display, which may take the focus: ask again.
+    bool active = false;
+    for (int attempt = 0; attempt < 5 && !active; ++attempt) {
+        requestActivate(*x, first.window());
+        active =
+            waitUntil([&] { return activeWindow(*x) == first.window(); }, std::chrono::seconds(1));
+    }
+    EXPECT_TRUE(active);
+    EXPECT_TRUE(waitUntil([&] { return above(first.window(), second.window()); }));
+
+    requestRaise(*x, second.window());
+    EXPECT_TRUE(waitUntil([&] { return above(second.window(), first.window()); }));
+}
+
+TEST(X11Layer, MovesAWindowToAnotherDesktopAndBack) {
+    VANTORY_REQUIRE_DISPLAY(x);
+    PosixProcesses processes;
+    ClientApp logo(processes, *x, ClientApp::Kind::xlogo);
+    ASSERT_NE(logo.window(), 0u);
+    auto current = x->cardinal(x->root(), x->ewmh()->_NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL);
+    auto count = x->cardinal(x->root(), x->ewmh()->_NET_NUMBER_OF_DESKTOPS, XCB_ATOM_CARDINAL);
+    ASSERT_TRUE(current && count);
+    ASSERT_GT(*count, 1u);
+    const uint32_t other = (*current + 1) % *count;
+    requestDesktop(*x, logo.window(), other);
+    EXPECT_TRUE(waitUntil([&] { return desktopOf(*x, logo.window()) == other; }));
+    EXPECT_TRUE(waitUntil([&] { return !isViewable(*x, logo.window()); }));
+    requestDesktop(*x, logo.window(), *current);
+    EXPECT_TRUE(waitUntil([&] { return isViewable(*x, logo.window()); }));
+}
+
+// A panel of the test's own: a dock window reserving a band along the top edge.
+class DockWindow {
+public:
+    DockWindow(X11Connection& x, uint32_t top) : x_(x) {
+        w_ = xcb_generate_id(x.xcb());
+        xcb_create_window(x.xcb(), XCB_COPY_FROM_PARENT, w_, x.root(), 0, 0, x.rootWidth(), top, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const xcb_atom_t dock = x.ewmh()->_NET_WM_WINDOW_TYPE_DOCK;
+        xcb_change_property(x.xcb(), XCB_PROP_MODE_REPLACE, w_, x.ewmh()->_NET_WM_WINDOW_TYPE,
+                            XCB_ATOM_ATOM, 32, 1, &dock);
+        const uint32_t strut[12] = {0, 0, top, 0, 0, 0, 0, 0, 0, x.rootWidth() - 1u, 0, 0};
+        xcb_change_property(x.xcb(), XCB_PROP_MODE_REPLACE, w_, x.ewmh()->_NET_WM_STRUT_PARTIAL,
+                            XCB_ATOM_CARDINAL, 32, 12, strut);
+        xcb_map_window(x.xcb(), w_);
+        x.flush();
+    }
+    ~DockWindow() {
+        xcb_destroy_window(x_.xcb(), w_);
+        x_.flush();
+    }
+    WindowId window() const { return w_; }
+
+private:
+    X11Connection& x_;
+    WindowId w_;
+};
+
+TEST(X11Layer, MonitorUsableAreaLeavesOutAPanelStrut) {
+    VANTORY_REQUIRE_DISPLAY(x);
+    auto own = X11Connection::open(testing::testDisplayName());
+    ASSERT_TRUE(own);
+    DockWindow dock(*own, 37);
+    ASSERT_TRUE(waitUntil([&] {
+        auto list = clientList(*x);
+        return std::find(list.begin(), list.end(), dock.window()) != list.end();
+    }));
+    auto all = monitors(*x);
+    ASSERT_FALSE(all.empty());
+    EXPECT_TRUE(all.front().primary);
+    EXPECT_EQ(all.front().frame, Rect(0, 0, 1920, 1080));
+    EXPECT_EQ(all.front().usable, Rect(0, 37, 1920, 1043));
+    auto pointer = queryPointer(*x);
+    ASSERT_TRUE(pointer);
+    EXPECT_TRUE(all.front().frame.contains(pointer->position));
+}
+
+TEST(X11Layer, ServerTimeAdvances) {
+    VANTORY_REQUIRE_DISPLAY(x);
+    const auto first = x->serverTime();
+    EXPECT_NE(first, static_cast<xcb_timestamp_t>(XCB_CURRENT_TIME));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GT(x->serverTime(), first);
+}
+
+} // namespace
+} // namespace vantory::x11
