@@ -34,9 +34,9 @@
 namespace vantory {
 
 struct SimWindowSpec {
-    std::optional<std::string> title;
+    std::optional<std::string> title{};
     // Top-left space.
-    Rect frame;
+    Rect frame{};
     std::string role = "AXWindow";
     // Empty: the window has no subrole.
     std::string subrole = "AXStandardWindow";
@@ -48,7 +48,7 @@ struct SimWindowSpec {
     std::optional<double> alpha = 1.0;
     std::optional<int> backingStoreType = 2;
     // Size writes are clamped up to it.
-    std::optional<Size> minimumSize;
+    std::optional<Size> minimumSize{};
     // Position writes succeed but leave the window where it is.
     bool ignoresMoves = false;
     // Windows the accessibility tree of their application does not return.
@@ -63,10 +63,10 @@ struct SimWindow : SimWindowSpec {
 };
 
 struct SimAppSpec {
-    std::optional<std::string> bundleID;
-    std::optional<std::string> name;
+    std::optional<std::string> bundleID{};
+    std::optional<std::string> name{};
     ActivationPolicy policy = ActivationPolicy::regular;
-    std::optional<std::string> bundlePath;
+    std::optional<std::string> bundlePath{};
     bool hidden = false;
 };
 
