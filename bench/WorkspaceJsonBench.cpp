@@ -69,4 +69,3 @@ void BM_EncodeWorkspaces(benchmark::State& state) {
 BENCHMARK(BM_EncodeWorkspaces);
 
 } // namespace
-
