@@ -138,7 +138,7 @@ FrameMap framesRespectingMinimumSizes(const WorkspaceGroup& group, const FrameMa
     constexpr double kMaxShare = 0.72; // of the working width, for one growing window
     constexpr double kSlack = 2;       // size differences this small are left alone
     constexpr double kNoGain = 1;
-    constexpr double kFar = 1 - kEdgeTolerance;
+    constexpr double kFar = 0.96; // a stored edge at or past this reaches the far border
 
     FrameMap result = targets;
     const auto shift = [&](double edge, double move) {

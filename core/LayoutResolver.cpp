@@ -9,7 +9,8 @@ namespace {
 // Both sides of the padded area must be strictly larger than this to hold any window.
 constexpr double kMinArea = 100;
 // An edge this close to the area's border touches it and gets no half gap.
-constexpr double kBorderSnap = 0.005;
+constexpr double kNearStart = 0.005;
+constexpr double kNearEnd = 0.995;
 
 } // namespace
 
@@ -26,10 +27,10 @@ FrameMap frames(const WorkspaceGroup& group, const Rect& area) {
 
     for (const LayoutSlot& slot : group.slots) {
         const NormalizedRect r = slot.rect.clamped();
-        const double left = r.x > kBorderSnap ? half : 0;
-        const double right = r.x + r.width < 1 - kBorderSnap ? half : 0;
-        const double top = r.y > kBorderSnap ? half : 0;
-        const double bottom = r.y + r.height < 1 - kBorderSnap ? half : 0;
+        const double left = r.x > kNearStart ? half : 0;
+        const double right = r.x + r.width < kNearEnd ? half : 0;
+        const double top = r.y > kNearStart ? half : 0;
+        const double bottom = r.y + r.height < kNearEnd ? half : 0;
 
         // A negative minimum counts as none: with gaps wider than the slot it would otherwise
         // give a negative size and a frame outside the area.

@@ -109,6 +109,8 @@ const FramesCase kFramesCases[] = {
     {"MinimumHeightSlidesUp", {{{0, 0.6, 1, 0.4}, 0, 500}}, 8, 0, kArea, {{0, 300, 1000, 500}}},
     {"LeftEdgeWithinSnapTouchesBorder", {{{0.004, 0, 0.5, 1}}}, 8, 0, kArea, {{4, 0, 496, 800}}},
     {"LeftEdgeBeyondSnapGetsHalfGap", {{{0.006, 0, 0.5, 1}}}, 8, 0, kArea, {{10, 0, 492, 800}}},
+    {"RightEdgeWithinSnapTouchesBorder", {{{0, 0, 0.996, 1}}}, 8, 0, kArea, {{0, 0, 996, 800}}},
+    {"RightEdgeBeyondSnapGetsHalfGap", {{{0, 0, 0.994, 1}}}, 8, 0, kArea, {{0, 0, 990, 800}}},
     {"StoredOutOfRangeIsClamped", {{{1.2, 0, 0, 1}}}, 8, 0, kArea, {{954, 0, 46, 800}}},
     // A negative minimum with a gap wider than the slot must not give a negative width.
     {"NegativeMinimumWithHugeGap",
