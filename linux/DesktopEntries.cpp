@@ -1,0 +1,261 @@
+#include "linux/DesktopEntries.h"
+
+#include "core/Text.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <set>
+
+namespace vantory {
+
+namespace {
+
+struct GFreeDeleter {
+    void operator()(void* p) const { g_free(p); }
+};
+using GString_ = std::unique_ptr<char, GFreeDeleter>;
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return g_ascii_tolower(x) == g_ascii_tolower(y);
+           });
+}
+
+// Desktop ids of the Linux builds of applications the program knows by another identifier.
+struct KnownApplication {
+    std::string_view desktopId;
+    std::string_view bundleID;
+};
+constexpr KnownApplication knownApplications[] = {
+    {"google-chrome", "com.google.Chrome"},
+    {"com.google.Chrome", "com.google.Chrome"},
+    {"google-chrome-beta", "com.google.Chrome.beta"},
+    {"brave-browser", "com.brave.Browser"},
+    {"com.brave.Browser", "com.brave.Browser"},
+    {"microsoft-edge", "com.microsoft.edgemac"},
+    {"com.microsoft.Edge", "com.microsoft.edgemac"},
+    {"vivaldi-stable", "com.vivaldi.Vivaldi"},
+    {"com.vivaldi.Vivaldi", "com.vivaldi.Vivaldi"},
+    {"chromium", "org.chromium.Chromium"},
+    {"chromium-browser", "org.chromium.Chromium"},
+    {"org.chromium.Chromium", "org.chromium.Chromium"},
+    {"com.mitchellh.ghostty", "com.mitchellh.ghostty"},
+    {"dev.warp.Warp", "dev.warp.Warp-Stable"},
+};
+
+std::string keyString(GKeyFile* file, const char* key, bool localized) {
+    GString_ value(localized
+                       ? g_key_file_get_locale_string(file, "Desktop Entry", key, nullptr, nullptr)
+                       : g_key_file_get_string(file, "Desktop Entry", key, nullptr));
+    // GLib refuses text that is not UTF-8; the raw value, repaired, is better than nothing.
+    if (!value) value.reset(g_key_file_get_value(file, "Desktop Entry", key, nullptr));
+    return value ? text::repairUtf8(value.get()) : std::string();
+}
+
+bool keyBool(GKeyFile* file, const char* key) {
+    return g_key_file_get_boolean(file, "Desktop Entry", key, nullptr);
+}
+
+std::vector<std::string> parseArgv(const std::string& line) {
+    gint argc = 0;
+    gchar** argv = nullptr;
+    if (!g_shell_parse_argv(line.c_str(), &argc, &argv, nullptr)) return {};
+    std::vector<std::string> out(argv, argv + argc);
+    g_strfreev(argv);
+    return out;
+}
+
+// The program an Exec line starts, looking past "env VAR=value".
+std::string programOf(const std::vector<std::string>& argv) {
+    size_t i = 0;
+    if (i < argv.size() && std::filesystem::path(argv[i]).filename() == "env") {
+        ++i;
+        while (i < argv.size() && argv[i].find('=') != std::string::npos)
+            ++i;
+    }
+    if (i >= argv.size()) return {};
+    return std::filesystem::path(argv[i]).filename().string();
+}
+
+void collect(const std::filesystem::path& dir, const std::filesystem::path& base,
+             std::set<std::string>& seen, std::vector<DesktopEntry>& out) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> files;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->path().extension() == ".desktop" && it->is_regular_file(ec))
+            files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+        // The id of applications/kde/foo.desktop is kde-foo.
+        std::string id = std::filesystem::relative(file, base, ec).replace_extension().string();
+        std::replace(id.begin(), id.end(), '/', '-');
+        if (!seen.insert(id).second) continue;
+        if (auto entry = readDesktopEntry(file, id)) out.push_back(std::move(*entry));
+    }
+}
+
+} // namespace
+
+std::string bundleIDForDesktopId(std::string_view desktopId) {
+    for (const auto& known : knownApplications)
+        if (known.desktopId == desktopId) return std::string(known.bundleID);
+    return std::string(desktopId);
+}
+
+std::optional<DesktopEntry> readDesktopEntry(const std::filesystem::path& file, std::string id) {
+    std::unique_ptr<GKeyFile, void (*)(GKeyFile*)> keys(g_key_file_new(), g_key_file_free);
+    if (!g_key_file_load_from_file(keys.get(), file.c_str(), G_KEY_FILE_NONE, nullptr))
+        return std::nullopt;
+    if (keyString(keys.get(), "Type", false) != "Application") return std::nullopt;
+    if (keyBool(keys.get(), "Hidden")) return std::nullopt;
+    DesktopEntry e;
+    e.exec = keyString(keys.get(), "Exec", false);
+    if (e.exec.empty()) return std::nullopt;
+    e.program = programOf(parseArgv(e.exec));
+    if (e.program.empty()) return std::nullopt;
+    e.id = std::move(id);
+    e.bundleID = bundleIDForDesktopId(e.id);
+    e.name = keyString(keys.get(), "Name", true);
+    if (e.name.empty()) e.name = e.id;
+    e.path = file.string();
+    e.startupWMClass = keyString(keys.get(), "StartupWMClass", false);
+    e.noDisplay = keyBool(keys.get(), "NoDisplay");
+    return e;
+}
+
+DesktopEntryIndex
+DesktopEntryIndex::fromDirectories(const std::vector<std::filesystem::path>& dirs) {
+    DesktopEntryIndex index;
+    std::set<std::string> seen;
+    for (const auto& dir : dirs)
+        collect(dir, dir, seen, index.entries_);
+    return index;
+}
+
+std::vector<std::filesystem::path> DesktopEntryIndex::systemDirectories() {
+    std::vector<std::filesystem::path> dirs;
+    dirs.push_back(std::filesystem::path(g_get_user_data_dir()) / "applications");
+    for (const gchar* const* d = g_get_system_data_dirs(); d && *d; ++d)
+        dirs.push_back(std::filesystem::path(*d) / "applications");
+    return dirs;
+}
+
+DesktopEntryIndex DesktopEntryIndex::system() {
+    return fromDirectories(systemDirectories());
+}
+
+std::optional<DesktopEntry> DesktopEntryIndex::byBundleID(std::string_view bundleID) const {
+    if (bundleID.empty()) return std::nullopt;
+    for (const auto& e : entries_)
+        if (equalsIgnoringAsciiCase(e.bundleID, bundleID)) return e;
+    for (const auto& e : entries_)
+        if (equalsIgnoringAsciiCase(e.id, bundleID)) return e;
+    return std::nullopt;
+}
+
+std::optional<DesktopEntry> DesktopEntryIndex::byPath(std::string_view path) const {
+    for (const auto& e : entries_)
+        if (e.path == path) return e;
+    return std::nullopt;
+}
+
+std::optional<DesktopEntry> DesktopEntryIndex::match(const WindowIdentity& w) const {
+    auto first = [&](auto&& pred) -> std::optional<DesktopEntry> {
+        // Entries shown in menus win over helper entries with the same traits.
+        for (const auto& e : entries_)
+            if (!e.noDisplay && pred(e)) return e;
+        for (const auto& e : entries_)
+            if (e.noDisplay && pred(e)) return e;
+        return std::nullopt;
+    };
+    if (!w.gtkApplicationId.empty())
+        if (auto e = first([&](const DesktopEntry& e) { return e.id == w.gtkApplicationId; }))
+            return e;
+    for (const std::string* cls : {&w.wmClassName, &w.wmClassInstance}) {
+        if (cls->empty()) continue;
+        if (auto e = first([&](const DesktopEntry& e) {
+                return equalsIgnoringAsciiCase(e.startupWMClass, *cls);
+            }))
+            return e;
+    }
+    for (const std::string* cls : {&w.wmClassName, &w.wmClassInstance}) {
+        if (cls->empty()) continue;
+        if (auto e = first([&](const DesktopEntry& e) {
+                return e.startupWMClass.empty() && equalsIgnoringAsciiCase(e.id, *cls);
+            }))
+            return e;
+    }
+    if (!w.executable.empty())
+        if (auto e = first([&](const DesktopEntry& e) { return e.program == w.executable; }))
+            return e;
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> expandExec(const DesktopEntry& entry,
+                                                   const std::vector<std::string>& arguments,
+                                                   const std::vector<std::string>& targets) {
+    const auto argv = parseArgv(entry.exec);
+    if (argv.empty()) return std::nullopt;
+    std::vector<std::string> out;
+    bool placed = false;
+    bool targetUsed = false;
+    auto place = [&](bool all) {
+        out.insert(out.end(), arguments.begin(), arguments.end());
+        if (all)
+            out.insert(out.end(), targets.begin(), targets.end());
+        else if (!targets.empty())
+            out.push_back(targets.front());
+        placed = true;
+    };
+    for (const auto& arg : argv) {
+        if (arg == "%f" || arg == "%u" || arg == "%F" || arg == "%U") {
+            if (!placed) place(arg == "%F" || arg == "%U");
+            continue;
+        }
+        // Field codes inside an argument; a lone code with nothing to put in is dropped.
+        std::string expanded;
+        bool dropped = false;
+        for (size_t i = 0; i < arg.size(); ++i) {
+            if (arg[i] != '%' || i + 1 >= arg.size()) {
+                expanded.push_back(arg[i]);
+                continue;
+            }
+            const char code = arg[++i];
+            switch (code) {
+            case '%':
+                expanded.push_back('%');
+                break;
+            case 'c':
+                expanded += entry.name;
+                break;
+            case 'k':
+                expanded += entry.path;
+                break;
+            case 'f':
+            case 'u':
+            case 'F':
+            case 'U':
+                if (!targets.empty()) expanded += targets.front();
+                targetUsed = true;
+                break;
+            default:
+                // %i (an icon pair), the deprecated codes and unknown ones.
+                if (arg.size() == 2) dropped = true;
+                break;
+            }
+        }
+        if (!dropped) out.push_back(std::move(expanded));
+    }
+    if (!placed) {
+        out.insert(out.end(), arguments.begin(), arguments.end());
+        if (!targetUsed) out.insert(out.end(), targets.begin(), targets.end());
+    }
+    return out;
+}
+
+} // namespace vantory

@@ -1,0 +1,67 @@
+#pragma once
+
+// Desktop entries (the .desktop files of installed applications): their ids serve as bundle
+// identifiers, their Exec lines as the way to launch. A well-known application whose
+// identifier the program knows from elsewhere is reported under that identifier.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantory {
+
+struct DesktopEntry {
+    std::string id;       // file id without ".desktop" ("debian-xterm", "google-chrome")
+    std::string bundleID; // id, or the identifier the program knows the application by
+    std::string name;     // Name, in the user's language
+    std::string path;     // the .desktop file
+    std::string exec;     // the Exec line, unescaped
+    std::string program;  // the base name of the program Exec starts ("xterm")
+    std::string startupWMClass;
+    bool noDisplay = false;
+};
+
+// What a window tells about the application behind it.
+struct WindowIdentity {
+    std::string gtkApplicationId;
+    std::string wmClassInstance;
+    std::string wmClassName;
+    std::string executable; // base name of the process's program
+};
+
+// The identifier the program uses for a desktop-entry id (Chromium browsers, terminals).
+std::string bundleIDForDesktopId(std::string_view desktopId);
+
+class DesktopEntryIndex {
+public:
+    // Entries of the applications folders, the first folder winning for the same id.
+    static DesktopEntryIndex fromDirectories(const std::vector<std::filesystem::path>& dirs);
+    // $XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS.
+    static DesktopEntryIndex system();
+    static std::vector<std::filesystem::path> systemDirectories();
+
+    const std::vector<DesktopEntry>& entries() const { return entries_; }
+    // By bundle identifier or desktop id, ignoring ASCII case.
+    std::optional<DesktopEntry> byBundleID(std::string_view bundleID) const;
+    std::optional<DesktopEntry> byPath(std::string_view path) const;
+    // The entry of a window: GTK application id, then StartupWMClass, then the class as an id,
+    // then the program.
+    std::optional<DesktopEntry> match(const WindowIdentity& identity) const;
+
+private:
+    std::vector<DesktopEntry> entries_;
+};
+
+// Reads one .desktop file; none unless it is a launchable, not hidden application entry.
+std::optional<DesktopEntry> readDesktopEntry(const std::filesystem::path& file, std::string id);
+
+// The argument vector of an Exec line: arguments and then targets (files or URLs) go where the
+// first %f %F %u %U stands (the end when none does); %c is the name, %k the file, other field
+// codes are dropped. Never handed to a shell. None when the line does not parse.
+std::optional<std::vector<std::string>> expandExec(const DesktopEntry& entry,
+                                                   const std::vector<std::string>& arguments,
+                                                   const std::vector<std::string>& targets);
+
+} // namespace vantory
