@@ -285,9 +285,9 @@ inline HeavyAgentHome buildHeavyAgentHome(const fs::path& home, Date now,
         ++out.folderCount;
     };
     auto transcript = [&](const fs::path& p, double age, TailPlan plan, bool codex, bool full) {
-        std::string tail = full ? transcriptTail(rng, plan, codex)
-                                : (codex ? codexFiller(rng) : claudeFiller(rng));
-        writeSparseFile(p, detail::transcriptSize(rng), tail);
+        // Old transcripts are never read, so they are all hole; recent ones end in real records.
+        writeSparseFile(p, detail::transcriptSize(rng),
+                        full ? transcriptTail(rng, plan, codex) : "");
         dated(p, age);
         ++out.fileCount;
     };
@@ -339,8 +339,8 @@ inline HeavyAgentHome buildHeavyAgentHome(const fs::path& home, Date now,
             transcript(dir / ".scratch.jsonl", 2.0, TailPlan::askUser, false, false);
         }
         if (p % stride == 0 && recentUsed < spec.recentClaudeProjects) {
+            auto plan = static_cast<TailPlan>(recentUsed % tailPlanCount);
             double age = recentAges[recentUsed++];
-            auto plan = static_cast<TailPlan>(rng.below(tailPlanCount));
             std::string stem = rng.uuid();
             transcript(dir / (stem + ".jsonl"), age, plan, false, true);
             auto status = expectedStatus(plan, age);
@@ -392,7 +392,7 @@ inline HeavyAgentHome buildHeavyAgentHome(const fs::path& home, Date now,
     std::vector<std::pair<double, AgentSessionInfo>> codexRecent;
     for (int r = 0; r < spec.recentCodexRollouts; ++r) {
         double age = codexAges[r] + 0.0001; // never equal to a Claude or Antigravity age
-        auto plan = static_cast<TailPlan>(rng.below(tailPlanCount));
+        auto plan = static_cast<TailPlan>(r % tailPlanCount);
         std::string stem = rolloutName(rng.uuid());
         transcript(days[days.size() - 1 - r % 2] / (stem + ".jsonl"), age, plan, true, true);
         auto status = expectedStatus(plan, age);
