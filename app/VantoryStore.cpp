@@ -1,0 +1,280 @@
+#include "app/VantoryStore.h"
+
+#include "app/ObservableProperty.h"
+#include "app/Observation.h"
+#include "core/DefaultWorkspaces.h"
+#include "core/LayoutResolver.h"
+#include "core/Text.h"
+#include "core/WheelRingBuilder.h"
+#include "core/WorkspaceJson.h"
+
+#include <cassert>
+
+namespace vantory {
+
+namespace {
+namespace keys {
+constexpr const char* triggerMode = "triggerMode";
+constexpr const char* wheelVisualStyle = "wheelVisualStyle";
+constexpr const char* hapticsEnabled = "hapticsEnabled";
+constexpr const char* showDesktopGhostPreview = "showDesktopGhostPreview";
+constexpr const char* hideOtherAppsOnApply = "hideOtherAppsOnApply";
+constexpr const char* meetingGroupID = "meetingGroupID";
+} // namespace keys
+
+std::optional<std::string> storedString(Settings& settings, const char* key) {
+    auto v = settings.value(key);
+    if (!v) return std::nullopt;
+    if (auto* s = std::get_if<std::string>(&*v)) return *s;
+    return std::nullopt;
+}
+
+// A stored Boolean, or true when the value is absent or of another type.
+bool storedBoolOrTrue(Settings& settings, const char* key) {
+    auto v = settings.value(key);
+    if (!v) return true;
+    if (auto* b = std::get_if<bool>(&*v)) return *b;
+    return true;
+}
+} // namespace
+
+VantoryStore::VantoryStore(VantoryStoreEnvironment environment)
+    : env_(std::move(environment)), file_(env_.applicationSupport) {
+    accessibilityGranted_ = env_.accessibility.isProcessTrusted();
+    isStageManagerEnabled_ =
+        env_.settings.foreignBool(stageManagerDomain, stageManagerKey).value_or(false);
+    readGroupsFromFile();
+    readSettings();
+    settleMeetingGroupID();
+}
+
+void VantoryStore::assertMainThread() const {
+    assert(env_.scheduler.isMainThread());
+}
+
+// ---- Properties ----
+
+#define VANTORY_STORE_GETTER(Type, name)                                                           \
+    const Type& VantoryStore::name() const {                                                       \
+        ObservationTracking::recordRead(this, static_cast<int>(Property::name));                   \
+        return name##_;                                                                            \
+    }
+#define VANTORY_STORE_PLAIN_PROPERTY(Type, name, Name)                                             \
+    VANTORY_STORE_GETTER(Type, name)                                                               \
+    void VantoryStore::set##Name(Type value) {                                                     \
+        assertMainThread();                                                                        \
+        assignObserved(*this, Property::name, name##_, std::move(value));                          \
+    }
+
+VANTORY_STORE_PLAIN_PROPERTY(EditorTab, selectedEditorTab, SelectedEditorTab)
+VANTORY_STORE_PLAIN_PROPERTY(bool, isWheelVisible, IsWheelVisible)
+VANTORY_STORE_PLAIN_PROPERTY(bool, wheelPresented, WheelPresented)
+VANTORY_STORE_PLAIN_PROPERTY(WheelRing, activeRing, ActiveRing)
+VANTORY_STORE_PLAIN_PROPERTY(std::optional<int>, hoveredSliceIndex, HoveredSliceIndex)
+VANTORY_STORE_PLAIN_PROPERTY(std::vector<std::filesystem::path>, draggedFileURLs, DraggedFileURLs)
+VANTORY_STORE_PLAIN_PROPERTY(std::optional<Uuid>, activeStickyGroupID, ActiveStickyGroupID)
+VANTORY_STORE_PLAIN_PROPERTY(bool, meetingShieldEnabled, MeetingShieldEnabled)
+VANTORY_STORE_PLAIN_PROPERTY(bool, focusSpotlightEnabled, FocusSpotlightEnabled)
+VANTORY_STORE_PLAIN_PROPERTY(std::vector<Rect>, focusCutoutRects, FocusCutoutRects)
+VANTORY_STORE_PLAIN_PROPERTY(std::vector<GlassPinItem>, pins, Pins)
+VANTORY_STORE_PLAIN_PROPERTY(std::vector<LiveWindowItem>, liveWindows, LiveWindows)
+VANTORY_STORE_PLAIN_PROPERTY(std::vector<AgentSessionInfo>, agentSessions, AgentSessions)
+VANTORY_STORE_PLAIN_PROPERTY(bool, accessibilityGranted, AccessibilityGranted)
+VANTORY_STORE_PLAIN_PROPERTY(bool, eventTapActive, EventTapActive)
+VANTORY_STORE_PLAIN_PROPERTY(bool, isStageManagerEnabled, IsStageManagerEnabled)
+VANTORY_STORE_PLAIN_PROPERTY(std::optional<ActionToastPayload>, activeToast, ActiveToast)
+
+VANTORY_STORE_GETTER(std::vector<WorkspaceGroup>, groups)
+VANTORY_STORE_GETTER(TriggerMode, triggerMode)
+VANTORY_STORE_GETTER(WheelVisualStyle, wheelVisualStyle)
+VANTORY_STORE_GETTER(bool, hapticsEnabled)
+VANTORY_STORE_GETTER(bool, showDesktopGhostPreview)
+VANTORY_STORE_GETTER(bool, hideOtherAppsOnApply)
+VANTORY_STORE_GETTER(std::optional<Uuid>, meetingGroupID)
+#undef VANTORY_STORE_PLAIN_PROPERTY
+#undef VANTORY_STORE_GETTER
+
+// The persisted properties write on every set, changed or not; only the announcement depends on
+// the change.
+
+void VantoryStore::setGroups(std::vector<WorkspaceGroup> value) {
+    assertMainThread();
+    assignObserved(*this, Property::groups, groups_, std::move(value));
+    saveGroups();
+}
+
+void VantoryStore::setTriggerMode(TriggerMode value) {
+    assertMainThread();
+    assignObserved(*this, Property::triggerMode, triggerMode_, value);
+    env_.settings.setString(keys::triggerMode, rawValue(triggerMode_));
+    if (onTriggerModeChanged) onTriggerModeChanged(triggerMode_);
+}
+
+void VantoryStore::setWheelVisualStyle(WheelVisualStyle value) {
+    assertMainThread();
+    assignObserved(*this, Property::wheelVisualStyle, wheelVisualStyle_, value);
+    env_.settings.setString(keys::wheelVisualStyle, rawValue(wheelVisualStyle_));
+}
+
+void VantoryStore::setHapticsEnabled(bool value) {
+    assertMainThread();
+    assignObserved(*this, Property::hapticsEnabled, hapticsEnabled_, value);
+    env_.settings.setBool(keys::hapticsEnabled, hapticsEnabled_);
+}
+
+void VantoryStore::setShowDesktopGhostPreview(bool value) {
+    assertMainThread();
+    assignObserved(*this, Property::showDesktopGhostPreview, showDesktopGhostPreview_, value);
+    env_.settings.setBool(keys::showDesktopGhostPreview, showDesktopGhostPreview_);
+}
+
+void VantoryStore::setHideOtherAppsOnApply(bool value) {
+    assertMainThread();
+    assignObserved(*this, Property::hideOtherAppsOnApply, hideOtherAppsOnApply_, value);
+    env_.settings.setBool(keys::hideOtherAppsOnApply, hideOtherAppsOnApply_);
+}
+
+void VantoryStore::setMeetingGroupID(std::optional<Uuid> value) {
+    assertMainThread();
+    assignObserved(*this, Property::meetingGroupID, meetingGroupID_, value);
+    if (meetingGroupID_)
+        env_.settings.setString(keys::meetingGroupID, meetingGroupID_->toString());
+    else
+        env_.settings.remove(keys::meetingGroupID);
+}
+
+void VantoryStore::updatePins(const std::function<void(std::vector<GlassPinItem>&)>& change) {
+    assertMainThread();
+    Q_EMIT willChange(static_cast<int>(Property::pins));
+    change(pins_);
+    Q_EMIT changed(static_cast<int>(Property::pins));
+}
+
+void VantoryStore::refreshStageManagerEnabled() {
+    setIsStageManagerEnabled(
+        env_.settings.foreignBool(stageManagerDomain, stageManagerKey).value_or(false));
+}
+
+// ---- Wheel helpers ----
+
+std::vector<WheelSliceModel> VantoryStore::currentSlices() const {
+    return WheelRingBuilder::slices(activeRing(), groups(), activeStickyGroupID(),
+                                    meetingShieldEnabled(), focusSpotlightEnabled(),
+                                    static_cast<int>(pins().size()), !draggedFileURLs().empty(),
+                                    agentSessions());
+}
+
+std::optional<WheelSliceModel> VantoryStore::hoveredSlice() const {
+    auto index = hoveredSliceIndex();
+    if (!index) return std::nullopt;
+    auto slices = currentSlices();
+    if (*index < 0 || static_cast<std::size_t>(*index) >= slices.size()) return std::nullopt;
+    return slices[static_cast<std::size_t>(*index)];
+}
+
+// ---- Launch-time reads ----
+
+void VantoryStore::readGroupsFromFile() {
+    auto result = file_.read();
+    if (result.status != WorkspaceFile::ReadStatus::ok) {
+        // A missing file is the first launch; an unreadable one is kept until a save replaces it.
+        if (result.status == WorkspaceFile::ReadStatus::unreadable) file_.markDamaged();
+        groups_ = DefaultWorkspaces::groups();
+        return;
+    }
+    auto decoded = decodeWorkspaces(result.bytes);
+    if (!decoded) {
+        file_.markDamaged();
+        groups_ = DefaultWorkspaces::groups();
+        return;
+    }
+    if (decoded->empty()) {
+        groups_ = DefaultWorkspaces::groups();
+        return;
+    }
+    std::vector<WorkspaceGroup> repaired;
+    repaired.reserve(decoded->size());
+    for (const auto& g : *decoded)
+        repaired.push_back(LayoutResolver::repairLayout(g));
+    if (repaired != *decoded) {
+        // The one write-back at launch; it prunes nothing.
+        if (auto body = encodeWorkspaces(repaired)) file_.write(*body, env_.scheduler.wallNow());
+    }
+    groups_ = std::move(repaired);
+}
+
+void VantoryStore::readSettings() {
+    auto mode = storedString(env_.settings, keys::triggerMode);
+    triggerMode_ =
+        mode ? triggerModeFromRaw(*mode).value_or(TriggerMode::optionTab) : TriggerMode::optionTab;
+    auto style = storedString(env_.settings, keys::wheelVisualStyle);
+    wheelVisualStyle_ = style && *style == "liquidOptic" ? WheelVisualStyle::liquidOptic
+                                                         : WheelVisualStyle::tacticalHUD;
+    hapticsEnabled_ = storedBoolOrTrue(env_.settings, keys::hapticsEnabled);
+    showDesktopGhostPreview_ = storedBoolOrTrue(env_.settings, keys::showDesktopGhostPreview);
+    hideOtherAppsOnApply_ = storedBoolOrTrue(env_.settings, keys::hideOtherAppsOnApply);
+}
+
+void VantoryStore::settleMeetingGroupID() {
+    if (auto stored = storedString(env_.settings, keys::meetingGroupID)) {
+        if (auto id = Uuid::parse(*stored)) {
+            setMeetingGroupID(*id);
+            return;
+        }
+    }
+    for (const auto& g : groups_) {
+        if (text::containsCaseInsensitive(g.name, "meeting")) {
+            setMeetingGroupID(g.id);
+            return;
+        }
+    }
+    setMeetingGroupID(std::nullopt);
+}
+
+// ---- Group edits and the save ----
+
+void VantoryStore::editGroups(const std::function<void(std::vector<WorkspaceGroup>&)>& edit) {
+    assertMainThread();
+    Q_EMIT willChange(static_cast<int>(Property::groups));
+    edit(groups_);
+    saveGroups();
+    Q_EMIT changed(static_cast<int>(Property::groups));
+}
+
+void VantoryStore::addGroup(const WorkspaceGroup& group) {
+    auto repaired = LayoutResolver::repairLayout(group);
+    editGroups([&](auto& groups) { groups.push_back(std::move(repaired)); });
+}
+
+void VantoryStore::upsertGroup(const WorkspaceGroup& group) {
+    auto repaired = LayoutResolver::repairLayout(group);
+    editGroups([&](auto& groups) {
+        for (auto& g : groups) {
+            if (g.id == repaired.id) {
+                g = std::move(repaired);
+                return;
+            }
+        }
+        groups.push_back(std::move(repaired));
+    });
+}
+
+void VantoryStore::deleteGroup(const Uuid& id) {
+    editGroups(
+        [&](auto& groups) { std::erase_if(groups, [&](const auto& g) { return g.id == id; }); });
+    if (activeStickyGroupID_ == id) setActiveStickyGroupID(std::nullopt);
+}
+
+void VantoryStore::saveGroups() {
+    assertMainThread();
+    auto body = encodeWorkspaces(groups_);
+    if (!body) return;
+    file_.write(*body, env_.scheduler.wallNow()); // a failed write leaves memory as it is
+    std::set<Uuid> slotIDs;
+    for (const auto& g : groups_)
+        for (const auto& s : g.slots)
+            slotIDs.insert(s.id);
+    if (env_.pruneLaunchers) env_.pruneLaunchers(slotIDs);
+}
+
+} // namespace vantory

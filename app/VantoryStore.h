@@ -1,0 +1,180 @@
+#pragma once
+
+// The one observable state object. Every engine, controller and view reads its state here and
+// writes its results here; a setter announces (willChange, changed) only a real change, and the
+// persisted settings and the group list are written on every set.
+
+#include "app/StoreValues.h"
+#include "app/WheelPointerState.h"
+#include "app/WorkspaceFile.h"
+#include "core/AgentVocabulary.h"
+#include "core/Geometry.h"
+#include "core/WheelVocabulary.h"
+#include "core/WorkspaceModel.h"
+#include "port/Accessibility.h"
+#include "port/Scheduler.h"
+#include "port/Settings.h"
+
+#include <QObject>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace vantory {
+
+struct VantoryStoreEnvironment {
+    Scheduler& scheduler;
+    Settings& settings;
+    Accessibility& accessibility;
+    // The user's data folder; the workspaces live in "Vantory/workspaces.json" below it.
+    std::filesystem::path applicationSupport;
+    // Deletes the generated terminal launchers of slots that no longer exist; runs after every
+    // save that got as far as writing.
+    std::function<void(const std::set<Uuid>& activeSlotIDs)> pruneLaunchers;
+};
+
+class VantoryStore : public QObject {
+    Q_OBJECT
+public:
+    enum class Property {
+        selectedEditorTab,
+        groups,
+        triggerMode,
+        wheelVisualStyle,
+        hapticsEnabled,
+        showDesktopGhostPreview,
+        hideOtherAppsOnApply,
+        meetingGroupID,
+        isWheelVisible,
+        wheelPresented,
+        activeRing,
+        hoveredSliceIndex,
+        draggedFileURLs,
+        activeStickyGroupID,
+        meetingShieldEnabled,
+        focusSpotlightEnabled,
+        focusCutoutRects,
+        pins,
+        liveWindows,
+        agentSessions,
+        accessibilityGranted,
+        eventTapActive,
+        isStageManagerEnabled,
+        activeToast,
+    };
+
+    explicit VantoryStore(VantoryStoreEnvironment environment);
+
+    WheelPointerState& pointerState() { return pointerState_; }
+    GhostPreviewState& ghostState() { return ghostState_; }
+
+#define VANTORY_STORE_PROPERTY(Type, name, Name)                                                   \
+    const Type& name() const;                                                                      \
+    void set##Name(Type value);
+    VANTORY_STORE_PROPERTY(EditorTab, selectedEditorTab, SelectedEditorTab)
+    VANTORY_STORE_PROPERTY(std::vector<WorkspaceGroup>, groups, Groups)
+    VANTORY_STORE_PROPERTY(TriggerMode, triggerMode, TriggerMode)
+    VANTORY_STORE_PROPERTY(WheelVisualStyle, wheelVisualStyle, WheelVisualStyle)
+    VANTORY_STORE_PROPERTY(bool, hapticsEnabled, HapticsEnabled)
+    VANTORY_STORE_PROPERTY(bool, showDesktopGhostPreview, ShowDesktopGhostPreview)
+    VANTORY_STORE_PROPERTY(bool, hideOtherAppsOnApply, HideOtherAppsOnApply)
+    VANTORY_STORE_PROPERTY(std::optional<Uuid>, meetingGroupID, MeetingGroupID)
+    VANTORY_STORE_PROPERTY(bool, isWheelVisible, IsWheelVisible)
+    VANTORY_STORE_PROPERTY(bool, wheelPresented, WheelPresented)
+    VANTORY_STORE_PROPERTY(WheelRing, activeRing, ActiveRing)
+    VANTORY_STORE_PROPERTY(std::optional<int>, hoveredSliceIndex, HoveredSliceIndex)
+    VANTORY_STORE_PROPERTY(std::vector<std::filesystem::path>, draggedFileURLs, DraggedFileURLs)
+    VANTORY_STORE_PROPERTY(std::optional<Uuid>, activeStickyGroupID, ActiveStickyGroupID)
+    VANTORY_STORE_PROPERTY(bool, meetingShieldEnabled, MeetingShieldEnabled)
+    VANTORY_STORE_PROPERTY(bool, focusSpotlightEnabled, FocusSpotlightEnabled)
+    VANTORY_STORE_PROPERTY(std::vector<Rect>, focusCutoutRects, FocusCutoutRects)
+    VANTORY_STORE_PROPERTY(std::vector<GlassPinItem>, pins, Pins)
+    VANTORY_STORE_PROPERTY(std::vector<LiveWindowItem>, liveWindows, LiveWindows)
+    VANTORY_STORE_PROPERTY(std::vector<AgentSessionInfo>, agentSessions, AgentSessions)
+    VANTORY_STORE_PROPERTY(bool, accessibilityGranted, AccessibilityGranted)
+    VANTORY_STORE_PROPERTY(bool, eventTapActive, EventTapActive)
+    VANTORY_STORE_PROPERTY(bool, isStageManagerEnabled, IsStageManagerEnabled)
+    VANTORY_STORE_PROPERTY(std::optional<ActionToastPayload>, activeToast, ActiveToast)
+#undef VANTORY_STORE_PROPERTY
+
+    // Changes the pins in place (append a pin, change one pin's opacity); announces every time.
+    void updatePins(const std::function<void(std::vector<GlassPinItem>&)>& change);
+
+    // Re-reads the system's Stage Manager setting through the setter rule.
+    void refreshStageManagerEnabled();
+
+    // The slices of the active ring, built anew on every call.
+    std::vector<WheelSliceModel> currentSlices() const;
+    // The slice under the pointer, when the hovered index lies within the slices.
+    std::optional<WheelSliceModel> hoveredSlice() const;
+
+    // Group edits: each repairs the group, changes the list, saves once and announces once.
+    void addGroup(const WorkspaceGroup& group);
+    void upsertGroup(const WorkspaceGroup& group);
+    void deleteGroup(const Uuid& id);
+    // Writes the file and prunes the launchers; nothing is written or pruned when encoding fails.
+    void saveGroups();
+
+    const WorkspaceFile& workspaceFile() const {
+        return file_;
+    }
+
+    // Requests the views make of the engines; each is called only when set.
+    std::function<void(TriggerMode)> onTriggerModeChanged;
+    std::function<void(const WheelSlicePayload&)> onExecuteSlice;
+    std::function<void(const WorkspaceGroup&)> onRelaunchGroup;
+    std::function<void()> onOpenEditor;
+    std::function<std::optional<WorkspaceGroup>()> onCaptureCurrentLayout;
+    std::function<void()> onRequestAccessibility;
+    std::function<void()> onOpenAccessibilitySettings;
+    std::function<void()> onRelaunchApp;
+    std::function<void(WheelRing)> onSelectRing;
+
+    static constexpr const char* stageManagerDomain = "com.apple.WindowManager";
+    static constexpr const char* stageManagerKey = "GloballyEnabled";
+
+Q_SIGNALS:
+    void willChange(int property);
+    void changed(int property);
+
+private:
+    void assertMainThread() const;
+    void readGroupsFromFile();
+    void readSettings();
+    void settleMeetingGroupID();
+    void editGroups(const std::function<void(std::vector<WorkspaceGroup>&)>& edit);
+
+    VantoryStoreEnvironment env_;
+    WorkspaceFile file_;
+    WheelPointerState pointerState_;
+    GhostPreviewState ghostState_;
+
+    EditorTab selectedEditorTab_ = EditorTab::workspaces;
+    std::vector<WorkspaceGroup> groups_;
+    TriggerMode triggerMode_ = TriggerMode::optionTab;
+    WheelVisualStyle wheelVisualStyle_ = WheelVisualStyle::tacticalHUD;
+    bool hapticsEnabled_ = true;
+    bool showDesktopGhostPreview_ = true;
+    bool hideOtherAppsOnApply_ = true;
+    std::optional<Uuid> meetingGroupID_;
+    bool isWheelVisible_ = false;
+    bool wheelPresented_ = false;
+    WheelRing activeRing_ = WheelRing::workspaces;
+    std::optional<int> hoveredSliceIndex_;
+    std::vector<std::filesystem::path> draggedFileURLs_;
+    std::optional<Uuid> activeStickyGroupID_;
+    bool meetingShieldEnabled_ = false;
+    bool focusSpotlightEnabled_ = false;
+    std::vector<Rect> focusCutoutRects_;
+    std::vector<GlassPinItem> pins_;
+    std::vector<LiveWindowItem> liveWindows_;
+    std::vector<AgentSessionInfo> agentSessions_;
+    bool accessibilityGranted_ = false;
+    bool eventTapActive_ = false;
+    bool isStageManagerEnabled_ = false;
+    std::optional<ActionToastPayload> activeToast_;
+};
+
+} // namespace vantory
