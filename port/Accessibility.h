@@ -37,7 +37,7 @@ private:
 };
 
 struct AXURL {
-    std::string text;
+    std::string text{};
     friend bool operator==(const AXURL&, const AXURL&) = default;
 };
 

@@ -16,11 +16,11 @@ enum class ActivationPolicy { regular, accessory, prohibited };
 // A snapshot of one running application; actions go through Applications by pid.
 struct RunningApplication {
     Pid pid = 0;
-    std::optional<std::string> bundleID;
-    std::optional<std::string> localizedName;
+    std::optional<std::string> bundleID{};
+    std::optional<std::string> localizedName{};
     ActivationPolicy activationPolicy = ActivationPolicy::regular;
     // The application's location in the file system.
-    std::optional<std::string> bundlePath;
+    std::optional<std::string> bundlePath{};
     bool isHidden = false;
     friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
 };
@@ -45,7 +45,7 @@ public:
 // The running instances with that bundle identifier (exact match), in the system's order.
 inline std::vector<RunningApplication> runningApplications(Applications& apps,
                                                            std::string_view bundleID) {
-    std::vector<RunningApplication> result;
+    std::vector<RunningApplication> result{};
     for (auto& app : apps.runningApplications())
         if (app.bundleID && *app.bundleID == bundleID) result.push_back(std::move(app));
     return result;

@@ -48,7 +48,7 @@ struct InputEvent {
     bool isRepeat = false;
     // Mouse events: the button and the location in the top-left space.
     MouseButton button = MouseButton::left;
-    Point location;
+    Point location{};
     friend bool operator==(const InputEvent&, const InputEvent&) = default;
 };
 

@@ -12,10 +12,10 @@
 namespace vantory {
 
 struct Screen {
-    Rect frame;
+    Rect frame{};
     // The frame less the menu bar and the Dock (or the desktop's panels).
-    Rect visibleFrame;
-    std::optional<std::uint32_t> displayNumber;
+    Rect visibleFrame{};
+    std::optional<std::uint32_t> displayNumber{};
     friend bool operator==(const Screen&, const Screen&) = default;
 };
 

@@ -15,15 +15,15 @@ namespace vantory {
 
 struct WindowInfo {
     std::uint32_t number = 0;
-    std::optional<Pid> ownerPID;
-    std::optional<std::string> ownerName;
-    std::optional<std::string> name;
+    std::optional<Pid> ownerPID{};
+    std::optional<std::string> ownerName{};
+    std::optional<std::string> name{};
     // Top-left space, like window frames.
-    std::optional<Rect> bounds;
+    std::optional<Rect> bounds{};
     // 0 for ordinary application windows; bars, panels and the Dock sit higher.
     int layer = 0;
-    std::optional<double> alpha;
-    std::optional<int> backingStoreType;
+    std::optional<double> alpha{};
+    std::optional<int> backingStoreType{};
     friend bool operator==(const WindowInfo&, const WindowInfo&) = default;
 };
 

@@ -20,14 +20,14 @@ struct OpenConfiguration {
     bool activates = true;
     bool hides = false;
     // Unset lets the desktop decide (normally: reuse a running instance).
-    std::optional<bool> createsNewApplicationInstance;
+    std::optional<bool> createsNewApplicationInstance{};
     // Each argument is handed to the application as it stands; nothing is parsed by a shell.
-    std::vector<std::string> arguments;
+    std::vector<std::string> arguments{};
     friend bool operator==(const OpenConfiguration&, const OpenConfiguration&) = default;
 };
 
 struct OpenError {
-    std::string message;
+    std::string message{};
     friend bool operator==(const OpenError&, const OpenError&) = default;
 };
 

@@ -58,12 +58,14 @@ DesktopFixture::DesktopFixture() {
     background.role = "AXScrollArea";
     background.subrole = "";
     background.hiddenFromAccessibility = true;
+    background.onAllSpaces = true;
     finderDesktop = desktop.addWindow(finder, background);
 
     SimWindowSpec dockBar;
     dockBar.frame = Rect(0, 830, 1440, 70);
     dockBar.layer = dockLayer;
     dockBar.hiddenFromAccessibility = true;
+    dockBar.onAllSpaces = true;
     dockWindow = desktop.addWindow(dock, dockBar);
 
     browserWindow = desktop.addWindow(

@@ -192,7 +192,7 @@ std::vector<AXElement> SimulatedDesktop::accessibleWindows(Pid pid) const {
     std::vector<AXElement> out;
     for (auto n : zOrder_) {
         const auto& w = windows_.at(n);
-        if (w.owner == pid && !w.hiddenFromAccessibility && w.space == activeSpace_)
+        if (w.owner == pid && !w.hiddenFromAccessibility && onActiveSpace(w))
             out.push_back(windowElement(n));
     }
     return out;
@@ -384,8 +384,7 @@ std::optional<std::vector<WindowInfo>> SimulatedDesktop::copyWindowList(WindowLi
         const auto& w = windows_.at(n);
         if (w.isDesktopElement) continue;
         const App* app = findApp(w.owner);
-        if (onScreen && (w.minimized || w.space != activeSpace_ || (app && app->spec.hidden)))
-            continue;
+        if (onScreen && (w.minimized || !onActiveSpace(w) || (app && app->spec.hidden))) continue;
         WindowInfo info;
         info.number = w.number;
         info.ownerPID = w.owner;

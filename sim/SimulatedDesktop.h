@@ -44,6 +44,8 @@ struct SimWindowSpec {
     bool fullScreen = false;
     // 0: the Space that is active when the window is made.
     SpaceID space = 0;
+    // Shown on every Space (the Dock, the desktop).
+    bool onAllSpaces = false;
     int layer = 0;
     std::optional<double> alpha = 1.0;
     std::optional<int> backingStoreType = 2;
@@ -327,6 +329,9 @@ private:
     void activateInternally(Pid pid);
     void postActivation(Pid pid);
 
+    bool onActiveSpace(const SimWindow& window) const {
+        return window.onAllSpaces || window.space == activeSpace_;
+    }
     // Windows of an application in front-to-back order that its accessibility tree returns.
     std::vector<AXElement> accessibleWindows(Pid pid) const;
     std::optional<AXElement> focusedOrMainWindow(const App& app, bool focused) const;
