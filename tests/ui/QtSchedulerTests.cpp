@@ -1,0 +1,141 @@
+#include "port/Task.h"
+#include "ui/QtScheduler.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace vantory;
+using namespace std::chrono_literals;
+
+namespace {
+
+class QtSchedulerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "ui_tests";
+        static char* argv[] = {name, nullptr};
+        app_ = new QCoreApplication(argc, argv);
+    }
+    static void TearDownTestSuite() {
+        delete app_;
+        app_ = nullptr;
+    }
+
+    // Runs the event loop until done() holds; the long limit only stops a broken test from
+    // hanging, it is not a timing check.
+    template <typename Pred> static bool runUntil(Pred done) {
+        const auto giveUp = std::chrono::steady_clock::now() + 10s;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > giveUp) return false;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        }
+        return true;
+    }
+
+    static QCoreApplication* app_;
+};
+
+QCoreApplication* QtSchedulerTest::app_ = nullptr;
+
+} // namespace
+
+TEST_F(QtSchedulerTest, PostsAndTimersRunOnTheLoopInOrder) {
+    QtScheduler s;
+    std::vector<std::string> log;
+    s.after(0.03s, [&] { log.push_back("late timer"); });
+    s.after(0.001s, [&] { log.push_back("early timer"); });
+    auto cancelled = s.after(0.005s, [&] { log.push_back("cancelled timer"); });
+    s.post([&] { log.push_back("post 1"); });
+    s.post([&] { log.push_back("post 2"); });
+    cancelled.cancel();
+    EXPECT_TRUE(log.empty()); // nothing runs until the loop does
+    ASSERT_TRUE(runUntil([&] { return log.size() == 4; }));
+    EXPECT_EQ(log, (std::vector<std::string>{"post 1", "post 2", "early timer", "late timer"}));
+}
+
+TEST_F(QtSchedulerTest, RepeatingTimersCancelFromInsideTheirCallback) {
+    for (Seconds tolerance : {Seconds{0}, Seconds{0.005}}) { // precise, then coarse
+        QtScheduler s;
+        int fired = 0;
+        TimerHandle h;
+        h = s.every(0.005s, tolerance, [&] {
+            if (++fired == 3) h.cancel();
+        });
+        ASSERT_TRUE(runUntil([&] { return fired == 3; }));
+        bool later = false;
+        s.after(0.03s, [&] { later = true; });
+        ASSERT_TRUE(runUntil([&] { return later; }));
+        EXPECT_EQ(fired, 3);
+    }
+}
+
+TEST_F(QtSchedulerTest, BackgroundWorkRunsOffTheMainThreadAndHandsBack) {
+    QtScheduler s;
+    EXPECT_TRUE(s.isMainThread());
+    bool workOnMain = true, doneOnMain = false;
+    int result = 0;
+    runInBackground(
+        s,
+        [&] {
+            workOnMain = s.isMainThread();
+            return 42;
+        },
+        [&](int v) {
+            doneOnMain = s.isMainThread();
+            result = v;
+        });
+    ASSERT_TRUE(runUntil([&] { return result != 0; }));
+    EXPECT_FALSE(workOnMain);
+    EXPECT_TRUE(doneOnMain);
+}
+
+TEST_F(QtSchedulerTest, TasksSleepAndAwaitCallbacksFromOtherThreads) {
+    QtScheduler s;
+    std::vector<std::string> log;
+    std::thread worker;
+    auto body = [&]() -> Task<void> {
+        const auto start = s.monotonicNow();
+        co_await sleep(0.01s);
+        log.push_back(s.monotonicNow() - start >= 10ms ? "slept" : "woke early");
+        const int v = co_await awaitCallback<int>([&](std::function<void(int)> resume) {
+            worker = std::thread([resume] { resume(7); });
+        });
+        log.push_back(s.isMainThread() ? "resumed on main " + std::to_string(v) : "wrong thread");
+        const int w = co_await background([] { return 5; });
+        log.push_back("background " + std::to_string(w));
+    };
+    auto handle = spawn(s, body());
+    ASSERT_TRUE(runUntil([&] { return handle.isDone(); }));
+    worker.join();
+    EXPECT_EQ(log, (std::vector<std::string>{"slept", "resumed on main 7", "background 5"}));
+}
+
+TEST_F(QtSchedulerTest, DestroyingTheSchedulerFreesASleepingTask) {
+    auto freed = std::make_shared<bool>(false);
+    struct Flag {
+        std::shared_ptr<bool> f;
+        ~Flag() { *f = true; }
+    };
+    TaskHandle handle;
+    {
+        QtScheduler s;
+        handle = spawn(s, [](std::shared_ptr<bool> f) -> Task<void> {
+            Flag local{std::move(f)};
+            co_await sleep(3600s);
+        }(freed));
+        bool started = false;
+        s.post([&] { started = true; });
+        ASSERT_TRUE(runUntil([&] { return started; }));
+        EXPECT_FALSE(*freed);
+    }
+    EXPECT_TRUE(*freed);
+    EXPECT_TRUE(handle.isDone());
+}

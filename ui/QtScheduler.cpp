@@ -1,0 +1,102 @@
+#include "ui/QtScheduler.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+namespace vantory {
+
+namespace {
+
+// Qt's coarse timers stay within 5 % of their interval.
+constexpr double kCoarseShare = 0.05;
+// A zero-interval repeating QTimer fires on every pass of the loop, a busy wait.
+constexpr Seconds kMinimumInterval{0.001};
+
+std::chrono::milliseconds toMilliseconds(Seconds d) {
+    using std::chrono::milliseconds;
+    // Round up so that a timer never fires before its delay.
+    const double ms = std::ceil(std::max(0.0, d.count()) * 1000.0);
+    return milliseconds{static_cast<milliseconds::rep>(
+        std::min(ms, static_cast<double>(std::numeric_limits<int>::max())))};
+}
+
+} // namespace
+
+QtScheduler::QtScheduler()
+    : mainThread_(QThread::currentThread()), pool_(std::make_unique<QThreadPool>()),
+      context_(std::make_unique<QObject>()) {}
+
+QtScheduler::~QtScheduler() {
+    // Background work posts back to context_, so it must end first.
+    pool_->waitForDone();
+    // Deleting the context removes its pending posted calls and its timers.
+    context_.reset();
+    pool_.reset();
+}
+
+MonotonicTime QtScheduler::monotonicNow() const {
+    return std::chrono::steady_clock::now();
+}
+
+WallTime QtScheduler::wallNow() const {
+    return std::chrono::system_clock::now();
+}
+
+void QtScheduler::post(std::function<void()> fn) {
+    if (!fn) return;
+    QMetaObject::invokeMethod(context_.get(), std::move(fn), Qt::QueuedConnection);
+}
+
+TimerHandle QtScheduler::startTimer(Seconds interval, bool repeating, bool precise,
+                                    std::function<void()> fn) {
+    auto* timer = new QTimer(context_.get());
+    timer->setSingleShot(!repeating);
+    timer->setTimerType(precise ? Qt::PreciseTimer : Qt::CoarseTimer);
+    timer->setInterval(toMilliseconds(interval));
+    QObject::connect(timer, &QTimer::timeout, context_.get(),
+                     [timer, repeating, fn = std::move(fn)] {
+                         // Deferred: fn is this slot's own state and is still running.
+                         if (!repeating) timer->deleteLater();
+                         fn();
+                     });
+    timer->start();
+    return TimerHandle([weak = QPointer<QTimer>(timer)] {
+        if (!weak) return;
+        weak->stop();
+        weak->deleteLater();
+    });
+}
+
+TimerHandle QtScheduler::after(Seconds delay, std::function<void()> fn) {
+    return startTimer(delay, false, true, std::move(fn));
+}
+
+TimerHandle QtScheduler::every(Seconds interval, Seconds tolerance, std::function<void()> fn) {
+    const bool precise = tolerance.count() < interval.count() * kCoarseShare;
+    return startTimer(std::max(interval, kMinimumInterval), true, precise, std::move(fn));
+}
+
+void QtScheduler::background(std::function<std::function<void()>()> work) {
+    if (!work) return;
+    pool_->start([this, work = std::move(work)] { post(work()); });
+}
+
+void QtScheduler::blockingSleep(Seconds duration) {
+    std::this_thread::sleep_for(std::max(Seconds{0}, duration));
+}
+
+bool QtScheduler::isMainThread() const {
+    return QThread::currentThread() == mainThread_;
+}
+
+} // namespace vantory

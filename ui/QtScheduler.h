@@ -1,0 +1,48 @@
+#pragma once
+
+// The program's scheduler, on the Qt event loop of the thread that creates it (the main thread).
+// Clocks are the system's: steady_clock for monotonic time, system_clock for the wall.
+
+#include "port/Scheduler.h"
+
+#include <memory>
+
+class QObject;
+class QThread;
+class QThreadPool;
+
+namespace vantory {
+
+class QtScheduler : public Scheduler {
+public:
+    // Make it on the main thread, after the QCoreApplication.
+    QtScheduler();
+    // Waits for background work still running, then drops pending posts and timers without
+    // running them (a task waiting on one is freed, see port/Task.h).
+    ~QtScheduler() override;
+    QtScheduler(const QtScheduler&) = delete;
+    QtScheduler& operator=(const QtScheduler&) = delete;
+
+    MonotonicTime monotonicNow() const override;
+    WallTime wallNow() const override;
+    // Thread-safe: background work and callbacks from other threads may post.
+    void post(std::function<void()> fn) override;
+    TimerHandle after(Seconds delay, std::function<void()> fn) override;
+    // A tolerance of at least 5 % of the interval lets Qt batch the wake-up (a coarse timer,
+    // which Qt keeps within 5 % of the interval either way); below that the timer is precise.
+    TimerHandle every(Seconds interval, Seconds tolerance, std::function<void()> fn) override;
+    // Runs work on this scheduler's thread pool; an exception escaping work ends the program.
+    void background(std::function<std::function<void()>()> work) override;
+    void blockingSleep(Seconds duration) override;
+    bool isMainThread() const override;
+
+private:
+    TimerHandle startTimer(Seconds interval, bool repeating, bool precise,
+                           std::function<void()> fn);
+
+    QThread* mainThread_;
+    std::unique_ptr<QThreadPool> pool_;
+    std::unique_ptr<QObject> context_; // receives posts and parents the timers
+};
+
+} // namespace vantory
