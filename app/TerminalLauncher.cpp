@@ -1,0 +1,220 @@
+#include "app/TerminalLauncher.h"
+
+#include "core/TerminalLaunchPlanner.h"
+#include "core/Text.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <variant>
+#include <vector>
+
+namespace vantory {
+
+namespace fs = std::filesystem;
+namespace TLP = TerminalLaunchPlanner;
+
+namespace {
+
+constexpr mode_t kPrivateFolderMode = 0700;
+constexpr mode_t kScriptMode = 0700;
+constexpr mode_t kConfigurationMode = 0600;
+constexpr Seconds kWarpConfigurationSettle{0.12};
+
+// Like mkdir -p, but every folder it makes is private to the user.
+bool makeFolders(const fs::path& folder) {
+    std::error_code ec;
+    if (folder.empty()) return false;
+    if (fs::is_directory(folder, ec)) return true;
+    const fs::path parent = folder.parent_path();
+    if (!parent.empty() && parent != folder && !makeFolders(parent)) return false;
+    if (::mkdir(folder.c_str(), kPrivateFolderMode) == 0) return true;
+    return errno == EEXIST && fs::is_directory(folder, ec);
+}
+
+std::optional<std::string> readWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// A URL the desktop can be handed: something before "://" and no white space or controls.
+bool isValidURL(std::string_view url) {
+    const auto sep = url.find("://");
+    if (sep == std::string_view::npos || sep == 0) return false;
+    for (unsigned char c : url)
+        if (c <= 0x20 || c == 0x7F) return false;
+    return true;
+}
+
+bool succeeded(const OpenResult& result) {
+    return std::holds_alternative<RunningApplication>(result);
+}
+
+} // namespace
+
+TerminalLauncher::TerminalLauncher(Workspace& workspace, fs::path homeDirectory,
+                                   fs::path applicationSupport)
+    : workspace_(workspace), home_(std::move(homeDirectory)),
+      launchers_(std::move(applicationSupport) / "Vantory" / "Launchers") {}
+
+const fs::path& TerminalLauncher::launchersDirectory() {
+    if (!launchersMade_) {
+        launchersMade_ = true;
+        makeFolders(launchers_); // a failure shows later, when a write fails
+    }
+    return launchers_;
+}
+
+LaunchFileWriteResult TerminalLauncher::writeIfChanged(const fs::path& path,
+                                                       std::string_view contents, mode_t mode) {
+    if (!makeFolders(path.parent_path())) return LaunchFileWriteResult::failed;
+    if (auto existing = readWhole(path); existing && *existing == contents) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 0777 & ~mode) != 0)
+            ::chmod(path.c_str(), st.st_mode & 0777 & mode);
+        return LaunchFileWriteResult::unchanged;
+    }
+    std::string temp = path.string() + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data()); // made 0600, so nobody else can open it meanwhile
+    if (fd < 0) return LaunchFileWriteResult::failed;
+    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, contents) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return LaunchFileWriteResult::written;
+    ::unlink(temp.c_str());
+    return LaunchFileWriteResult::failed;
+}
+
+bool TerminalLauncher::writeExecutableScript(const fs::path& path, std::string_view contents) {
+    if (writeIfChanged(path, contents, kScriptMode) == LaunchFileWriteResult::failed) return false;
+    return ::chmod(path.c_str(), kScriptMode) == 0;
+}
+
+Task<std::optional<std::string>> TerminalLauncher::launch(LayoutSlot slot, bool activates) {
+    if (!terminalAppKind(slot.bundleID)) co_return std::nullopt;
+    const std::string home = home_.string();
+
+    // A folder that is gone must not stop the session: it starts at home instead.
+    if (slot.workingDirectory && !text::isBlank(*slot.workingDirectory)) {
+        const auto resolved =
+            TLP::resolvedWorkingDirectory(text::trimmed(*slot.workingDirectory), home);
+        std::error_code ec;
+        if (!fs::is_directory(resolved, ec)) slot.workingDirectory = home;
+    }
+    const auto plan = TLP::plan(slot, home, launchersDirectory().string());
+    if (!plan) co_return std::nullopt;
+
+    OpenConfiguration configuration;
+    configuration.activates = activates;
+    configuration.hides = false;
+
+    if (const auto* p = std::get_if<CommandScriptPlan>(&*plan)) {
+        if (!writeExecutableScript(p->scriptPath, p->scriptContents)) co_return std::nullopt;
+        const auto app = workspace_.applicationPath(slot.bundleID);
+        if (!app) co_return std::nullopt;
+        const OpenResult result =
+            co_await awaitCallback<OpenResult>([&](std::function<void(OpenResult)> resume) {
+                workspace_.openDocuments({p->scriptPath}, *app, configuration, std::move(resume));
+            });
+        if (!succeeded(result)) co_return std::nullopt;
+        co_return p->windowTitle;
+    }
+
+    if (const auto* p = std::get_if<WarpLaunchConfigPlan>(&*plan)) {
+        const auto written = writeIfChanged(p->yamlPath, p->yamlContents, kConfigurationMode);
+        if (written == LaunchFileWriteResult::failed) co_return std::nullopt;
+        if (!isValidURL(p->launchURI)) co_return std::nullopt;
+        // Warp reads a new configuration from disk; give it a moment to see the file.
+        if (written == LaunchFileWriteResult::written) co_await sleep(kWarpConfigurationSettle);
+        const OpenResult result =
+            co_await awaitCallback<OpenResult>([&](std::function<void(OpenResult)> resume) {
+                workspace_.openURLWithConfiguration(p->launchURI, configuration, std::move(resume));
+            });
+        if (!succeeded(result)) co_return std::nullopt;
+        co_return p->windowTitle;
+    }
+
+    if (const auto* p = std::get_if<WarpNewWindowURIPlan>(&*plan)) {
+        if (!isValidURL(p->uri)) co_return std::nullopt;
+        const OpenResult result =
+            co_await awaitCallback<OpenResult>([&](std::function<void(OpenResult)> resume) {
+                workspace_.openURLWithConfiguration(p->uri, configuration, std::move(resume));
+            });
+        if (!succeeded(result)) co_return std::nullopt;
+        co_return slot.appName;
+    }
+
+    const auto& ghostty = std::get<GhosttyNewWindowPlan>(*plan);
+    const auto app = workspace_.applicationPath(slot.bundleID);
+    if (!app) co_return std::nullopt;
+    configuration.createsNewApplicationInstance = true;
+    configuration.arguments = {"--working-directory=" + ghostty.workingDirectory};
+    if (ghostty.scriptPath && ghostty.scriptContents) {
+        if (!writeExecutableScript(*ghostty.scriptPath, *ghostty.scriptContents))
+            co_return std::nullopt;
+        configuration.arguments.push_back("-e");
+        configuration.arguments.push_back(*ghostty.scriptPath);
+    }
+    const OpenResult result =
+        co_await awaitCallback<OpenResult>([&](std::function<void(OpenResult)> resume) {
+            workspace_.openApplication(*app, configuration, std::move(resume));
+        });
+    if (!succeeded(result)) co_return std::nullopt;
+    co_return ghostty.windowTitle;
+}
+
+std::pair<std::string, std::string> TerminalLauncher::preferredTerminal() {
+    static const std::pair<std::string, std::string> kCandidates[] = {
+        {"dev.warp.Warp-Stable", "Warp"},
+        {"dev.warp.Warp-Preview", "Warp Preview"},
+        {"com.apple.Terminal", "Terminal"},
+    };
+    for (const auto& candidate : kCandidates)
+        if (workspace_.applicationPath(candidate.first)) return candidate;
+    return kCandidates[2];
+}
+
+void TerminalLauncher::removeStaleFiles(const fs::path& folder, const std::set<Uuid>& activeIDs,
+                                        std::string_view extension) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return;
+    std::vector<std::string> names;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) return;
+        names.push_back(it->path().filename().string());
+    }
+    for (const auto& name : TLP::staleLauncherFileNames(names, activeIDs, extension)) {
+        const fs::path entry = folder / name;
+        const auto status = fs::symlink_status(entry, ec);
+        if (ec) continue;
+        // The Warp folders belong to the terminal: never take a folder, never follow a link.
+        if (fs::is_regular_file(status) || fs::is_symlink(status)) fs::remove(entry, ec);
+    }
+}
+
+void TerminalLauncher::cleanUpStaleLaunchers(const std::set<Uuid>& activeSlotIDs) {
+    removeStaleFiles(launchersDirectory(), activeSlotIDs, TLP::scriptExtension);
+    for (auto kind : {TerminalAppKind::warp, TerminalAppKind::warpPreview})
+        removeStaleFiles(home_ / std::string(*launchConfigurationsPath(kind)), activeSlotIDs,
+                         TLP::launchConfigurationExtension);
+}
+
+} // namespace vantory
