@@ -1,0 +1,263 @@
+#include "linux/X11Accessibility.h"
+
+#include "linux/X11Control.h"
+#include "linux/X11Window.h"
+
+#include <map>
+#include <set>
+
+namespace vantory {
+
+namespace {
+
+// Element tokens: the kind in the high half, the pid or window id in the low half.
+constexpr std::uint64_t applicationTag = 1ull << 32;
+constexpr std::uint64_t windowTag = 2ull << 32;
+constexpr std::uint64_t tagMask = ~0ull << 32;
+
+std::optional<Pid> pidOf(const AXElement& e) {
+    if ((e.token() & tagMask) != applicationTag) return std::nullopt;
+    return static_cast<Pid>(e.token() & 0xffffffffu);
+}
+
+std::optional<x11::WindowId> windowOf(const AXElement& e) {
+    if ((e.token() & tagMask) != windowTag) return std::nullopt;
+    return static_cast<x11::WindowId>(e.token() & 0xffffffffu);
+}
+
+// Docks and desktop windows are no application window.
+bool isApplicationWindow(const ClientWindow& c) {
+    return x11::subroleFor(c.kind, false).has_value();
+}
+
+bool isMinimized(x11::X11Connection& x, x11::WindowId w) {
+    // _NET_WM_STATE_HIDDEN means minimised only; WM_STATE Iconic may also mean "on another
+    // desktop", so it serves only where the window manager lacks the former.
+    if (x.wmSupports(x.ewmh()->_NET_WM_STATE_HIDDEN))
+        return x11::hasState(x, w, x.ewmh()->_NET_WM_STATE_HIDDEN);
+    return x11::isIconic(x, w);
+}
+
+} // namespace
+
+AXElement X11Accessibility::applicationElement(Pid pid) {
+    return AXElement(applicationTag | static_cast<std::uint32_t>(pid));
+}
+
+AXElement X11Accessibility::windowElement(x11::WindowId window) {
+    return AXElement(windowTag | window);
+}
+
+std::vector<AXElement> X11Accessibility::windowsOf(Pid pid) {
+    std::vector<AXElement> out;
+    for (const auto& c : ctx_.clientsOf(pid))
+        if (isApplicationWindow(c)) out.push_back(windowElement(c.id));
+    return out;
+}
+
+std::optional<AXValue> X11Accessibility::copyAttribute(const AXElement& element,
+                                                       std::string_view attribute) {
+    if (auto pid = pidOf(element)) return applicationAttribute(*pid, attribute);
+    if (auto w = windowOf(element)) {
+        auto c = ctx_.client(*w);
+        if (!c || !isApplicationWindow(*c)) return std::nullopt;
+        return windowAttribute(*c, attribute);
+    }
+    return std::nullopt;
+}
+
+std::optional<AXValue> X11Accessibility::applicationAttribute(Pid pid, std::string_view attribute) {
+    if (pid == ctx_.ownPid()) return std::nullopt;
+    if (attribute == ax::role) return std::string(ax::applicationRole);
+    if (attribute == ax::windows || attribute == ax::children) {
+        auto windows = windowsOf(pid);
+        if (windows.empty() && !ctx_.describe(pid)) return std::nullopt;
+        return windows;
+    }
+    if (attribute == ax::focusedWindow || attribute == ax::mainWindow) {
+        auto& x = ctx_.x();
+        // The active window when it is this application's, else its front-most shown window.
+        if (auto active = x11::activeWindow(x))
+            if (auto c = ctx_.client(*active); c && c->pid == pid && isApplicationWindow(*c))
+                return windowElement(c->id);
+        for (const auto& c : ctx_.clientsOf(pid))
+            if (isApplicationWindow(c) && !isMinimized(x, c.id)) return windowElement(c.id);
+        return std::nullopt;
+    }
+    if (attribute == ax::enhancedUserInterface) return false;
+    if (attribute == ax::title) {
+        if (auto app = ctx_.describe(pid); app && app->localizedName) return *app->localizedName;
+    }
+    return std::nullopt;
+}
+
+std::optional<AXValue> X11Accessibility::windowAttribute(const ClientWindow& c,
+                                                         std::string_view attribute) {
+    auto& x = ctx_.x();
+    if (attribute == ax::role) return std::string(ax::windowRole);
+    if (attribute == ax::subrole) {
+        auto subrole = x11::subroleFor(c.kind, x11::transientFor(x, c.id).has_value());
+        if (subrole) return *subrole;
+        return std::nullopt;
+    }
+    if (attribute == ax::title) return x11::windowTitle(x, c.id).value_or("");
+    if (attribute == ax::position || attribute == ax::size) {
+        auto frame = x11::outerFrame(x, c.id);
+        if (!frame) return std::nullopt;
+        const Rect tl = ctx_.toTopLeft(*frame);
+        if (attribute == ax::position) return tl.origin();
+        return tl.size();
+    }
+    if (attribute == ax::minimized) return isMinimized(x, c.id);
+    if (attribute == ax::fullScreen)
+        return x11::hasState(x, c.id, x.ewmh()->_NET_WM_STATE_FULLSCREEN);
+    return std::nullopt;
+}
+
+bool X11Accessibility::setAttribute(const AXElement& element, std::string_view attribute,
+                                    const AXValue& value) {
+    if (auto pid = pidOf(element)) {
+        // Nothing on X11 slows down frame changes the way this switch does elsewhere.
+        return attribute == ax::enhancedUserInterface && std::holds_alternative<bool>(value) &&
+               *pid != ctx_.ownPid();
+    }
+    auto w = windowOf(element);
+    if (!w) return false;
+    auto c = ctx_.client(*w);
+    if (!c || !isApplicationWindow(*c)) return false;
+    auto& x = ctx_.x();
+    if (attribute == ax::position) {
+        const Point* p = std::get_if<Point>(&value);
+        if (!p) return false;
+        x11::requestOuterPosition(x, c->id, ctx_.toRoot(*p));
+        return true;
+    }
+    if (attribute == ax::size) {
+        const Size* s = std::get_if<Size>(&value);
+        if (!s) return false;
+        x11::requestOuterSize(x, c->id, *s);
+        return true;
+    }
+    if (attribute == ax::minimized) {
+        const bool* b = std::get_if<bool>(&value);
+        if (!b) return false;
+        if (*b)
+            x11::requestMinimize(x, c->id);
+        else if (isMinimized(x, c->id))
+            x11::requestActivate(x, c->id);
+        return true;
+    }
+    if (attribute == ax::fullScreen) {
+        const bool* b = std::get_if<bool>(&value);
+        if (!b) return false;
+        x11::requestState(x, c->id, *b, x.ewmh()->_NET_WM_STATE_FULLSCREEN);
+        return true;
+    }
+    return false;
+}
+
+bool X11Accessibility::performAction(const AXElement& element, std::string_view action) {
+    auto w = windowOf(element);
+    if (!w || action != ax::raiseAction) return false;
+    auto c = ctx_.client(*w);
+    if (!c || !isApplicationWindow(*c)) return false;
+    x11::requestRaise(ctx_.x(), c->id);
+    return true;
+}
+
+std::uint32_t X11Accessibility::windowNumber(const AXElement& element) {
+    auto w = windowOf(element);
+    return w ? *w : 0;
+}
+
+namespace {
+
+// Watches the windows of one application for moves and resizes. New windows are picked up when
+// the client list changes.
+class X11AXObserver final : public AXObserver {
+public:
+    X11AXObserver(X11Context& ctx, Pid pid, AXNotificationHandler handler)
+        : ctx_(ctx), pid_(pid),
+          handler_(std::make_shared<AXNotificationHandler>(std::move(handler))) {
+        subscription_ = ctx_.listen([this](const xcb_generic_event_t& e) { onEvent(e); });
+    }
+    ~X11AXObserver() override { *handler_ = nullptr; }
+
+    bool addNotification(const AXElement& element, std::string_view notification) override {
+        const bool known = notification == ax::windowMovedNotification ||
+                           notification == ax::windowResizedNotification;
+        const bool ours =
+            pidOf(element) == pid_ || (windowOf(element) && ctx_.client(*windowOf(element)) &&
+                                       ctx_.client(*windowOf(element))->pid == pid_);
+        if (!known || !ours) return false;
+        if (notification == ax::windowMovedNotification) moved_ = true;
+        if (notification == ax::windowResizedNotification) resized_ = true;
+        refreshWindows();
+        return true;
+    }
+
+private:
+    void refreshWindows() {
+        std::map<x11::WindowId, Rect> next;
+        for (const auto& c : ctx_.clientsOf(pid_)) {
+            if (!isApplicationWindow(c)) continue;
+            ctx_.x().selectEvents(c.id, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+            auto known = frames_.find(c.id);
+            if (known != frames_.end()) {
+                next[c.id] = known->second;
+            } else if (auto f = x11::outerFrame(ctx_.x(), c.id)) {
+                next[c.id] = *f;
+            }
+        }
+        frames_ = std::move(next);
+        ctx_.x().flush();
+    }
+
+    void onEvent(const xcb_generic_event_t& event) {
+        const uint8_t kind = event.response_type & 0x7f;
+        if (kind == XCB_PROPERTY_NOTIFY) {
+            const auto& pn = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+            if (pn.window == ctx_.x().root() && pn.atom == ctx_.x().ewmh()->_NET_CLIENT_LIST &&
+                (moved_ || resized_))
+                refreshWindows();
+            return;
+        }
+        if (kind != XCB_CONFIGURE_NOTIFY) return;
+        const auto& cn = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+        auto it = frames_.find(cn.window);
+        if (it == frames_.end()) return;
+        auto frame = x11::outerFrame(ctx_.x(), cn.window);
+        if (!frame) return;
+        const bool didMove = frame->origin() != it->second.origin();
+        const bool didResize = frame->size() != it->second.size();
+        it->second = *frame;
+        if (didMove && moved_) post(cn.window, std::string(ax::windowMovedNotification));
+        if (didResize && resized_) post(cn.window, std::string(ax::windowResizedNotification));
+    }
+
+    void post(x11::WindowId w, std::string name) {
+        std::weak_ptr<AXNotificationHandler> handler = handler_;
+        ctx_.scheduler().post([handler, w, name = std::move(name)] {
+            // Dropped when the observer went away in the meantime.
+            if (auto h = handler.lock(); h && *h) (*h)(X11Accessibility::windowElement(w), name);
+        });
+    }
+
+    X11Context& ctx_;
+    Pid pid_;
+    std::shared_ptr<AXNotificationHandler> handler_;
+    Subscription subscription_;
+    std::map<x11::WindowId, Rect> frames_;
+    bool moved_ = false;
+    bool resized_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<AXObserver> X11Accessibility::createObserver(Pid pid,
+                                                             AXNotificationHandler handler) {
+    if (pid <= 0 || pid == ctx_.ownPid()) return nullptr;
+    return std::make_unique<X11AXObserver>(ctx_, pid, std::move(handler));
+}
+
+} // namespace vantory

@@ -1,0 +1,38 @@
+#pragma once
+
+// Accessibility on X11: an application element per pid, a window element per client window.
+// Position and size are the outer frame (decorations included) in the top-left space, so that a
+// tiled window fills its slot exactly. There is no permission to ask for: trust always holds.
+
+#include "linux/X11Context.h"
+#include "port/Accessibility.h"
+
+namespace vantory {
+
+class X11Accessibility final : public Accessibility {
+public:
+    explicit X11Accessibility(X11Context& context) : ctx_(context) {}
+
+    bool isProcessTrusted() override { return true; }
+    bool requestTrust(bool) override { return true; }
+
+    AXElement applicationElement(Pid pid) override;
+    std::optional<AXValue> copyAttribute(const AXElement& element,
+                                         std::string_view attribute) override;
+    bool setAttribute(const AXElement& element, std::string_view attribute,
+                      const AXValue& value) override;
+    bool performAction(const AXElement& element, std::string_view action) override;
+    std::uint32_t windowNumber(const AXElement& element) override;
+    std::unique_ptr<AXObserver> createObserver(Pid pid, AXNotificationHandler handler) override;
+
+    static AXElement windowElement(x11::WindowId window);
+
+private:
+    std::optional<AXValue> applicationAttribute(Pid pid, std::string_view attribute);
+    std::optional<AXValue> windowAttribute(const ClientWindow& window, std::string_view attribute);
+    std::vector<AXElement> windowsOf(Pid pid);
+
+    X11Context& ctx_;
+};
+
+} // namespace vantory

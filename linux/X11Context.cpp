@@ -1,0 +1,225 @@
+#include "linux/X11Context.h"
+
+#include "linux/X11Window.h"
+
+#include <xcb/randr.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace vantory {
+
+namespace {
+
+std::string processExecutable(Pid pid) {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+    if (!ec) return exe.filename().string();
+    std::string comm;
+    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/comm"), comm);
+    return comm;
+}
+
+bool processAlive(Pid pid) {
+    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
+}
+
+} // namespace
+
+X11Context::X11Context(std::unique_ptr<x11::X11Connection> connection, Scheduler& scheduler,
+                       DesktopEntryIndex entries)
+    : x_(std::move(connection)), scheduler_(scheduler), entries_(std::move(entries)),
+      ownPid_(getpid()) {
+    if (const auto* ext = xcb_get_extension_data(x_->xcb(), &xcb_randr_id); ext && ext->present) {
+        randrEventBase_ = ext->first_event;
+        xcb_randr_select_input(x_->xcb(), x_->root(),
+                               XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE |
+                                   XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE);
+    }
+    x_->selectEvents(x_->root(), XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+    x_->flush();
+}
+
+X11Context::~X11Context() {
+    *alive_ = false;
+}
+
+Rect X11Context::primaryFrame() {
+    if (!primary_) primary_ = x11::monitors(*x_).front().frame;
+    return *primary_;
+}
+
+Rect X11Context::toTopLeft(const Rect& r) {
+    const Rect p = primaryFrame();
+    return r.offsetBy(-p.x, -p.y);
+}
+Point X11Context::toTopLeft(Point pt) {
+    const Rect p = primaryFrame();
+    return {pt.x - p.x, pt.y - p.y};
+}
+Rect X11Context::toRoot(const Rect& r) {
+    const Rect p = primaryFrame();
+    return r.offsetBy(p.x, p.y);
+}
+Point X11Context::toRoot(Point pt) {
+    const Rect p = primaryFrame();
+    return {pt.x + p.x, pt.y + p.y};
+}
+
+std::vector<ClientWindow> X11Context::clientsFrontToBack() {
+    auto ids = x11::stackingBottomToTop(*x_);
+    if (ids.empty()) ids = x11::clientList(*x_);
+    std::reverse(ids.begin(), ids.end());
+    std::vector<ClientWindow> out;
+    out.reserve(ids.size());
+    for (x11::WindowId id : ids) {
+        auto pid = x11::windowPid(*x_, id);
+        if (!pid || *pid == ownPid_) continue;
+        out.push_back({id, *pid, x11::windowKind(*x_, id)});
+    }
+    return out;
+}
+
+std::optional<ClientWindow> X11Context::client(x11::WindowId id) {
+    if (id == 0) return std::nullopt;
+    auto list = x11::clientList(*x_);
+    if (std::find(list.begin(), list.end(), id) == list.end()) return std::nullopt;
+    auto pid = x11::windowPid(*x_, id);
+    if (!pid || *pid == ownPid_) return std::nullopt;
+    return ClientWindow{id, *pid, x11::windowKind(*x_, id)};
+}
+
+std::vector<ClientWindow> X11Context::clientsOf(Pid pid) {
+    std::vector<ClientWindow> out;
+    for (auto& c : clientsFrontToBack())
+        if (c.pid == pid) out.push_back(c);
+    return out;
+}
+
+AppIdentity X11Context::identify(Pid pid) {
+    if (auto it = identities_.find(pid); it != identities_.end()) {
+        if (processAlive(pid)) return it->second;
+        identities_.erase(it);
+    }
+    AppIdentity id;
+    WindowIdentity window;
+    window.executable = processExecutable(pid);
+    auto clients = clientsOf(pid);
+    if (!clients.empty()) {
+        const x11::WindowId w = clients.front().id;
+        window.gtkApplicationId = x11::gtkApplicationId(*x_, w).value_or("");
+        if (auto cls = x11::wmClass(*x_, w)) {
+            window.wmClassInstance = cls->instance;
+            window.wmClassName = cls->className;
+        }
+    }
+    std::optional<DesktopEntry> entry;
+    if (auto it = launched_.find(pid); it != launched_.end())
+        entry = entries_.byBundleID(it->second);
+    if (!entry) entry = entries_.match(window);
+    if (entry) {
+        id.bundleID = entry->bundleID;
+        id.name = entry->name;
+        id.path = entry->path;
+        id.hasDesktopEntry = true;
+    } else {
+        // No desktop entry: the window class still names the application.
+        if (!window.wmClassName.empty()) id.bundleID = window.wmClassName;
+        if (!window.wmClassName.empty())
+            id.name = window.wmClassName;
+        else if (!window.executable.empty())
+            id.name = window.executable;
+    }
+    // Remember only what windows could confirm; a process without windows may show one later.
+    if (!clients.empty() || entry) identities_[pid] = id;
+    return id;
+}
+
+std::optional<RunningApplication> X11Context::describe(Pid pid) {
+    if (!processAlive(pid)) return std::nullopt;
+    RunningApplication app;
+    app.pid = pid;
+    if (pid == ownPid_) {
+        // This program is an agent: no Dock tile, no ordinary windows of its own.
+        app.activationPolicy = ActivationPolicy::accessory;
+        app.localizedName = "Pivora";
+        return app;
+    }
+    auto clients = clientsOf(pid);
+    const bool launched = launched_.count(pid) > 0;
+    if (clients.empty() && !launched) return std::nullopt;
+    const AppIdentity id = identify(pid);
+    app.bundleID = id.bundleID;
+    app.localizedName = id.name;
+    app.bundlePath = id.path;
+    bool hasNormal = false;
+    bool anyShown = false;
+    for (const auto& c : clients) {
+        if (c.kind == x11::WindowKind::normal || c.kind == x11::WindowKind::dialog) {
+            hasNormal = true;
+            anyShown = anyShown || !x11::isIconic(*x_, c.id);
+        }
+    }
+    app.activationPolicy =
+        hasNormal || launched ? ActivationPolicy::regular : ActivationPolicy::accessory;
+    app.isHidden = hasNormal && !anyShown;
+    return app;
+}
+
+void X11Context::noteLaunched(Pid pid, const std::string& bundleID) {
+    launched_[pid] = bundleID;
+    identities_.erase(pid);
+}
+
+std::vector<Pid> X11Context::launchedAlive() {
+    std::vector<Pid> out;
+    for (auto it = launched_.begin(); it != launched_.end();) {
+        if (processAlive(it->first)) {
+            out.push_back(it->first);
+            ++it;
+        } else {
+            it = launched_.erase(it);
+        }
+    }
+    return out;
+}
+
+void X11Context::pump() {
+    x_->dispatchEvents([this](const xcb_generic_event_t& event) {
+        const uint8_t kind = event.response_type & 0x7f;
+        if (randrEventBase_ && (kind == randrEventBase_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+                                kind == randrEventBase_ + XCB_RANDR_NOTIFY))
+            primary_.reset();
+        if (kind == XCB_CONFIGURE_NOTIFY &&
+            reinterpret_cast<const xcb_configure_notify_event_t&>(event).window == x_->root())
+            primary_.reset();
+        // A listener may unsubscribe another while it runs: walk a copy of the ids.
+        std::vector<uint64_t> ids;
+        for (auto& [id, fn] : listeners_)
+            ids.push_back(id);
+        for (uint64_t id : ids)
+            if (auto it = listeners_.find(id); it != listeners_.end()) it->second(event);
+    });
+}
+
+Subscription X11Context::listen(std::function<void(const xcb_generic_event_t&)> listener) {
+    const uint64_t id = nextListener_++;
+    listeners_[id] = std::move(listener);
+    std::weak_ptr<bool> alive = alive_;
+    return Subscription([this, id, alive] {
+        if (alive.lock()) listeners_.erase(id);
+    });
+}
+
+TimerHandle X11Context::startPolling(Seconds interval) {
+    std::weak_ptr<bool> alive = alive_;
+    return scheduler_.every(interval, interval / 5, [this, alive] {
+        if (alive.lock()) pump();
+    });
+}
+
+} // namespace vantory

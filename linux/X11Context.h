@@ -1,0 +1,97 @@
+#pragma once
+
+// What the X11 services share: the connection, the main-queue scheduler, this program's pid, the
+// conversion between root coordinates and the top-left space, the applications behind windows,
+// and the X events, handed to whoever listens.
+
+#include "linux/DesktopEntries.h"
+#include "linux/WindowRole.h"
+#include "linux/X11Connection.h"
+#include "linux/X11Monitors.h"
+#include "port/Applications.h"
+#include "port/Pid.h"
+#include "port/Scheduler.h"
+#include "port/Subscription.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantory {
+
+// The application behind a process, as far as windows and desktop entries tell.
+struct AppIdentity {
+    std::optional<std::string> bundleID;
+    std::optional<std::string> name;
+    std::optional<std::string> path;
+    bool hasDesktopEntry = false;
+};
+
+// A client window with the traits every service reads.
+struct ClientWindow {
+    x11::WindowId id = 0;
+    Pid pid = 0;
+    x11::WindowKind kind = x11::WindowKind::normal;
+};
+
+class X11Context {
+public:
+    X11Context(std::unique_ptr<x11::X11Connection> connection, Scheduler& scheduler,
+               DesktopEntryIndex entries);
+    ~X11Context();
+
+    x11::X11Connection& x() { return *x_; }
+    Scheduler& scheduler() { return scheduler_; }
+    Pid ownPid() const { return ownPid_; }
+    const DesktopEntryIndex& entries() const { return entries_; }
+
+    // The top-left space has its origin at the primary monitor's top-left corner.
+    Rect toTopLeft(const Rect& root);
+    Point toTopLeft(Point root);
+    Rect toRoot(const Rect& topLeft);
+    Point toRoot(Point topLeft);
+    // The primary monitor's frame in root coordinates (cached until the monitors change).
+    Rect primaryFrame();
+
+    // Client windows of other programs, front to back (ours are never listed).
+    std::vector<ClientWindow> clientsFrontToBack();
+    // One client window of another program; none when it is gone or ours.
+    std::optional<ClientWindow> client(x11::WindowId id);
+    std::vector<ClientWindow> clientsOf(Pid pid);
+
+    AppIdentity identify(Pid pid);
+    std::optional<RunningApplication> describe(Pid pid);
+
+    // Processes started by a launch, so that they count as running before any window shows.
+    void noteLaunched(Pid pid, const std::string& bundleID);
+    std::vector<Pid> launchedAlive();
+
+    // Windows minimised by hiding their application, restored by unhiding it.
+    std::vector<x11::WindowId>& hiddenBy(Pid pid) { return hidden_[pid]; }
+
+    // Reads every X event that arrived and hands it to each listener.
+    void pump();
+    Subscription listen(std::function<void(const xcb_generic_event_t&)> listener);
+    // Pumps on the scheduler; where the event loop can watch x().fileDescriptor(), it may call
+    // pump() itself instead.
+    TimerHandle startPolling(Seconds interval);
+
+private:
+    std::unique_ptr<x11::X11Connection> x_;
+    Scheduler& scheduler_;
+    DesktopEntryIndex entries_;
+    Pid ownPid_;
+    std::optional<Rect> primary_;
+    uint8_t randrEventBase_ = 0;
+    std::map<Pid, AppIdentity> identities_;
+    std::map<Pid, std::string> launched_;
+    std::map<Pid, std::vector<x11::WindowId>> hidden_;
+    std::map<uint64_t, std::function<void(const xcb_generic_event_t&)>> listeners_;
+    uint64_t nextListener_ = 1;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace vantory
