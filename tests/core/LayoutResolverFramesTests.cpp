@@ -17,23 +17,23 @@ Uuid slotId(int i) {
     return Uuid(bytes);
 }
 
-struct SlotSpec {
+struct SlotInput {
     NormalizedRect rect;
     double minWidth = 0;
     double minHeight = 0;
     int id = -1; // -1: the slot's position
 };
 
-WorkspaceGroup groupOf(const std::vector<SlotSpec>& specs, double gap, double padding) {
+WorkspaceGroup groupOf(const std::vector<SlotInput>& inputs, double gap, double padding) {
     WorkspaceGroup g;
     g.gap = gap;
     g.outerPadding = padding;
-    for (std::size_t i = 0; i < specs.size(); ++i) {
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
         LayoutSlot s;
-        s.id = slotId(specs[i].id >= 0 ? specs[i].id : static_cast<int>(i));
-        s.rect = specs[i].rect;
-        s.minWidth = specs[i].minWidth;
-        s.minHeight = specs[i].minHeight;
+        s.id = slotId(inputs[i].id >= 0 ? inputs[i].id : static_cast<int>(i));
+        s.rect = inputs[i].rect;
+        s.minWidth = inputs[i].minWidth;
+        s.minHeight = inputs[i].minHeight;
         g.slots.push_back(s);
     }
     return g;
@@ -46,7 +46,7 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct FramesCase {
     std::string name;
-    std::vector<SlotSpec> slots;
+    std::vector<SlotInput> slots;
     double gap;
     double padding;
     Rect area;
