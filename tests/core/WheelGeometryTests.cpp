@@ -120,7 +120,7 @@ TEST(WheelGeometry, HitTest) {
         {"past hysteresis across the top", 6, clockwiseFromTop(335), 5, 0},
         {"previous == count ignored", 6, clockwiseFromTop(32), 6, 1},
         {"previous negative ignored", 6, clockwiseFromTop(32), -1, 1},
-        {"previous far away ignored", 6, clockwiseFromTop(180), 0, 3},
+        {"previous left far behind", 6, clockwiseFromTop(180), 0, 3},
         {"one slice owns the circle", 1, {0, 100}, {}, 0},
         {"one slice, stale previous", 1, {-70, 10}, 3, 0},
         {"no slices", 0, {0, -100}, {}, {}},

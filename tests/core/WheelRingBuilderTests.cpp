@@ -47,7 +47,7 @@ AgentSessionInfo session(CodingAgentKind kind, std::string project, CodingAgentS
     return {"s-" + project, kind, std::move(project), "", status, {}};
 }
 
-const WheelSliceModel saveLayout(int key) {
+WheelSliceModel saveLayout(int key) {
     return {"ws-save-current",
             key,
             "Save Layout",
