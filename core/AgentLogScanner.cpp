@@ -8,6 +8,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace vantory::AgentLogScanner {
 
@@ -76,11 +77,15 @@ public:
         dir_ = ::fdopendir(fd);
         if (!dir_) ::close(fd);
     }
-    ~Directory() {
-        if (dir_) ::closedir(dir_);
-    }
+    ~Directory() { close(); }
+    Directory(Directory&& other) noexcept : dir_(std::exchange(other.dir_, nullptr)) {}
     Directory(const Directory&) = delete;
     Directory& operator=(const Directory&) = delete;
+    Directory& operator=(Directory&&) = delete;
+
+    void close() {
+        if (dir_) ::closedir(std::exchange(dir_, nullptr));
+    }
 
     explicit operator bool() const { return dir_ != nullptr; }
     int fd() const { return ::dirfd(dir_); }
@@ -199,31 +204,38 @@ AgentSessionInfo claudeSession(std::string_view fileName, std::string_view folde
 }
 
 // Depth-first, in name order, as an enumerator that skips hidden entries, does not descend into
-// symbolic links and carries on past folders it cannot read.
-void walkCodex(Directory& dir, std::string& path, Date now, std::vector<DatedFile>& kept) {
-    auto entries = dir.list();
-    if (!entries) return;
-    for (const auto& e : *entries) {
-        bool descend = e.type == DT_DIR;
-        if (isTranscriptName(e.name) && !descend) {
-            bool isDirectory = false;
-            Date date = dateAt(dir.fd(), e.name.c_str(), &isDirectory);
-            if (isDirectory) {
-                descend = true;
-            } else if (ageSeconds(now, date) <= maxSessionAge) {
-                kept.emplace_back(join(path, e.name), date);
+// symbolic links and carries on past folders it cannot read. A folder is closed before its
+// subfolders are opened, so that a deep tree cannot use up the process's file descriptors.
+void walkCodex(Directory dir, std::string& path, Date now, std::vector<DatedFile>& kept) {
+    std::vector<std::pair<std::string, std::optional<Date>>> steps; // a folder, or a recent file
+    {
+        auto entries = dir.list();
+        if (!entries) return;
+        for (auto& e : *entries) {
+            bool descend = e.type == DT_DIR;
+            if (isTranscriptName(e.name) && !descend) {
+                bool isDirectory = false;
+                Date date = dateAt(dir.fd(), e.name.c_str(), &isDirectory);
+                if (isDirectory)
+                    descend = true;
+                else if (ageSeconds(now, date) <= maxSessionAge)
+                    steps.emplace_back(std::move(e.name), date);
+            } else if (e.type == DT_UNKNOWN) {
+                struct stat st;
+                descend = ::fstatat(dir.fd(), e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          S_ISDIR(st.st_mode);
             }
-        } else if (e.type == DT_UNKNOWN) {
-            struct stat st;
-            descend = ::fstatat(dir.fd(), e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                      S_ISDIR(st.st_mode);
+            if (descend) steps.emplace_back(std::move(e.name), std::nullopt);
         }
-        if (!descend) continue;
-        Directory child(dir.fd(), e.name.c_str(), O_NOFOLLOW);
-        if (!child) continue;
+        dir.close();
+    }
+    for (auto& [name, date] : steps) {
         auto size = path.size();
-        path.append(1, '/').append(e.name);
-        walkCodex(child, path, now, kept);
+        path.append(1, '/').append(name);
+        if (date)
+            kept.emplace_back(path, *date);
+        else
+            walkCodex(Directory(AT_FDCWD, path.c_str(), O_NOFOLLOW), path, now, kept);
         path.resize(size);
     }
 }
@@ -281,7 +293,7 @@ std::vector<AgentSessionInfo> codexSessions(const std::filesystem::path& home, D
     Directory rootDir(AT_FDCWD, root.c_str());
     if (!rootDir) return sessions;
     std::vector<DatedFile> kept;
-    walkCodex(rootDir, root, now, kept);
+    walkCodex(std::move(rootDir), root, now, kept);
     sortFilesNewestFirst(kept);
     if (kept.size() > codexSessionLimit) kept.resize(codexSessionLimit);
     for (const auto& [file, date] : kept) {

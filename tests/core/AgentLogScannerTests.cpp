@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace vantory;
@@ -376,6 +377,26 @@ TEST_F(AgentHome, CodexWalkSkipsWhatIsNotATranscriptAndSurvivesOddEntries) {
     folder(codexRoot / "2029/box.jsonl", 2);
     EXPECT_EQ(ids(scanner::codexSessions(home, kNow)),
               (std::vector<std::string>{"codex-rollout-inner", "codex-rollout-keep"}));
+}
+
+TEST_F(AgentHome, CodexWalkReachesDeeperThanTheDescriptorLimit) {
+    // The walk must not hold one open folder per level.
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    struct Restore {
+        rlimit limit;
+        ~Restore() { ::setrlimit(RLIMIT_NOFILE, &limit); }
+    } restore{saved};
+    std::string deep;
+    for (int i = 0; i < 300; ++i)
+        deep += "d/";
+    file(codexRoot / deep / "bottom.jsonl", 30);
+    struct rlimit low = saved;
+    low.rlim_cur = 128;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    auto sessions = scanner::codexSessions(home, kNow);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(ids(sessions), std::vector<std::string>{"codex-bottom"});
 }
 
 TEST_F(AgentHome, AntigravityTakesTheTwoNewestEntriesByAgeAlone) {
