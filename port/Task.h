@@ -316,36 +316,47 @@ public:
     bool await_ready() const noexcept { return false; }
     template <typename P> void await_suspend(std::coroutine_handle<P> h) {
         TaskContext& ctx = contextOf(h);
-        auto fired = std::make_shared<std::atomic<bool>>(false);
-        Resume resume = makeResume(fired, keeperOf(h), ctx.scheduler, h);
+        auto state = std::make_shared<State>();
+        state->keeper = keeperOf(h);
+        state->scheduler = ctx.scheduler;
+        state->frame = h;
         try {
-            start_(std::move(resume));
+            start_(makeResume(state));
         } catch (...) {
             // Resumed inline before the throw: that resumption is already queued; let it win.
-            if (fired->exchange(true)) return;
+            if (state->fired.exchange(true)) return;
+            state->keeper.reset();
             throw;
         }
     }
     T await_resume() { return slot_.take(); }
 
 private:
-    using Resume = typename ResumeFunction<T>::type;
+    // Shared by the copies of resume; the first call takes the keeper, so copies kept after it
+    // no longer hold the task.
+    struct State {
+        std::atomic<bool> fired{false};
+        std::shared_ptr<RootFrame> keeper;
+        Scheduler* scheduler = nullptr;
+        std::coroutine_handle<> frame;
+    };
 
-    Resume makeResume(std::shared_ptr<std::atomic<bool>> fired, std::shared_ptr<RootFrame> keeper,
-                      Scheduler* scheduler, std::coroutine_handle<> h) {
+    typename ResumeFunction<T>::type makeResume(const std::shared_ptr<State>& state) {
         if constexpr (std::is_void_v<T>) {
-            return [fired, keeper, scheduler, h] {
-                if (fired->exchange(true)) return;
-                scheduler->post([keeper, h] { h.resume(); });
+            return [state] {
+                if (state->fired.exchange(true)) return;
+                state->scheduler->post(
+                    [keeper = std::move(state->keeper), frame = state->frame] { frame.resume(); });
             };
         } else {
-            return [this, fired, keeper, scheduler, h](T v) {
-                if (fired->exchange(true)) return;
+            return [this, state](T v) {
+                if (state->fired.exchange(true)) return;
                 auto boxed = std::make_shared<T>(std::move(v));
-                scheduler->post([this, keeper, h, boxed] {
-                    slot_.set(std::move(*boxed));
-                    h.resume();
-                });
+                state->scheduler->post(
+                    [this, keeper = std::move(state->keeper), frame = state->frame, boxed] {
+                        slot_.set(std::move(*boxed));
+                        frame.resume();
+                    });
             };
         }
     }

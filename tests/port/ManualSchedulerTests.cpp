@@ -31,7 +31,7 @@ TEST(ManualScheduler, ClocksStartAtTheirOriginsAndMoveTogether) {
 TEST(ManualScheduler, FiresTimersInTimeOrderThenCreationOrderWithPostedWorkBetween) {
     ManualScheduler s;
     std::vector<std::string> log;
-    auto note = [&](std::string what) {
+    auto note = [&](const std::string& what) {
         log.push_back(what + "@" + std::to_string(elapsed(s)).substr(0, 4));
     };
     s.after(2s, [&] { note("b"); });

@@ -203,7 +203,7 @@ TEST(Task, AwaitCallbackResumesOnTheQueueWhetherCalledInlineOrLater) {
     std::function<void(std::string)> pending;
     std::function<void()> pendingVoid;
     auto body = [&]() -> Task<void> {
-        int inlineValue = co_await awaitCallback<int>([](std::function<void(int)> resume) {
+        int inlineValue = co_await awaitCallback<int>([](const std::function<void(int)>& resume) {
             resume(7);
             resume(8); // a second call is ignored
         });
@@ -211,7 +211,8 @@ TEST(Task, AwaitCallbackResumesOnTheQueueWhetherCalledInlineOrLater) {
         std::string later = co_await awaitCallback<std::string>(
             [&](std::function<void(std::string)> resume) { pending = std::move(resume); });
         log("later " + later);
-        co_await awaitCallback<void>([&](std::function<void()> resume) { pendingVoid = resume; });
+        co_await awaitCallback<void>(
+            [&](std::function<void()> resume) { pendingVoid = std::move(resume); });
         log("void");
     };
     spawnDetached(s, body());
@@ -289,4 +290,18 @@ TEST(Task, AwaitingOutsideASpawnedTaskIsAnError) {
     EXPECT_TRUE(h.done());
     h.destroy();
     EXPECT_FALSE(error.empty());
+}
+
+TEST(TaskDeathTest, AnExceptionEscapingASpawnedTaskEndsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            ManualScheduler s;
+            spawnDetached(s, []() -> Task<void> {
+                co_await sleep(1s);
+                throw std::runtime_error("unhandled");
+            }());
+            s.advance(1s);
+        },
+        "exception escaped a spawned task");
 }
