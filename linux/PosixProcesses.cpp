@@ -171,6 +171,12 @@ void PosixProcesses::reaperLoop() {
     }
 }
 
+std::optional<Pid> PosixProcesses::spawnDetachedWithPid(const std::string& executable,
+                                                        const std::vector<std::string>& arguments,
+                                                        SpawnOptions options) {
+    return start(executable, arguments, options, true);
+}
+
 std::optional<ExitStatus> PosixProcesses::waitForExit(Pid pid, Seconds timeout) {
     std::unique_lock lock(mutex_);
     const auto deadline = std::chrono::steady_clock::now() +

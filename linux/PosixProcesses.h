@@ -27,6 +27,11 @@ public:
     std::optional<ExitStatus> waitForExit(Pid pid, Seconds timeout) override;
     void terminate(Pid pid) override;
 
+    // A detached child (reaped by us, waited for by nobody), with its pid.
+    std::optional<Pid> spawnDetachedWithPid(const std::string& executable,
+                                            const std::vector<std::string>& arguments,
+                                            SpawnOptions options = {});
+
     // Detached children not reaped yet (for tests).
     std::size_t runningDetachedCount();
 

@@ -147,6 +147,7 @@ std::optional<RunningApplication> X11Context::describe(Pid pid) {
         // This program is an agent: no Dock tile, no ordinary windows of its own.
         app.activationPolicy = ActivationPolicy::accessory;
         app.localizedName = "Pivora";
+        app.bundleID = ownDesktopId;
         return app;
     }
     auto clients = clientsOf(pid);

@@ -22,6 +22,9 @@
 
 namespace vantory {
 
+// The id of this program's own desktop entry, which serves as its bundle identifier.
+inline constexpr const char* ownDesktopId = "com.vantory.Pivora";
+
 // The application behind a process, as far as windows and desktop entries tell.
 struct AppIdentity {
     std::optional<std::string> bundleID;

@@ -1,0 +1,105 @@
+#include "linux/LinuxApplications.h"
+
+#include "linux/X11Control.h"
+#include "linux/X11Window.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+namespace vantory {
+
+namespace {
+
+bool isAppWindow(const ClientWindow& c) {
+    return c.kind != x11::WindowKind::dock && c.kind != x11::WindowKind::desktop;
+}
+
+} // namespace
+
+std::vector<RunningApplication> LinuxApplications::runningApplications() {
+    // Mapping order of the client list: roughly the order applications started.
+    std::vector<Pid> order;
+    std::set<Pid> seen;
+    auto& x = ctx_.x();
+    for (x11::WindowId w : x11::clientList(x)) {
+        auto pid = x11::windowPid(x, w);
+        if (pid && *pid != ctx_.ownPid() && seen.insert(*pid).second) order.push_back(*pid);
+    }
+    for (Pid pid : ctx_.launchedAlive())
+        if (seen.insert(pid).second) order.push_back(pid);
+    std::vector<RunningApplication> out;
+    for (Pid pid : order)
+        if (auto app = ctx_.describe(pid)) out.push_back(std::move(*app));
+    if (auto own = ctx_.describe(ctx_.ownPid())) out.push_back(std::move(*own));
+    return out;
+}
+
+std::optional<RunningApplication> LinuxApplications::frontmostApplication() {
+    auto& x = ctx_.x();
+    auto active = x11::activeWindow(x);
+    if (!active) return std::nullopt;
+    auto pid = x11::windowPid(x, *active);
+    if (!pid) return std::nullopt;
+    return ctx_.describe(*pid);
+}
+
+std::optional<std::string> LinuxApplications::ownBundleID() {
+    return std::string(ownDesktopId);
+}
+
+std::optional<std::string> LinuxApplications::ownBundlePath() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::nullopt;
+    return exe.string();
+}
+
+bool LinuxApplications::activate(Pid pid) {
+    auto& x = ctx_.x();
+    std::optional<x11::WindowId> target;
+    // The front-most shown window, else the front-most minimised one.
+    for (const auto& c : ctx_.clientsOf(pid)) {
+        if (!isAppWindow(c)) continue;
+        if (!x11::isIconic(x, c.id)) {
+            target = c.id;
+            break;
+        }
+        if (!target) target = c.id;
+    }
+    if (!target) return false;
+    x11::requestActivate(x, *target);
+    return true;
+}
+
+bool LinuxApplications::hide(Pid pid) {
+    auto& x = ctx_.x();
+    auto clients = ctx_.clientsOf(pid);
+    if (clients.empty()) return false;
+    auto& hidden = ctx_.hiddenBy(pid);
+    for (const auto& c : clients) {
+        if (!isAppWindow(c) || x11::isIconic(x, c.id)) continue;
+        x11::requestMinimize(x, c.id);
+        if (std::find(hidden.begin(), hidden.end(), c.id) == hidden.end()) hidden.push_back(c.id);
+    }
+    return true;
+}
+
+bool LinuxApplications::unhide(Pid pid) {
+    auto& x = ctx_.x();
+    auto clients = ctx_.clientsOf(pid);
+    if (clients.empty()) return false;
+    auto& hidden = ctx_.hiddenBy(pid);
+    // Only what hiding minimised; windows the user minimised stay so.
+    for (auto it = clients.rbegin(); it != clients.rend(); ++it) {
+        if (!isAppWindow(*it) || !x11::isIconic(x, it->id)) continue;
+        if (std::find(hidden.begin(), hidden.end(), it->id) == hidden.end()) continue;
+        // ICCCM: mapping an iconic window asks for its normal state.
+        xcb_map_window(x.xcb(), it->id);
+    }
+    hidden.clear();
+    x.flush();
+    return true;
+}
+
+} // namespace vantory
