@@ -8,6 +8,20 @@
 // Everything asynchronous (open completions, notifications, observer and monitor callbacks) is
 // posted to the scheduler's main queue, never run inside the call that caused it.
 //
+// Event log, one line per thing the program did (reads are not logged); elements read "w12"
+// (window 12), "app501" (application 501) or "el3" (another element):
+//   setAttribute w12 AXPosition (10,20)       performAction w12 AXRaise
+//   createObserver 501 / addNotification app501 AXWindowMoved / removeObserver 501
+//   activate 501 / hide 501 / unhide 501      requestTrust prompt=1
+//   open com.apple.Terminal args=[a, b] activate=1 [hide=1] [newInstance=0|1]
+//   openDocuments com.apple.Terminal [/x.command] args=[] activate=1
+//   openURL warp://launch/x args=[] activate=1 (with a configuration) / openURL https://x
+//   post keyDown 56 / post leftMouseDown (572,865) flags=0x20000 / dock activates 501
+//   warp (720,450)                            moveWindowsToSpace [12, 13] 2
+//   spawn /bin/x a b / spawnDetached /bin/sh -c … / terminate 20001
+//   defaults set key "text" | true | 8 / defaults remove key      haptic levelChange
+//   local keyDown swallowed | delivered (input to this program through its local monitors)
+//
 // Failure injection: failNext("name") makes the next matching call fail, failAlways("name")
 // every one until clearFailures(). Names are an operation, or an operation and its attribute
 // or scope: "copyAttribute", "copyAttribute:AXPosition", "setAttribute:AXSize",
