@@ -33,6 +33,7 @@ constexpr KnownApplication knownApplications[] = {
     {"google-chrome", "com.google.Chrome"},
     {"com.google.Chrome", "com.google.Chrome"},
     {"google-chrome-beta", "com.google.Chrome.beta"},
+    {"google-chrome-canary", "com.google.Chrome.canary"},
     {"brave-browser", "com.brave.Browser"},
     {"com.brave.Browser", "com.brave.Browser"},
     {"microsoft-edge", "com.microsoft.edgemac"},

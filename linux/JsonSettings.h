@@ -1,0 +1,38 @@
+#pragma once
+
+// The user defaults in a small JSON file, so that a value of the wrong type stays a value of
+// that type. Every change is written at once, through a temporary file and a rename.
+
+#include "port/Settings.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+
+namespace vantory {
+
+class JsonSettings final : public Settings {
+public:
+    // Reads the file if it is there; a file that does not parse is set aside, not overwritten.
+    explicit JsonSettings(std::filesystem::path file);
+    // "Vantory/settings.json" under $XDG_CONFIG_HOME (else ~/.config).
+    static std::filesystem::path defaultFile();
+
+    std::optional<SettingValue> value(std::string_view key) override;
+    void setString(std::string_view key, std::string_view value) override;
+    void setBool(std::string_view key, bool value) override;
+    void setNumber(std::string_view key, double value) override;
+    void remove(std::string_view key) override;
+    // No other program keeps its defaults where this one could read them.
+    std::optional<bool> foreignBool(std::string_view, std::string_view) override {
+        return std::nullopt;
+    }
+
+private:
+    void save();
+
+    std::filesystem::path file_;
+    nlohmann::json values_ = nlohmann::json::object();
+};
+
+} // namespace vantory
