@@ -125,7 +125,9 @@ template <typename Promise> struct TaskAwaiter {
         p.startedInline = false;
         return !p.finishedInline;
     }
-    decltype(auto) await_resume() {
+    // By value: the child's frame goes with the temporary Task at the end of the full
+    // expression, so a reference into it would dangle (`for (auto& x : co_await child())`).
+    auto await_resume() {
         auto& p = child.promise();
         if (p.exception) std::rethrow_exception(p.exception);
         if constexpr (requires { p.value; }) return std::move(*p.value);

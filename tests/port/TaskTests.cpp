@@ -75,9 +75,16 @@ Task<int> failing() {
     throw std::runtime_error("boom");
 }
 
+Task<std::vector<int>> doubledAndSame(int x) {
+    const int doubled = co_await twice(x);
+    co_return std::vector<int>{doubled, x};
+}
+
 Task<std::string> sumThenFail(Log& log) {
     int a = co_await twice(3);
     auto b = co_await boxed(a);
+    for (int v : co_await doubledAndSame(a))
+        a += v; // the range outlives the child's frame
     log("sum " + std::to_string(a + *b));
     try {
         co_await failing();
@@ -103,9 +110,9 @@ TEST(Task, NestedTasksReturnValuesAndPropagateExceptions) {
     auto body = [&]() -> Task<void> { outcome = co_await sumThenFail(log); };
     spawnDetached(s, body());
     s.advanceUntilIdle();
-    EXPECT_EQ(log.lines, (Lines{"sum 18@0.50"}));
+    EXPECT_EQ(log.lines, (Lines{"sum 36@0.75"}));
     EXPECT_EQ(outcome, "boom");
-    EXPECT_DOUBLE_EQ(elapsed(s), 0.6);
+    EXPECT_DOUBLE_EQ(elapsed(s), 0.85);
 }
 
 TEST(Task, ChildrenThatFinishAtOnceDoNotGrowTheStack) {
