@@ -71,9 +71,9 @@ bool succeeded(const OpenResult& result) {
 } // namespace
 
 TerminalLauncher::TerminalLauncher(Workspace& workspace, fs::path homeDirectory,
-                                   fs::path applicationSupport)
+                                   const fs::path& applicationSupport)
     : workspace_(workspace), home_(std::move(homeDirectory)),
-      launchers_(std::move(applicationSupport) / "Vantory" / "Launchers") {}
+      launchers_(applicationSupport / "Vantory" / "Launchers") {}
 
 const fs::path& TerminalLauncher::launchersDirectory() {
     if (!launchersMade_) {

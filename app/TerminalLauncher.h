@@ -26,7 +26,7 @@ enum class LaunchFileWriteResult { unchanged, written, failed };
 class TerminalLauncher {
 public:
     TerminalLauncher(Workspace& workspace, std::filesystem::path homeDirectory,
-                     std::filesystem::path applicationSupport);
+                     const std::filesystem::path& applicationSupport);
 
     // "Vantory/Launchers" under the data folder, made (0700) on first use.
     const std::filesystem::path& launchersDirectory();

@@ -93,7 +93,7 @@ std::optional<std::string> normalizedURL(const std::optional<std::string>& textI
 
 std::optional<std::string> shortURLLabel(const std::optional<std::string>& textIn) {
     constexpr std::size_t kHostlessLimit = 25;
-    const auto url = normalizedURL(textIn);
+    auto url = normalizedURL(textIn);
     if (!url) return std::nullopt;
     const auto p = parsed(*url);
     if (!p) return std::nullopt;

@@ -16,7 +16,7 @@ namespace {
 using nlohmann::json;
 
 std::string caseFolded(std::string_view s) {
-    const std::string valid = text::repairUtf8(s);
+    std::string valid = text::repairUtf8(s);
     utf8proc_uint8_t* out = nullptr;
     auto n = utf8proc_map(
         reinterpret_cast<const utf8proc_uint8_t*>(valid.data()),

@@ -63,7 +63,7 @@ std::string joinedPath(std::string_view base, std::string_view component) {
 
 std::string resolvedWorkingDirectory(const std::optional<std::string>& folder,
                                      std::string_view homeDirectory) {
-    const std::string home = trimmingTrailingSlashes(homeDirectory.empty() ? "/" : homeDirectory);
+    std::string home = trimmingTrailingSlashes(homeDirectory.empty() ? "/" : homeDirectory);
     if (!folder) return home;
     const std::string t = text::trimmed(*folder);
     if (t.empty()) return home;
