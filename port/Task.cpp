@@ -76,7 +76,7 @@ void SleepAwaiter::start(std::coroutine_handle<> h, TaskContext& ctx,
     });
     token_ = ctx.token;
     // Weak: the token lives in the frame, so a strong hold here would keep the frame forever.
-    wakeId_ = token_.onCancel([weak = std::weak_ptr<SleepState>(state)] {
+    wakeId_ = token_->onCancel([weak = std::weak_ptr<SleepState>(state)] {
         auto st = weak.lock();
         if (!st || st->resumed) return;
         auto keeper = st->root.lock();

@@ -15,6 +15,8 @@
 //
 // A coroutine lambda keeps its captures in the lambda object, not in the frame: name the lambda
 // and keep it alive while the task runs, or pass what the task needs as parameters.
+// g++ 12 rejects a co_await inside a braced initializer ("array used as initializer"): await
+// into a local first. See cancelled() for a miscompile to steer clear of.
 
 #include "port/Scheduler.h"
 
@@ -258,7 +260,7 @@ public:
     SleepAwaiter(const SleepAwaiter&) = delete;
     SleepAwaiter& operator=(const SleepAwaiter&) = delete;
     ~SleepAwaiter() {
-        if (wakeId_) token_.removeOnCancel(wakeId_);
+        if (token_) token_->removeOnCancel(wakeId_);
     }
 
     bool await_ready() const noexcept { return false; }
@@ -274,7 +276,7 @@ private:
     void start(std::coroutine_handle<> h, TaskContext& ctx, std::shared_ptr<RootFrame> keeper);
 
     Seconds delay_;
-    CancellationToken token_;
+    std::optional<CancellationToken> token_; // set while a wake-up is registered
     std::uint64_t wakeId_ = 0;
 };
 

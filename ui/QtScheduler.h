@@ -25,7 +25,8 @@ public:
 
     MonotonicTime monotonicNow() const override;
     WallTime wallNow() const override;
-    // Thread-safe: background work and callbacks from other threads may post.
+    // Thread-safe: background work and callbacks from other threads may post. Everything else,
+    // timers included, is for the main thread.
     void post(std::function<void()> fn) override;
     TimerHandle after(Seconds delay, std::function<void()> fn) override;
     // A tolerance of at least 5 % of the interval lets Qt batch the wake-up (a coarse timer,
