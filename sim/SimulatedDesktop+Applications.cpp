@@ -90,6 +90,12 @@ void SimulatedDesktop::installApplication(SimInstalledApp app) {
     installed_.push_back(std::move(app));
 }
 
+SimInstalledApp* SimulatedDesktop::installedApplication(std::string_view bundleID) {
+    for (auto& inst : installed_)
+        if (inst.app.bundleID && *inst.app.bundleID == bundleID) return &inst;
+    return nullptr;
+}
+
 void SimulatedDesktop::setURLHandler(std::string scheme, std::string bundleID) {
     urlHandlers_[std::move(scheme)] = std::move(bundleID);
 }

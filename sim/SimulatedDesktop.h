@@ -171,6 +171,9 @@ public:
     void setFocusedWindow(Pid pid, std::optional<std::uint32_t> number);
     void setMainWindow(Pid pid, std::optional<std::uint32_t> number);
     void installApplication(SimInstalledApp app);
+    // An installed application, to change how it launches; nullptr when none has that
+    // bundle identifier.
+    SimInstalledApp* installedApplication(std::string_view bundleID);
     // URLs with that scheme open with the application of that bundle identifier.
     void setURLHandler(std::string scheme, std::string bundleID);
     // The application's own state, or nullptr when it does not run.
