@@ -39,6 +39,8 @@ protected:
         desktop.installApplication(installed("com.mitchellh.ghostty", "Ghostty"));
         desktop.installApplication(installed("dev.warp.Warp-Stable", "Warp"));
         desktop.setURLHandler("warp", "dev.warp.Warp-Stable");
+        desktop.installApplication(installed("dev.warp.Warp-Preview", "Warp Preview"));
+        desktop.setURLHandler("warppreview", "dev.warp.Warp-Preview");
     }
 
     LayoutSlot slot(std::string bundleID, std::string appName, const char* id = kIdA) {
@@ -112,6 +114,9 @@ TEST_F(TerminalLauncherTest, EachKindMakesExactlyItsOpenCall) {
          "Warp"},
         {"Warp with a title", "dev.warp.Warp-Stable", "Warp", std::nullopt, std::nullopt, "Notes",
          false, "openURL warp://launch/vantory-0a1b2c3d args=[] activate=0", "Notes"},
+        {"Warp Dev opens Warp Preview's configuration", "dev.warp.warp-dev", "Warp Preview",
+         "~/api", "claude", std::nullopt, true,
+         "openURL warppreview://launch/vantory-0a1b2c3d args=[] activate=1", "api \u00B7 claude"},
     };
     for (const auto& c : cases) {
         desktop.clearEventLog();
