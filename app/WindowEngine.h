@@ -1,0 +1,166 @@
+#pragma once
+
+// Everything the program knows about and does to other applications' windows: finding, ranking,
+// measuring and moving them through the accessibility port; screens, usable areas, Spaces and the
+// Dock; the observers that follow the frontmost application; sticky groups; the live-window list,
+// capture, rescue and the Focus Dim cut-outs; the display swap. One instance, main thread only.
+//
+// Window frames, usable frames and cut-outs are in the top-left space; screen frames and the
+// pointer in the bottom-left space.
+
+#include "app/VantoryStore.h"
+#include "core/Geometry.h"
+#include "core/StickyGroupStateMachine.h"
+#include "core/Uuid.h"
+#include "core/WorkspaceModel.h"
+#include "port/Desktop.h"
+#include "port/Task.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantory {
+
+using WindowNumberSet = std::set<std::uint32_t>;
+
+// A window of another application that the window server shows on a screen.
+struct OnScreenWindow {
+    Pid pid = 0;
+    std::uint32_t windowID = 0;
+    AXElement element;
+    Rect frame;
+    friend bool operator==(const OnScreenWindow&, const OnScreenWindow&) = default;
+};
+
+// The group the latest apply placed on a display, and the windows that stood for its slots.
+struct DisplayWorkspace {
+    WorkspaceGroup group;
+    std::vector<StickySlotBinding> bindings;
+};
+
+struct DisplacedGroupMove {
+    WindowNumberSet moved;
+    // The group moved as a whole; none when loose windows (or nothing) moved.
+    std::optional<std::string> groupName;
+};
+
+class WindowEngine {
+public:
+    WindowEngine(VantoryStore& store, Desktop desktop);
+    ~WindowEngine();
+    WindowEngine(const WindowEngine&) = delete;
+    WindowEngine& operator=(const WindowEngine&) = delete;
+
+    // ---- Lifecycle and observers
+    void start();
+    // Cancels the apply and every pending re-tile and removes all observers: after it returns
+    // nothing the engine started moves a window or writes the store.
+    void stop();
+    void observeResizes(const RunningApplication& application);
+    void stopObservingResizes();
+    void handleAppActivated(const std::optional<RunningApplication>& application);
+    void handleActiveSpaceChanged();
+    void handleMouseUp();
+    void handleWindowNotification(bool isResize, const AXElement& element);
+    // The process whose windows are observed; 0 when none.
+    Pid observedPID() const { return observedPID_; }
+
+    // ---- Windows
+    std::optional<Rect> frame(const AXElement& window);
+    // false when the read fails or the value is not a Boolean.
+    bool boolAttribute(std::string_view attribute, const AXElement& element);
+    std::optional<AXElement> focusedWindow(Pid pid);
+    // Only the application's window list is searched; number 0 finds nothing.
+    std::optional<AXElement> window(Pid pid, std::uint32_t windowID);
+    // Size, position, size again, with the enhanced interface switched off around the writes.
+    void setFrame(const AXElement& window, Pid pid, const Rect& frame);
+    // The window of an application to act on when no window number is known.
+    std::optional<AXElement> bestWindow(Pid pid, std::string_view bundleID,
+                                        const std::optional<std::string>& preferredTitle,
+                                        const std::optional<Rect>& preferredScreen,
+                                        const WindowNumberSet& excluded);
+    static std::vector<Pid> processIdentifiers(const std::vector<RunningApplication>& apps);
+
+    // ---- Screens, Spaces and the Dock
+    // System surfaces and this program's own bundles: never listed, counted, moved or minimised.
+    bool isExcludedBundleID(std::string_view bundleID);
+    static bool isDockReplacementOwnerName(std::string_view ownerName);
+
+    std::optional<Screen> screenUnderMouse();
+    Rect usableFrame(const Screen& screen, const Screen& primary);
+    std::optional<Screen> screenOfFrontWindow();
+    std::optional<Screen> screen(const Rect& windowFrame, double primaryMaxY);
+    static std::uint32_t displayID(const Screen& screen);
+    bool moveWindowToActiveSpace(std::uint32_t windowID);
+    std::vector<OnScreenWindow> windows(const Rect& on, const WindowNumberSet& excluding,
+                                        Pid exceptPID);
+    // Shift-clicks the application's Dock tile and puts the pointer back; true when posted.
+    bool clickDockItem(const RunningApplication& application);
+    void minimizeOtherAppsWindows(const WindowNumberSet& keep, Pid skipPID, const Rect& on);
+    void minimizeExtraWindows(Pid pid, std::string_view bundleID, const WindowNumberSet& keep,
+                              const Rect& on);
+
+    // ---- Sticky groups
+    // The mouse-up half of a user resize: re-tiles the sticky group 0.07 s later.
+    void finishUserResize();
+
+    // ---- Live windows, capture, rescue, Focus Dim
+    void refreshLiveWindows();
+    std::optional<WorkspaceGroup> captureCurrentLayout();
+    void rescueFrontWindow();
+    // Relative to the top-left corner of area, or of the screen when there is none.
+    std::vector<Rect> focusCutouts(const Screen& screen, const std::optional<Rect>& area);
+
+    // ---- Display swap
+    std::optional<Screen> swapPartnerScreen(const Uuid& groupID, const Screen& target,
+                                            const Screen& primary,
+                                            const std::vector<Rect>& preApplyFrames);
+    DisplacedGroupMove moveDisplacedGroup(std::uint32_t targetID, std::uint32_t partnerID,
+                                          const Uuid& groupID, const WindowNumberSet& claimed,
+                                          const Rect& targetFrame, const Rect& targetUsable,
+                                          const Rect& partnerUsable);
+
+    // ---- Outputs
+    // Raised whenever the front window or the sticky windows may have moved.
+    std::function<void()> onFocusCutoutsChanged = [] {};
+
+    // ---- State shared with the workspace apply
+    VantoryStore& store;
+    StickyGroupStateMachine stickyState;
+    // The screen of the latest apply; the sticky re-tile resolves its frames there.
+    std::optional<Screen> activeDisplayScreen;
+    std::optional<TaskHandle> activeApplyTask;
+    std::map<std::uint32_t, DisplayWorkspace> displayWorkspaces;
+    std::map<Uuid, std::uint32_t> slotSessionWindowIDs;
+    std::map<Uuid, std::string> slotSessionSignatures;
+
+private:
+    void assertMainThread() const;
+    std::optional<std::string> bundleIDOf(Pid pid);
+    // Bound window by number, else the best window of its application.
+    std::optional<AXElement> boundWindow(const StickySlotBinding& binding,
+                                         const std::optional<Rect>& preferredScreen);
+    void raiseStickyGroup(const RunningApplication& application);
+    Task<void> retileStickyGroup(AXElement element, Screen screen, Screen primary);
+    // The live-window entries of the window list, front to back, at most limit of them.
+    std::vector<LiveWindowItem> scanLiveWindows(std::size_t limit);
+
+    Desktop desktop_;
+    std::optional<Subscription> appActivationObserver_;
+    std::optional<Subscription> spaceChangeObserver_;
+    std::optional<Subscription> mouseUpMonitor_;
+    std::unique_ptr<AXObserver> axObserver_;
+    Pid observedPID_ = 0;
+    std::optional<AXElement> resizedWindowElement_;
+    std::vector<TaskHandle> retileTasks_;
+    std::optional<bool> spacesAvailable_;
+};
+
+} // namespace vantory
