@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
@@ -68,47 +70,54 @@ struct Entry {
     unsigned char type; // DT_* from the listing; DT_UNKNOWN where the file system gives none
 };
 
+// A folder read straight with getdents64: opendir would add an fstat and an fcntl per folder,
+// a tenth of all the system calls of a scan.
 class Directory {
 public:
     // Opens a folder relative to parentFd; O_NOFOLLOW in extraFlags refuses a symbolic link.
-    Directory(int parentFd, const char* name, int extraFlags = 0) {
-        int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extraFlags);
-        if (fd < 0) return;
-        dir_ = ::fdopendir(fd);
-        if (!dir_) ::close(fd);
-    }
+    Directory(int parentFd, const char* name, int extraFlags = 0)
+        : fd_(::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extraFlags)) {}
     ~Directory() { close(); }
-    Directory(Directory&& other) noexcept : dir_(std::exchange(other.dir_, nullptr)) {}
+    Directory(Directory&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
     Directory(const Directory&) = delete;
     Directory& operator=(const Directory&) = delete;
     Directory& operator=(Directory&&) = delete;
 
     void close() {
-        if (dir_) ::closedir(std::exchange(dir_, nullptr));
+        if (fd_ >= 0) ::close(std::exchange(fd_, -1));
     }
 
-    explicit operator bool() const { return dir_ != nullptr; }
-    int fd() const { return ::dirfd(dir_); }
+    explicit operator bool() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
 
     // Non-hidden entries sorted by name, so that ties come out the same on every run; none when
     // the listing fails part way.
-    std::optional<std::vector<Entry>> list() {
+    std::optional<std::vector<Entry>> list() const {
         std::vector<Entry> entries;
+        alignas(dirent64) char buffer[32 * 1024];
         for (;;) {
-            errno = 0;
-            const dirent* d = ::readdir(dir_);
-            if (!d) break;
-            if (isHidden(d->d_name)) continue;
-            entries.push_back({d->d_name, d->d_type});
+            ssize_t n = ::getdents64(fd_, buffer, sizeof buffer);
+            if (n < 0) return std::nullopt;
+            if (n == 0) break;
+            for (ssize_t offset = 0; offset < n;) {
+                const char* record = buffer + offset;
+                unsigned short length;
+                std::memcpy(&length, record + offsetof(dirent64, d_reclen), sizeof length);
+                if (length == 0) return std::nullopt;
+                unsigned char type;
+                std::memcpy(&type, record + offsetof(dirent64, d_type), sizeof type);
+                std::string_view name(record + offsetof(dirent64, d_name));
+                if (!isHidden(name)) entries.push_back({std::string(name), type});
+                offset += length;
+            }
         }
-        if (errno != 0) return std::nullopt;
         std::sort(entries.begin(), entries.end(),
                   [](const Entry& a, const Entry& b) { return a.name < b.name; });
         return entries;
     }
 
 private:
-    DIR* dir_ = nullptr;
+    int fd_ = -1;
 };
 
 std::string rootPath(const std::filesystem::path& home, std::string_view relative) {
