@@ -1,5 +1,4 @@
 #include "core/AgentLogScanner.h"
-#include "core/Text.h"
 
 #include "tests/support/HeavyAgentHome.h"
 
