@@ -96,6 +96,27 @@ TEST_F(SimAccessibility, FrameWritesAgreeAcrossAccessibilityAndWindowList) {
         }));
 }
 
+TEST_F(SimAccessibility, AWindowMovedOntoTheSecondScreenLiesInsideItInEveryView) {
+    auto screens = d.screens();
+    const double primaryMaxY = screens[0].frame.maxY();
+    const Rect secondary = flipRect(screens[1].visibleFrame, primaryMaxY);
+    const Rect target(secondary.minX() + 40, secondary.minY() + 30, 900, 600);
+
+    auto w = d.windowElement(f.terminalWindow);
+    d.setAttribute(w, ax::size, target.size());
+    d.setAttribute(w, ax::position, target.origin());
+    d.setAttribute(w, ax::size, target.size());
+
+    for (auto bounds : {axFrame(f.terminalWindow),
+                        listedBounds(f.terminalWindow, WindowListScope::onScreenOnly)}) {
+        ASSERT_TRUE(bounds);
+        EXPECT_EQ(*bounds, target);
+        EXPECT_EQ(bounds->intersection(secondary), *bounds);
+        EXPECT_TRUE(flipRect(screens[1].frame, primaryMaxY).contains(bounds->center()));
+        EXPECT_FALSE(flipRect(screens[0].frame, primaryMaxY).intersects(*bounds));
+    }
+}
+
 TEST_F(SimAccessibility, WrongValueTypesAndUnknownTargetsAreRefused) {
     auto w = d.windowElement(f.terminalWindow);
     EXPECT_FALSE(d.setAttribute(w, ax::position, Size{1, 2}));
