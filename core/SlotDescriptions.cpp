@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <set>
 #include <vector>
 
@@ -103,7 +104,10 @@ std::string areaPercentText(const LayoutSlot& slot) {
     // std::round rounds halves away from zero.
     double n = std::round(slot.rect.width * slot.rect.height * 100);
     if (!(n >= 2)) n = 1; // also catches NaN
-    return std::to_string(static_cast<long long>(n)) + "%";
+    // Printed rather than cast: a product of huge stored sizes must not overflow an integer.
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%.0f%%", n);
+    return buffer;
 }
 
 bool hasTerminalSetup(const WorkspaceGroup& group) {
