@@ -18,7 +18,9 @@ namespace {
 
 class QtSchedulerTest : public ::testing::Test {
 protected:
+    // Other tests in this program may already have made an application; use theirs then.
     static void SetUpTestSuite() {
+        if (QCoreApplication::instance()) return;
         static int argc = 1;
         static char name[] = "ui_tests";
         static char* argv[] = {name, nullptr};
