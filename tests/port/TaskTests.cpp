@@ -51,8 +51,9 @@ TEST(Task, SleepsAndTimersFireInVirtualTimeOrder) {
     Log log{s, {}};
     spawnDetached(s, sleeper(log, "a", 1s, 2s));
     spawnDetached(s, sleeper(log, "b", 1.5s, 0.5s));
-    s.after(1s, [&] { log("timer"); }); // created after a's sleep? No: tasks start when run
-    EXPECT_TRUE(log.lines.empty());     // spawning posts; nothing runs inside spawn
+    // Made before the tasks first run, so it goes ahead of a's sleep that ends at the same time.
+    s.after(1s, [&] { log("timer"); });
+    EXPECT_TRUE(log.lines.empty()); // spawning posts; nothing runs inside spawn
     s.advance(10s);
     EXPECT_EQ(log.lines, (Lines{"a start@0.00", "b start@0.00", "timer@1.00", "a woke@1.00",
                                 "b woke@1.50", "b end@2.00", "a end@3.00"}));
