@@ -33,15 +33,20 @@ bool isMaximized(X11Connection& x, WindowId w) {
 }
 
 // The window manager changes the decorations of a maximised window when it leaves that state,
-// so the frame extents are read only once it has: a short bounded wait.
+// so the frame extents are read only once it has: a short bounded wait for the state, then for
+// the extents (which some window managers leave as they were, hence the bound).
 void leaveMaximized(X11Connection& x, WindowId w) {
     if (!isMaximized(x, w)) return;
     auto* e = x.ewmh();
+    const Extents before = frameExtents(x, w);
     requestState(x, w, false, e->_NET_WM_STATE_MAXIMIZED_VERT, e->_NET_WM_STATE_MAXIMIZED_HORZ);
-    constexpr auto limit = std::chrono::milliseconds(250);
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (isMaximized(x, w) && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    auto waitFor = [](auto done, std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    waitFor([&] { return !isMaximized(x, w); }, std::chrono::milliseconds(250));
+    waitFor([&] { return frameExtents(x, w) != before; }, std::chrono::milliseconds(100));
 }
 
 bool hasStaticGravity(X11Connection& x, WindowId w) {

@@ -88,8 +88,15 @@ TEST(X11Layer, MaximisedWindowLeavesMaximisedStateToTakeAFrame) {
     ASSERT_TRUE(
         waitUntil([&] { return hasState(*x, logo.window(), e->_NET_WM_STATE_MAXIMIZED_HORZ); }));
     const Rect target(300, 300, 400, 300);
+    const Extents maximised = frameExtents(*x, logo.window());
     requestOuterFrame(*x, logo.window(), target);
     EXPECT_TRUE(waitUntil([&] { return frameIs(*x, logo.window(), target); }));
+    auto f = outerFrame(*x, logo.window());
+    const Extents now = frameExtents(*x, logo.window());
+    EXPECT_EQ(*f, target) << f->x << "," << f->y << " " << f->width << "x" << f->height
+                          << " extents " << now.left << "," << now.right << "," << now.top << ","
+                          << now.bottom << " maximised " << maximised.left << "," << maximised.right
+                          << "," << maximised.top << "," << maximised.bottom;
     EXPECT_FALSE(hasState(*x, logo.window(), e->_NET_WM_STATE_MAXIMIZED_HORZ));
 }
 
@@ -150,47 +157,16 @@ TEST(X11Layer, MovesAWindowToAnotherDesktopAndBack) {
     EXPECT_TRUE(waitUntil([&] { return isViewable(*x, logo.window()); }));
 }
 
-// A panel of the test's own: a dock window reserving a band along the top edge.
-class DockWindow {
-public:
-    DockWindow(X11Connection& x, uint32_t top) : x_(x) {
-        w_ = xcb_generate_id(x.xcb());
-        xcb_create_window(x.xcb(), XCB_COPY_FROM_PARENT, w_, x.root(), 0, 0, x.rootWidth(), top, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-        const xcb_atom_t dock = x.ewmh()->_NET_WM_WINDOW_TYPE_DOCK;
-        xcb_change_property(x.xcb(), XCB_PROP_MODE_REPLACE, w_, x.ewmh()->_NET_WM_WINDOW_TYPE,
-                            XCB_ATOM_ATOM, 32, 1, &dock);
-        const uint32_t strut[12] = {0, 0, top, 0, 0, 0, 0, 0, 0, x.rootWidth() - 1u, 0, 0};
-        xcb_change_property(x.xcb(), XCB_PROP_MODE_REPLACE, w_, x.ewmh()->_NET_WM_STRUT_PARTIAL,
-                            XCB_ATOM_CARDINAL, 32, 12, strut);
-        xcb_map_window(x.xcb(), w_);
-        x.flush();
-    }
-    ~DockWindow() {
-        xcb_destroy_window(x_.xcb(), w_);
-        x_.flush();
-    }
-    WindowId window() const { return w_; }
-
-private:
-    X11Connection& x_;
-    WindowId w_;
-};
-
 TEST(X11Layer, MonitorUsableAreaLeavesOutAPanelStrut) {
     VANTORY_REQUIRE_DISPLAY(x);
     auto own = X11Connection::open(testing::testDisplayName());
     ASSERT_TRUE(own);
-    DockWindow dock(*own, 37);
-    ASSERT_TRUE(waitUntil([&] {
-        auto list = clientList(*x);
-        return std::find(list.begin(), list.end(), dock.window()) != list.end();
-    }));
+    testing::DockWindow dock(*own);
     auto all = monitors(*x);
     ASSERT_FALSE(all.empty());
     EXPECT_TRUE(all.front().primary);
     EXPECT_EQ(all.front().frame, Rect(0, 0, 1920, 1080));
-    EXPECT_EQ(all.front().usable, Rect(0, 37, 1920, 1043));
+    EXPECT_EQ(all.front().usable, Rect(0, testing::panelHeight, 1920, 1080 - testing::panelHeight));
     auto pointer = queryPointer(*x);
     ASSERT_TRUE(pointer);
     EXPECT_TRUE(all.front().frame.contains(pointer->position));

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -97,6 +98,43 @@ private:
     std::string title_;
     std::optional<Pid> pid_;
     std::optional<x11::WindowId> window_;
+};
+
+// The strut height every test's panel uses: tests sharing the display then agree on the
+// usable area whichever of their panels is up.
+inline constexpr uint32_t panelHeight = 37;
+
+// A panel of the test's own: a dock window reserving a band along the top edge.
+class DockWindow {
+public:
+    explicit DockWindow(x11::X11Connection& x, uint32_t top = panelHeight) : x_(x) {
+        w_ = xcb_generate_id(x.xcb());
+        xcb_create_window(x.xcb(), XCB_COPY_FROM_PARENT, w_, x.root(), 0, 0, x.rootWidth(), top, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const xcb_atom_t dock = x.ewmh()->_NET_WM_WINDOW_TYPE_DOCK;
+        xcb_change_property(x.xcb(), XCB_PROP_MODE_REPLACE, w_, x.ewmh()->_NET_WM_WINDOW_TYPE,
+                            XCB_ATOM_ATOM, 32, 1, &dock);
+        const uint32_t strut[12] = {0, 0, top, 0, 0, 0, 0, 0, 0, x.rootWidth() - 1u, 0, 0};
+        xcb_change_property(x.xcb(), XCB_PROP_MODE_REPLACE, w_, x.ewmh()->_NET_WM_STRUT_PARTIAL,
+                            XCB_ATOM_CARDINAL, 32, 12, strut);
+        xcb_map_window(x.xcb(), w_);
+        x.flush();
+        waitUntil([&] {
+            auto list = x11::clientList(x_);
+            return std::find(list.begin(), list.end(), w_) != list.end();
+        });
+    }
+    ~DockWindow() {
+        xcb_destroy_window(x_.xcb(), w_);
+        x_.flush();
+    }
+    DockWindow(const DockWindow&) = delete;
+    DockWindow& operator=(const DockWindow&) = delete;
+    x11::WindowId window() const { return w_; }
+
+private:
+    x11::X11Connection& x_;
+    x11::WindowId w_;
 };
 
 } // namespace vantory::testing
