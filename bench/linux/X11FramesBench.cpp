@@ -1,0 +1,225 @@
+// Sets the frames of four real windows, once through our own requests on one xcb connection and
+// once with `wmctrl -e` (a process per window, as scripts do it), each round timed until every
+// window stands where it was sent. The second benchmark reports the ratio of the two per window.
+//
+// Run: build with -DVANTORY_BENCH=ON, then `bench_X11FramesBench`. With DISPLAY unset it starts
+// its own Xvfb and openbox; with DISPLAY set it uses that display (and moves windows on it).
+
+#include "linux/PosixProcesses.h"
+#include "linux/X11Control.h"
+#include "linux/X11Window.h"
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vantory {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return done();
+}
+
+// A display with four xlogo windows, started once for the whole run.
+class Stage {
+public:
+    static Stage& get() {
+        static Stage stage;
+        return stage;
+    }
+    bool ready() const { return x_ && windows_.size() == 4; }
+    x11::X11Connection& x() { return *x_; }
+    const std::vector<x11::WindowId>& windows() const { return windows_; }
+    const std::string& display() const { return display_; }
+
+    ~Stage() {
+        for (Pid pid : children_) {
+            processes_.terminate(pid);
+            processes_.waitForExit(pid, Seconds(5));
+        }
+    }
+
+private:
+    Stage() {
+        const char* env = std::getenv("DISPLAY");
+        if (env && *env) {
+            display_ = env;
+        } else if (!startServer()) {
+            return;
+        }
+        x_ = x11::X11Connection::open(display_);
+        if (!x_) return;
+        for (int i = 0; i < 4; ++i) {
+            const std::string title =
+                "vantory-bench-" + std::to_string(getpid()) + "-" + std::to_string(i);
+            auto pid = processes_.spawn(
+                "xlogo", {"-display", display_, "-title", title, "-geometry", "300x200+100+100"},
+                {.nullStdio = true});
+            if (!pid) return;
+            children_.push_back(*pid);
+            std::optional<x11::WindowId> found;
+            waitUntil(
+                [&] {
+                    for (auto w : x11::clientList(*x_))
+                        if (x11::windowTitle(*x_, w) == title &&
+                            x11::frameExtents(*x_, w) != x11::Extents{})
+                            found = w;
+                    return found.has_value();
+                },
+                std::chrono::seconds(5));
+            if (!found) return;
+            windows_.push_back(*found);
+        }
+    }
+
+    bool startServer() {
+        char dfile[] = "/tmp/vantory-bench-display-XXXXXX";
+        const int fd = mkstemp(dfile);
+        if (fd < 0) return false;
+        auto xvfb = processes_.spawn(
+            "Xvfb",
+            {"-displayfd", std::to_string(fd), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"},
+            {.nullStdio = true});
+        if (!xvfb) return false;
+        children_.push_back(*xvfb);
+        std::string number;
+        waitUntil(
+            [&] {
+                std::ifstream(dfile) >> number;
+                return !number.empty();
+            },
+            std::chrono::seconds(10));
+        close(fd);
+        unlink(dfile);
+        if (number.empty()) return false;
+        display_ = ":" + number;
+        setenv("DISPLAY", display_.c_str(), 1);
+        auto wm = processes_.spawn("openbox", {}, {.nullStdio = true});
+        if (!wm) return false;
+        children_.push_back(*wm);
+        return waitUntil(
+            [&] {
+                auto pid = processes_.spawn("wmctrl", {"-m"}, {.nullStdio = true});
+                return pid && processes_.waitForExit(*pid, Seconds(5)) ==
+                                  std::optional<ExitStatus>(ExitStatus{0, false});
+            },
+            std::chrono::seconds(10));
+    }
+
+    PosixProcesses processes_;
+    std::vector<Pid> children_;
+    std::string display_;
+    std::unique_ptr<x11::X11Connection> x_;
+    std::vector<x11::WindowId> windows_;
+};
+
+// Two 2x2 grids of outer frames, alternated so that every round really moves every window.
+std::array<Rect, 4> layout(int round) {
+    const double w = round % 2 ? 960 : 800;
+    const double h = round % 2 ? 540 : 500;
+    const double ox = round % 2 ? 0 : 40;
+    return {Rect(ox, 0, w, h), Rect(ox + w, 0, w, h), Rect(ox, h, w, h), Rect(ox + w, h, w, h)};
+}
+
+bool allLanded(x11::X11Connection& x, const std::vector<x11::WindowId>& windows,
+               const std::array<Rect, 4>& frames) {
+    for (size_t i = 0; i < windows.size(); ++i) {
+        auto f = x11::outerFrame(x, windows[i]);
+        if (!f || *f != frames[i]) return false;
+    }
+    return true;
+}
+
+double ownPerWindowSeconds = 0;
+
+void BM_OwnRequests(benchmark::State& state) {
+    Stage& stage = Stage::get();
+    if (!stage.ready()) {
+        state.SkipWithError("no display with four xlogo windows");
+        return;
+    }
+    int round = 0;
+    double total = 0;
+    for (auto _ : state) {
+        const auto frames = layout(round++);
+        const auto start = Clock::now();
+        for (size_t i = 0; i < 4; ++i)
+            x11::requestOuterFrame(stage.x(), stage.windows()[i], frames[i]);
+        if (!waitUntil([&] { return allLanded(stage.x(), stage.windows(), frames); },
+                       std::chrono::seconds(5))) {
+            state.SkipWithError("a window did not land");
+            return;
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        total += seconds;
+        state.SetIterationTime(seconds);
+    }
+    ownPerWindowSeconds = total / double(state.iterations()) / 4;
+    state.counters["ms_per_window"] = ownPerWindowSeconds * 1000;
+    state.SetItemsProcessed(state.iterations() * 4);
+}
+
+void BM_Wmctrl(benchmark::State& state) {
+    Stage& stage = Stage::get();
+    if (!stage.ready()) {
+        state.SkipWithError("no display with four xlogo windows");
+        return;
+    }
+    PosixProcesses processes;
+    int round = 0;
+    double total = 0;
+    for (auto _ : state) {
+        const auto frames = layout(round++);
+        const auto start = Clock::now();
+        for (size_t i = 0; i < 4; ++i) {
+            // wmctrl takes the frame's corner and the client's size (the window's own gravity).
+            const x11::Extents e = x11::frameExtents(stage.x(), stage.windows()[i]);
+            const Rect& f = frames[i];
+            char geometry[96];
+            std::snprintf(geometry, sizeof geometry, "0,%d,%d,%d,%d", int(f.x), int(f.y),
+                          int(f.width) - e.left - e.right, int(f.height) - e.top - e.bottom);
+            char id[24];
+            std::snprintf(id, sizeof id, "0x%08x", stage.windows()[i]);
+            auto pid =
+                processes.spawn("wmctrl", {"-i", "-r", id, "-e", geometry}, {.nullStdio = true});
+            if (pid) processes.waitForExit(*pid, Seconds(5));
+        }
+        if (!waitUntil([&] { return allLanded(stage.x(), stage.windows(), frames); },
+                       std::chrono::seconds(5))) {
+            state.SkipWithError("a window did not land");
+            return;
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        total += seconds;
+        state.SetIterationTime(seconds);
+    }
+    const double perWindow = total / double(state.iterations()) / 4;
+    state.counters["ms_per_window"] = perWindow * 1000;
+    if (ownPerWindowSeconds > 0)
+        state.counters["wmctrl_over_own"] = perWindow / ownPerWindowSeconds;
+    state.SetItemsProcessed(state.iterations() * 4);
+}
+
+BENCHMARK(BM_OwnRequests)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Wmctrl)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+} // namespace vantory
