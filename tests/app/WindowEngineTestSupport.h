@@ -52,12 +52,17 @@ private:
 
 class EngineTest : public ::testing::Test {
 protected:
+    // Safe to call again inside a test, for a fresh engine and store per case.
     void SetUp() override {
+        engine.reset();
+        store.reset();
+        if (!root.empty()) std::filesystem::remove_all(root);
         char pattern[] = "/tmp/vantory-engine-XXXXXX";
         root = mkdtemp(pattern);
         store = std::make_unique<VantoryStore>(
             VantoryStoreEnvironment{fx.scheduler, fx.desktop, fx.desktop, root, {}});
         engine = std::make_unique<WindowEngine>(*store, fx.ports());
+        cutoutsChanged = 0;
         engine->onFocusCutoutsChanged = [this] { ++cutoutsChanged; };
     }
     void TearDown() override {
