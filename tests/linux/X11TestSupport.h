@@ -59,9 +59,9 @@ public:
     enum class Kind { xterm, xlogo };
 
     ClientApp(PosixProcesses& processes, x11::X11Connection& x, Kind kind,
-              std::optional<std::string> geometry = std::nullopt)
+              std::optional<std::string> geometry = std::nullopt, std::string display = {})
         : processes_(processes), title_(uniqueTitle(kind == Kind::xterm ? "xterm" : "xlogo")) {
-        const std::string display = testDisplayName();
+        if (display.empty()) display = testDisplayName();
         if (kind == Kind::xterm)
             pid_ = processes.spawn("xterm",
                                    {"-display", display, "-T", title_, "-geometry",

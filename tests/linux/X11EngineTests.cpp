@@ -1,0 +1,173 @@
+#include "PrivateDisplay.h"
+#include "X11TestSupport.h"
+
+#include "app/VantoryStore.h"
+#include "app/WindowEngine.h"
+#include "linux/JsonSettings.h"
+#include "linux/LinuxApplications.h"
+#include "linux/LinuxWorkspace.h"
+#include "linux/X11Accessibility.h"
+#include "linux/X11Control.h"
+#include "linux/X11Screens.h"
+#include "linux/X11Spaces.h"
+#include "linux/X11WindowList.h"
+#include "port/ManualScheduler.h"
+#include "sim/SimulatedDesktop.h"
+
+#include <filesystem>
+
+namespace vantory {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ClientApp;
+using testing::waitUntil;
+
+// The window engine on real windows. Capture takes every front-most window of the display, so
+// these tests run on a display of their own.
+class X11EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (testing::testDisplayName().empty())
+            GTEST_SKIP() << "no test display (VANTORY_TEST_DISPLAY)";
+        display_ = std::make_unique<testing::PrivateDisplay>();
+        ASSERT_FALSE(display_->name().empty()) << "Xvfb with openbox did not start";
+        auto conn = x11::X11Connection::open(display_->name());
+        ASSERT_TRUE(conn);
+        char pattern[] = "/tmp/vantory-x11-engine-XXXXXX";
+        root_ = mkdtemp(pattern);
+        ctx_ =
+            std::make_unique<X11Context>(std::move(conn), scheduler_, DesktopEntryIndex::system());
+        ax_ = std::make_unique<X11Accessibility>(*ctx_);
+        windows_ = std::make_unique<X11WindowList>(*ctx_);
+        spaces_ = std::make_unique<X11Spaces>(*ctx_);
+        screens_ = std::make_unique<X11Screens>(*ctx_);
+        apps_ = std::make_unique<LinuxApplications>(*ctx_);
+        workspace_ = std::make_unique<LinuxWorkspace>(*ctx_, *apps_, processes_);
+        settings_ = std::make_unique<JsonSettings>(root_ / "settings.json");
+        // Input and haptics play no part here; the simulated ones stand in.
+        sim_ = std::make_unique<SimulatedDesktop>(scheduler_);
+        store_ = std::make_unique<VantoryStore>(
+            VantoryStoreEnvironment{scheduler_, *settings_, *ax_, root_, {}});
+        engine_ = std::make_unique<WindowEngine>(
+            *store_, Desktop{scheduler_, *ax_, *windows_, *spaces_, *apps_, *workspace_, *screens_,
+                             *sim_, processes_, *settings_, *sim_});
+    }
+    void TearDown() override {
+        engine_.reset();
+        store_.reset();
+        if (!root_.empty()) fs::remove_all(root_);
+    }
+
+    x11::X11Connection& x() { return ctx_->x(); }
+    ClientApp start(ClientApp::Kind kind, std::optional<std::string> geometry = std::nullopt) {
+        return ClientApp(processes_, x(), kind, std::move(geometry), display_->name());
+    }
+
+    ManualScheduler scheduler_;
+    PosixProcesses processes_;
+    std::unique_ptr<testing::PrivateDisplay> display_;
+    fs::path root_;
+    std::unique_ptr<X11Context> ctx_;
+    std::unique_ptr<X11Accessibility> ax_;
+    std::unique_ptr<X11WindowList> windows_;
+    std::unique_ptr<X11Spaces> spaces_;
+    std::unique_ptr<X11Screens> screens_;
+    std::unique_ptr<LinuxApplications> apps_;
+    std::unique_ptr<LinuxWorkspace> workspace_;
+    std::unique_ptr<JsonSettings> settings_;
+    std::unique_ptr<SimulatedDesktop> sim_;
+    std::unique_ptr<VantoryStore> store_;
+    std::unique_ptr<WindowEngine> engine_;
+};
+
+TEST_F(X11EngineTest, FindsTheRightWindowAndSetsItsFrame) {
+    ClientApp logo = start(ClientApp::Kind::xlogo);
+    ClientApp term = start(ClientApp::Kind::xterm);
+    ASSERT_NE(logo.window(), 0u);
+    ASSERT_NE(term.window(), 0u);
+    const Pid termPid = *term.pid();
+
+    auto best = engine_->bestWindow(termPid, "debian-xterm", term.title(), std::nullopt, {});
+    ASSERT_TRUE(best);
+    EXPECT_EQ(ax_->windowNumber(*best), term.window());
+    EXPECT_EQ(engine_->window(termPid, term.window()), best);
+    EXPECT_EQ(engine_->window(termPid, logo.window()), std::nullopt);
+    EXPECT_EQ(engine_->focusedWindow(*logo.pid()), X11Accessibility::windowElement(logo.window()));
+
+    const Rect target(100, 80, 900, 600);
+    engine_->setFrame(*best, termPid, target);
+    auto inc = x11::sizeIncrements(x(), term.window());
+    ASSERT_TRUE(inc);
+    EXPECT_TRUE(waitUntil([&] {
+        auto f = engine_->frame(*best);
+        return f && f->origin() == target.origin() && f->width <= target.width &&
+               f->width > target.width - inc->widthInc && f->height <= target.height &&
+               f->height > target.height - inc->heightInc;
+    }));
+}
+
+TEST_F(X11EngineTest, MinimisesOtherApplicationsWindowsAndMovesToTheActiveSpace) {
+    ClientApp logo = start(ClientApp::Kind::xlogo);
+    ClientApp term = start(ClientApp::Kind::xterm);
+    ASSERT_NE(logo.window(), 0u);
+    ASSERT_NE(term.window(), 0u);
+    const AXElement logoWindow = X11Accessibility::windowElement(logo.window());
+    const AXElement termWindow = X11Accessibility::windowElement(term.window());
+
+    engine_->minimizeOtherAppsWindows({term.window()}, 0, Rect(0, 0, 1920, 1080));
+    EXPECT_TRUE(waitUntil([&] { return engine_->boolAttribute(ax::minimized, logoWindow); }));
+    EXPECT_FALSE(engine_->boolAttribute(ax::minimized, termWindow));
+    ax_->setAttribute(logoWindow, ax::minimized, false);
+    EXPECT_TRUE(waitUntil([&] { return !engine_->boolAttribute(ax::minimized, logoWindow); }));
+
+    x11::requestDesktop(x(), logo.window(), 2);
+    ASSERT_TRUE(waitUntil([&] { return !x11::isViewable(x(), logo.window()); }));
+    EXPECT_TRUE(engine_->moveWindowToActiveSpace(logo.window()));
+    EXPECT_TRUE(waitUntil([&] { return x11::isViewable(x(), logo.window()); }));
+}
+
+TEST_F(X11EngineTest, ScreenUnderThePointerAndItsUsableFrameWithAPanel) {
+    testing::DockWindow dock(x());
+    screens_->warpPointer({1900, 0});
+    auto screen = engine_->screenUnderMouse();
+    ASSERT_TRUE(screen);
+    const Screen primary = screens_->screens().front();
+    EXPECT_EQ(*screen, primary);
+    EXPECT_EQ(engine_->usableFrame(*screen, primary),
+              Rect(0, testing::panelHeight, 1920, 1080 - testing::panelHeight));
+}
+
+TEST_F(X11EngineTest, CapturesTwoRealWindowsWhereTheyStand) {
+    testing::DockWindow dock(x());
+    ClientApp logo = start(ClientApp::Kind::xlogo);
+    ClientApp term = start(ClientApp::Kind::xterm);
+    ASSERT_NE(logo.window(), 0u);
+    ASSERT_NE(term.window(), 0u);
+    screens_->warpPointer({960, 540});
+    const Screen primary = screens_->screens().front();
+    const Rect area = engine_->usableFrame(primary, primary);
+    const Rect left(area.x, area.y, area.w() / 2, area.h());
+    const Rect right(area.x + area.w() / 2, area.y, area.w() / 2, area.h());
+    engine_->setFrame(X11Accessibility::windowElement(logo.window()), *logo.pid(), left);
+    engine_->setFrame(X11Accessibility::windowElement(term.window()), *term.pid(), right);
+    ASSERT_TRUE(waitUntil([&] {
+        auto f = x11::outerFrame(x(), term.window());
+        return x11::outerFrame(x(), logo.window()) == left && f && f->origin() == right.origin();
+    }));
+
+    auto group = engine_->captureCurrentLayout();
+    ASSERT_TRUE(group);
+    ASSERT_EQ(group->slots.size(), 2u);
+    // Reading order: the left window first. xterm's last partial character cell is within the
+    // capture's snapping, so both halves read exactly.
+    EXPECT_EQ(group->slots[0].bundleID, "XLogo");
+    EXPECT_EQ(group->slots[0].rect, (NormalizedRect{0, 0, 0.5, 1}));
+    EXPECT_EQ(group->slots[0].preferredWindowTitle, logo.title());
+    EXPECT_EQ(group->slots[1].bundleID, "debian-xterm");
+    EXPECT_EQ(group->slots[1].rect, (NormalizedRect{0.5, 0, 0.5, 1}));
+    EXPECT_EQ(store_->groups().back().slots, group->slots);
+}
+
+} // namespace
+} // namespace vantory
