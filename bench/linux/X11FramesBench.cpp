@@ -8,6 +8,7 @@
 #include "linux/PosixProcesses.h"
 #include "linux/X11Control.h"
 #include "linux/X11Window.h"
+#include "tests/linux/PrivateDisplay.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,6 +52,7 @@ public:
     const std::string& display() const { return display_; }
 
     ~Stage() {
+        // The windows go before the server they live on.
         for (Pid pid : children_) {
             processes_.terminate(pid);
             processes_.waitForExit(pid, Seconds(5));
@@ -62,8 +64,12 @@ private:
         const char* env = std::getenv("DISPLAY");
         if (env && *env) {
             display_ = env;
-        } else if (!startServer()) {
-            return;
+        } else {
+            server_ = std::make_unique<testing::PrivateDisplay>();
+            if (server_->name().empty()) return;
+            display_ = server_->name();
+            // wmctrl finds the display through the environment.
+            setenv("DISPLAY", display_.c_str(), 1);
         }
         x_ = x11::X11Connection::open(display_);
         if (!x_) return;
@@ -90,40 +96,7 @@ private:
         }
     }
 
-    bool startServer() {
-        char dfile[] = "/tmp/vantory-bench-display-XXXXXX";
-        const int fd = mkstemp(dfile);
-        if (fd < 0) return false;
-        auto xvfb = processes_.spawn(
-            "Xvfb",
-            {"-displayfd", std::to_string(fd), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"},
-            {.nullStdio = true});
-        if (!xvfb) return false;
-        children_.push_back(*xvfb);
-        std::string number;
-        waitUntil(
-            [&] {
-                std::ifstream(dfile) >> number;
-                return !number.empty();
-            },
-            std::chrono::seconds(10));
-        close(fd);
-        unlink(dfile);
-        if (number.empty()) return false;
-        display_ = ":" + number;
-        setenv("DISPLAY", display_.c_str(), 1);
-        auto wm = processes_.spawn("openbox", {}, {.nullStdio = true});
-        if (!wm) return false;
-        children_.push_back(*wm);
-        return waitUntil(
-            [&] {
-                auto pid = processes_.spawn("wmctrl", {"-m"}, {.nullStdio = true});
-                return pid && processes_.waitForExit(*pid, Seconds(5)) ==
-                                  std::optional<ExitStatus>(ExitStatus{0, false});
-            },
-            std::chrono::seconds(10));
-    }
-
+    std::unique_ptr<testing::PrivateDisplay> server_;
     PosixProcesses processes_;
     std::vector<Pid> children_;
     std::string display_;
