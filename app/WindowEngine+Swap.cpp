@@ -6,7 +6,6 @@
 #include "core/LayoutResolver.h"
 
 #include <algorithm>
-#include <ranges>
 
 namespace vantory {
 
@@ -25,6 +24,7 @@ std::optional<Screen> WindowEngine::swapPartnerScreen(const Uuid& groupID, const
     if (screens.size() < 2) return std::nullopt;
     const std::uint32_t targetID = displayID(target);
     std::vector<Rect> screenRects;
+    screenRects.reserve(screens.size());
     for (const auto& s : screens)
         screenRects.push_back(LayoutResolver::flipped(s.frame, primary.frame.maxY()));
 
@@ -89,8 +89,8 @@ DisplacedGroupMove WindowEngine::moveDisplacedGroup(std::uint32_t targetID, std:
                 movedBindings.push_back(k.binding);
             }
             // Reverse order, so the first window ends on top.
-            for (const auto& k : std::views::reverse(kept))
-                ax.performAction(k.window, ax::raiseAction);
+            for (auto k = kept.rbegin(); k != kept.rend(); ++k)
+                ax.performAction(k->window, ax::raiseAction);
             displayWorkspaces[partnerID] = {displaced.group, std::move(movedBindings)};
             result.groupName = displaced.group.name;
             return result;
@@ -106,8 +106,8 @@ DisplacedGroupMove WindowEngine::moveDisplacedGroup(std::uint32_t targetID, std:
         setFrame(w.element, w.pid, carried);
         result.moved.insert(w.windowID);
     }
-    for (const auto& w : std::views::reverse(loose))
-        ax.performAction(w.element, ax::raiseAction);
+    for (auto w = loose.rbegin(); w != loose.rend(); ++w)
+        ax.performAction(w->element, ax::raiseAction);
     // The partner display no longer shows a recorded group.
     displayWorkspaces.erase(partnerID);
     return result;

@@ -28,7 +28,7 @@ void WindowEngine::start() {
     assertMainThread();
     // The subscriptions die with the engine, so their handlers may hold it plainly.
     appActivationObserver_ = desktop_.workspace.observeApplicationActivated(
-        [this](std::optional<RunningApplication> app) {
+        [this](const std::optional<RunningApplication>& app) {
             assertMainThread();
             handleAppActivated(app);
         });

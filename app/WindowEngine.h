@@ -148,6 +148,7 @@ private:
     std::optional<AXElement> boundWindow(const StickySlotBinding& binding,
                                          const std::optional<Rect>& preferredScreen);
     void raiseStickyGroup(const RunningApplication& application);
+    // By value: the coroutine frame keeps its own copies across the pause.
     Task<void> retileStickyGroup(AXElement element, Screen screen, Screen primary);
     // The live-window entries of the window list, front to back, at most limit of them.
     std::vector<LiveWindowItem> scanLiveWindows(std::size_t limit);
