@@ -431,6 +431,14 @@ TEST_F(AgentHome, ScanPutsTheMostUrgentFirstThenTheNewest) {
               (std::vector<std::string>{"codex-x", "claude-w", "agy-fin", "agy-idle", "claude-i"}));
 }
 
+TEST_F(AgentHome, ScanKeepsTheSourceOrderOnEqualStatusAndDate) {
+    folder(agyRoot / "conv", 100);
+    file(codexRoot / "2029/12/28/x.jsonl", 100);
+    file(claudeRoot / "p/c.jsonl", 100);
+    EXPECT_EQ(ids(scanner::scan(home, kNow)),
+              (std::vector<std::string>{"claude-c", "codex-x", "agy-conv"}));
+}
+
 TEST(AgentLogScannerSort, SessionsAreStableByStatusThenNewestFirst) {
     using S = CodingAgentStatus;
     auto at = [](int s) { return Date(std::chrono::seconds(s)); };
