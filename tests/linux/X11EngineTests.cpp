@@ -169,5 +169,48 @@ TEST_F(X11EngineTest, CapturesTwoRealWindowsWhereTheyStand) {
     EXPECT_EQ(store_->groups().back().slots, group->slots);
 }
 
+TEST_F(X11EngineTest, ActivationMovesAndDesktopSwitchesReachTheEngine) {
+    ClientApp first = start(ClientApp::Kind::xlogo);
+    ClientApp second = start(ClientApp::Kind::xlogo);
+    ASSERT_NE(first.window(), 0u);
+    ASSERT_NE(second.window(), 0u);
+    int changes = 0;
+    engine_->onFocusCutoutsChanged = [&] { ++changes; };
+    engine_->start();
+    auto pump = [&] {
+        ctx_->pump();
+        scheduler_.runUntilIdle();
+    };
+
+    // Activating an application makes the engine follow its windows.
+    ASSERT_TRUE(apps_->activate(*first.pid()));
+    EXPECT_TRUE(waitUntil([&] {
+        pump();
+        return engine_->observedPID() == *first.pid();
+    }));
+
+    // A move of the observed application's window arrives through the observer.
+    const int before = changes;
+    ax_->setAttribute(X11Accessibility::windowElement(first.window()), ax::position,
+                      Point{600, 400});
+    EXPECT_TRUE(waitUntil([&] {
+        pump();
+        return changes > before;
+    }));
+
+    // A switch of desktop arrives as a notification; so does the switch back.
+    const SpaceID home = spaces_->activeSpace();
+    ASSERT_GT(home, 0u);
+    const int beforeSwitch = changes;
+    x().sendRootMessage(x().root(), x().ewmh()->_NET_CURRENT_DESKTOP,
+                        {static_cast<uint32_t>(home % 4), x().serverTime(), 0, 0, 0});
+    x().flush();
+    EXPECT_TRUE(waitUntil([&] {
+        pump();
+        return changes > beforeSwitch && spaces_->activeSpace() != home;
+    }));
+    engine_->stop();
+}
+
 } // namespace
 } // namespace vantory
