@@ -41,9 +41,9 @@ std::vector<LiveWindowItem> WindowEngine::scanLiveWindows(std::size_t limit) {
         auto app = std::ranges::find(apps, pid, &RunningApplication::pid);
         const bool running = app != apps.end();
         const std::string bundleID = running ? app->bundleID.value_or("") : "";
-        if (isExcludedBundleID(bundleID)) continue;
+        if (excludedBundleIDs().contains(bundleID)) continue;
         const std::string ownerName = entry.ownerName.value_or("");
-        if (isDockReplacementOwnerName(ownerName)) continue;
+        if (dockReplacementOwnerNames().contains(ownerName)) continue;
 
         std::string appName = running && app->localizedName ? *app->localizedName : ownerName;
         if (appName.empty()) appName = kFallbackAppName;

@@ -88,19 +88,21 @@ std::optional<std::string> standardizedPath(std::string_view location) {
 
 } // namespace
 
-bool WindowEngine::isExcludedBundleID(std::string_view bundleID) {
-    if (bundleID.empty()) return false;
-    if (std::ranges::find(kSystemSurfaceBundleIDs, bundleID) != kSystemSurfaceBundleIDs.end() ||
-        std::ranges::find(kOwnBundleIDs, bundleID) != kOwnBundleIDs.end())
-        return true;
-    // However this build is identified on this desktop.
-    auto own = desktop_.applications.ownBundleID();
-    return own && *own == bundleID;
+const WindowEngine::NameSet& WindowEngine::excludedBundleIDs() {
+    if (!excludedBundleIDs_) {
+        excludedBundleIDs_.emplace(kSystemSurfaceBundleIDs.begin(), kSystemSurfaceBundleIDs.end());
+        excludedBundleIDs_->insert(kOwnBundleIDs.begin(), kOwnBundleIDs.end());
+        // However this build is identified on this desktop.
+        if (auto own = desktop_.applications.ownBundleID(); own && !own->empty())
+            excludedBundleIDs_->insert(*own);
+    }
+    return *excludedBundleIDs_;
 }
 
-bool WindowEngine::isDockReplacementOwnerName(std::string_view ownerName) {
-    return std::ranges::find(kDockReplacementOwnerNames, ownerName) !=
-           kDockReplacementOwnerNames.end();
+const WindowEngine::NameSet& WindowEngine::dockReplacementOwnerNames() {
+    static const NameSet names(kDockReplacementOwnerNames.begin(),
+                               kDockReplacementOwnerNames.end());
+    return names;
 }
 
 std::optional<std::string> WindowEngine::bundleIDOf(Pid pid) {
@@ -127,7 +129,7 @@ Rect WindowEngine::usableFrame(const Screen& screen, const Screen& primary) {
     if (!list) return usable;
     std::optional<Rect> bar;
     for (const auto& entry : *list) {
-        if (!isDockReplacementOwnerName(entry.ownerName.value_or(""))) continue;
+        if (!dockReplacementOwnerNames().contains(entry.ownerName.value_or(""))) continue;
         if (entry.layer < kBarMinLayer || entry.layer > kBarMaxLayer || !entry.bounds) continue;
         const Rect& b = *entry.bounds;
         if (b.w() < kBarMinWidth || b.h() < kBarMinHeight || b.h() > kBarMaxHeight) continue;
@@ -199,9 +201,9 @@ std::vector<OnScreenWindow> WindowEngine::windows(const Rect& on, const WindowNu
             entry.bounds->h() < kMinListedWindow.height)
             continue;
         if (!LayoutResolver::isWindow(*entry.bounds, on)) continue;
-        if (isDockReplacementOwnerName(entry.ownerName.value_or(""))) continue;
+        if (dockReplacementOwnerNames().contains(entry.ownerName.value_or(""))) continue;
         const Pid pid = *entry.ownerPID;
-        if (isExcludedBundleID(bundleIDOf(pid).value_or(""))) continue;
+        if (excludedBundleIDs().contains(bundleIDOf(pid).value_or(""))) continue;
         auto element = window(pid, entry.number);
         if (!element || boolAttribute(ax::minimized, *element) ||
             boolAttribute(ax::fullScreen, *element))
@@ -287,9 +289,9 @@ void WindowEngine::minimizeOtherAppsWindows(const WindowNumberSet& keep, Pid ski
             entry.bounds->h() < kMinMinimizedWindow.height)
             continue;
         if (!LayoutResolver::isWindow(*entry.bounds, on)) continue;
-        if (isDockReplacementOwnerName(entry.ownerName.value_or(""))) continue;
+        if (dockReplacementOwnerNames().contains(entry.ownerName.value_or(""))) continue;
         const Pid pid = *entry.ownerPID;
-        if (isExcludedBundleID(bundleIDOf(pid).value_or(""))) continue;
+        if (excludedBundleIDs().contains(bundleIDOf(pid).value_or(""))) continue;
         if (!collected.contains(pid)) order.push_back(pid);
         collected[pid].insert(entry.number);
     }

@@ -89,9 +89,12 @@ public:
     static std::vector<Pid> processIdentifiers(const std::vector<RunningApplication>& apps);
 
     // ---- Screens, Spaces and the Dock
+    using NameSet = std::set<std::string, std::less<>>;
     // System surfaces and this program's own bundles: never listed, counted, moved or minimised.
-    bool isExcludedBundleID(std::string_view bundleID);
-    static bool isDockReplacementOwnerName(std::string_view ownerName);
+    // Made on first use.
+    const NameSet& excludedBundleIDs();
+    // Applications that draw their own dock along the bottom of a screen, by window-list owner.
+    static const NameSet& dockReplacementOwnerNames();
 
     std::optional<Screen> screenUnderMouse();
     Rect usableFrame(const Screen& screen, const Screen& primary);
@@ -162,6 +165,7 @@ private:
     std::optional<AXElement> resizedWindowElement_;
     std::vector<TaskHandle> retileTasks_;
     std::optional<bool> spacesAvailable_;
+    std::optional<NameSet> excludedBundleIDs_;
 };
 
 } // namespace vantory
