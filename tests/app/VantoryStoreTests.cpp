@@ -397,3 +397,72 @@ TEST_F(StoreTest, ReadsOfThePropertiesAreTracked) {
     EXPECT_TRUE(tracking.didRead(store.get(), static_cast<int>(P::agentSessions)));
     EXPECT_FALSE(tracking.didRead(store.get(), static_cast<int>(P::liveWindows)));
 }
+
+TEST_F(StoreTest, CurrentSlicesFollowEachInputOfTheStore) {
+    // Each input lights exactly its own slice; a slip between the flags handed to the ring
+    // builder shows up as the wrong slice being active.
+    struct Case {
+        const char* what;
+        std::function<std::string(VantoryStore&)> set; // returns the slice it should light
+    };
+    const Case cases[] = {
+        {"nothing set", [](VantoryStore&) { return std::string(); }},
+        {"sticky group",
+         [](VantoryStore& s) {
+             const auto id = s.groups()[1].id;
+             s.setActiveStickyGroupID(id);
+             return "ws-" + id.toString();
+         }},
+        {"tactical, nothing set",
+         [](VantoryStore& s) {
+             s.setActiveRing(WheelRing::tactical);
+             return std::string();
+         }},
+        {"Meeting Shield",
+         [](VantoryStore& s) {
+             s.setActiveRing(WheelRing::tactical);
+             s.setMeetingShieldEnabled(true);
+             return std::string("tac-meeting");
+         }},
+        {"Focus Dim",
+         [](VantoryStore& s) {
+             s.setActiveRing(WheelRing::tactical);
+             s.setFocusSpotlightEnabled(true);
+             return std::string("tac-focus");
+         }},
+        {"a pin",
+         [](VantoryStore& s) {
+             s.setActiveRing(WheelRing::tactical);
+             s.updatePins([](auto& pins) {
+                 GlassPinItem pin;
+                 pin.id = Uuid::random();
+                 pins.push_back(pin);
+             });
+             return std::string("tac-pin");
+         }},
+        {"dragged files",
+         [](VantoryStore& s) {
+             s.setActiveRing(WheelRing::tactical);
+             s.setDraggedFileURLs({"/tmp/a.png"});
+             return std::string("tac-drop");
+         }},
+        {"a session waiting for input",
+         [](VantoryStore& s) {
+             s.setActiveRing(WheelRing::tactical);
+             AgentSessionInfo session;
+             session.id = "s";
+             session.status = CodingAgentStatus::needsInput;
+             s.setAgentSessions({session});
+             return std::string("tac-ai");
+         }},
+    };
+    for (const auto& c : cases) {
+        auto store = makeStore();
+        const std::string lit = c.set(*store);
+        std::vector<std::string> active;
+        for (const auto& slice : store->currentSlices())
+            if (slice.isActive) active.push_back(slice.id);
+        EXPECT_EQ(active, lit.empty() ? std::vector<std::string>{} : std::vector<std::string>{lit})
+            << c.what;
+    }
+}
