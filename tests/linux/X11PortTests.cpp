@@ -1,6 +1,7 @@
 #include "X11TestSupport.h"
 
 #include "linux/LinuxApplications.h"
+#include "linux/LinuxDesktopServices.h"
 #include "linux/LinuxWorkspace.h"
 #include "linux/X11Accessibility.h"
 #include "linux/X11Control.h"
@@ -403,6 +404,24 @@ TEST_F(X11PortTest, LaunchesThroughDesktopEntriesAndOpensURLsWithTheirHandler) {
     scheduler_.runUntilIdle();
     ASSERT_TRUE(result);
     EXPECT_TRUE(std::holds_alternative<OpenError>(*result));
+}
+
+} // namespace
+} // namespace vantory
+
+namespace vantory {
+namespace {
+
+TEST(LinuxDesktopServices, OpenOnADisplayOrNotAtAll) {
+    ManualScheduler scheduler;
+    EXPECT_EQ(LinuxDesktopServices::open("unreachable-host:99", scheduler), nullptr);
+    const std::string display = testing::testDisplayName();
+    if (display.empty()) GTEST_SKIP() << "no test display (VANTORY_TEST_DISPLAY)";
+    auto services = LinuxDesktopServices::open(display, scheduler);
+    ASSERT_TRUE(services);
+    EXPECT_FALSE(services->screens.screens().empty());
+    EXPECT_TRUE(services->spaces.spacesAvailable());
+    EXPECT_TRUE(services->accessibility.isProcessTrusted());
 }
 
 } // namespace
