@@ -280,3 +280,34 @@ TEST(TerminalLauncherPreferred, FirstInstalledOfWarpWarpPreviewTerminal) {
     desktop.installApplication(installed("dev.warp.Warp-Stable", "Warp"));
     EXPECT_EQ(launcher.preferredTerminal(), Pair("dev.warp.Warp-Stable", "Warp"));
 }
+
+TEST_F(TerminalLauncherTest, WriteIfChangedRewritesExactlyWhenTheTextDiffers) {
+    const fs::path file = temp.path() / "made" / "on" / "demand" / "vantory-0a1b2c3d.yaml";
+    struct Step {
+        const char* contents;
+        LaunchFileWriteResult result;
+    };
+    const Step steps[] = {
+        {"one", LaunchFileWriteResult::written}, {"one", LaunchFileWriteResult::unchanged},
+        {"two", LaunchFileWriteResult::written}, {"", LaunchFileWriteResult::written},
+        {"", LaunchFileWriteResult::unchanged},  {"one\n", LaunchFileWriteResult::written},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(TerminalLauncher::writeIfChanged(file, step.contents), step.result)
+            << '"' << step.contents << '"';
+        EXPECT_EQ(readFile(file), step.contents);
+    }
+}
+
+TEST_F(TerminalLauncherTest, PruningReachesWarpPreviewConfigurations) {
+    auto preview = slot("dev.warp.Warp-Preview", "Warp Preview", kIdB);
+    preview.startupCommand = "claude";
+    ASSERT_TRUE(launch(preview));
+    const fs::path config =
+        home / ".warp-preview" / "launch_configurations" / "vantory-ffffffff.yaml";
+    ASSERT_TRUE(fs::exists(config));
+    launcher.cleanUpStaleLaunchers({*Uuid::parse(kIdB)});
+    EXPECT_TRUE(fs::exists(config));
+    launcher.cleanUpStaleLaunchers({*Uuid::parse(kIdA)});
+    EXPECT_FALSE(fs::exists(config));
+}
