@@ -201,6 +201,12 @@ TEST_F(ScreensTest, DockClickTileChoice) {
     EXPECT_FALSE(engine->clickDockItem(app(editor)));
     EXPECT_TRUE(desktop().eventLog("post").empty());
 
+    // Found by its escaped file URL alone.
+    const Pid spaced = addApp("com.example.Spaced", "My Editor");
+    desktop().addDockTile("file:///Applications/Tools/../My%20Editor.app/", std::nullopt,
+                          Rect(820, 833, 64, 64));
+    EXPECT_TRUE(engine->clickDockItem(app(spaced)));
+
     const Pid tiny = addApp("com.example.Tiny", "Tiny");
     desktop().addDockTile("file:///Applications/Tiny.app/", std::nullopt, Rect(750, 833, 12, 64));
     EXPECT_FALSE(engine->clickDockItem(app(tiny)));
