@@ -311,3 +311,35 @@ TEST_F(TerminalLauncherTest, PruningReachesWarpPreviewConfigurations) {
     launcher.cleanUpStaleLaunchers({*Uuid::parse(kIdA)});
     EXPECT_FALSE(fs::exists(config));
 }
+
+TEST(TerminalLauncherOrder, GhosttyIsLookedUpBeforeItsScriptAndWarpNeedsItsConfiguration) {
+    ManualScheduler scheduler;
+    SimulatedDesktop desktop{scheduler};
+    TempFolder temp;
+    const fs::path home = temp.path() / "home";
+    TerminalLauncher launcher{desktop, home, temp.path() / "data"};
+    auto run = [&](const char* bundleID) {
+        LayoutSlot s;
+        s.id = *Uuid::parse(kIdA);
+        s.bundleID = bundleID;
+        s.appName = "T";
+        s.startupCommand = "codex";
+        auto result = runToEnd(scheduler, launcher.launch(s, true));
+        EXPECT_TRUE(result.has_value()) << bundleID;
+        return result.value_or("never finished");
+    };
+
+    // Ghostty is not installed: nothing is written, nothing opens.
+    EXPECT_EQ(run("com.mitchellh.ghostty"), std::nullopt);
+    EXPECT_FALSE(
+        fs::exists(temp.path() / "data" / "Vantory" / "Launchers" / "vantory-0a1b2c3d.command"));
+
+    // Warp's configuration folder cannot be made: no URL is opened.
+    desktop.installApplication(installed("dev.warp.Warp-Stable", "Warp"));
+    desktop.setURLHandler("warp", "dev.warp.Warp-Stable");
+    writeFile(home / ".warp", "a file where the folder should be");
+    desktop.clearEventLog();
+    EXPECT_EQ(run("dev.warp.Warp-Stable"), std::nullopt);
+    for (const auto& e : desktop.eventLog())
+        EXPECT_FALSE(e.starts_with("open")) << e;
+}
