@@ -223,6 +223,10 @@ TEST_F(ScreensTest, MovingToTheActiveSpace) {
               (std::vector<std::string>{"moveWindowsToSpace [" + std::to_string(fx.terminalWindow) +
                                         "] 1"}));
 
+    desktop().setActiveSpace(0);
+    EXPECT_FALSE(engine->moveWindowToActiveSpace(fx.terminalWindow)) << "no active Space";
+    desktop().setActiveSpace(1);
+
     // Spaces missing at first use stay missing for the whole run.
     WindowEngine other(*store, fx.ports());
     desktop().setSpacesAvailable(false);
