@@ -466,3 +466,18 @@ TEST_F(StoreTest, CurrentSlicesFollowEachInputOfTheStore) {
             << c.what;
     }
 }
+
+TEST_F(StoreTest, MeetingGroupClearedIsSearchedByNameAtTheNextLaunch) {
+    auto plan = halves("Plan");
+    auto meeting = halves("Weekly Meeting");
+    writeText(file(), *encodeWorkspaces({plan, meeting}));
+    desktop.setSettingValue("meetingGroupID", SettingValue(plan.id.toString()));
+    auto first = makeStore();
+    EXPECT_EQ(first->meetingGroupID(), plan.id);
+    first->setMeetingGroupID(std::nullopt);
+    EXPECT_FALSE(desktop.value("meetingGroupID"));
+
+    // No key stored at all: the name search runs and its result is written at launch.
+    EXPECT_EQ(makeStore()->meetingGroupID(), meeting.id);
+    EXPECT_EQ(desktop.value("meetingGroupID"), SettingValue(meeting.id.toString()));
+}
