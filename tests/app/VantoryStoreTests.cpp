@@ -481,3 +481,33 @@ TEST_F(StoreTest, MeetingGroupClearedIsSearchedByNameAtTheNextLaunch) {
     EXPECT_EQ(makeStore()->meetingGroupID(), meeting.id);
     EXPECT_EQ(desktop.value("meetingGroupID"), SettingValue(meeting.id.toString()));
 }
+
+TEST_F(StoreTest, EachBooleanSettingIsWrittenUnderItsOwnKeyAndReadBack) {
+    struct Case {
+        const char* key;
+        void (VantoryStore::*set)(bool);
+        const bool& (VantoryStore::*get)() const;
+    };
+    const Case cases[] = {
+        {"hapticsEnabled", &VantoryStore::setHapticsEnabled, &VantoryStore::hapticsEnabled},
+        {"showDesktopGhostPreview", &VantoryStore::setShowDesktopGhostPreview,
+         &VantoryStore::showDesktopGhostPreview},
+        {"hideOtherAppsOnApply", &VantoryStore::setHideOtherAppsOnApply,
+         &VantoryStore::hideOtherAppsOnApply},
+    };
+    for (const auto& c : cases) {
+        auto store = makeStore();
+        for (const auto& other : cases)
+            desktop.remove(other.key);
+        (*store.*c.set)(false);
+        for (const auto& other : cases)
+            EXPECT_EQ(desktop.value(other.key),
+                      other.key == c.key ? std::optional<SettingValue>(false) : std::nullopt)
+                << c.key << " wrote " << other.key;
+        // The next launch reads it back; the others stay at their default.
+        auto next = makeStore();
+        for (const auto& other : cases)
+            EXPECT_EQ((*next.*other.get)(), other.key != c.key) << c.key << " read " << other.key;
+        desktop.remove(c.key);
+    }
+}
