@@ -112,6 +112,24 @@ std::optional<uint32_t> X11Connection::cardinal(WindowId window, xcb_atom_t name
     return items.front();
 }
 
+std::vector<std::vector<uint32_t>>
+X11Connection::cardinalsOfEach(const std::vector<WindowId>& windows, xcb_atom_t name,
+                               xcb_atom_t type) {
+    std::vector<xcb_get_property_cookie_t> cookies;
+    cookies.reserve(windows.size());
+    for (WindowId w : windows)
+        cookies.push_back(xcb_get_property(conn_, 0, w, name, type, 0, maxPropertyLongs));
+    std::vector<std::vector<uint32_t>> out(windows.size());
+    for (size_t i = 0; i < cookies.size(); ++i) {
+        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(conn_, cookies[i], nullptr));
+        if (!reply || reply->type != type || reply->format != 32) continue;
+        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+        const int length = xcb_get_property_value_length(reply.get()) / 4;
+        out[i].assign(data, data + std::max(length, 0));
+    }
+    return out;
+}
+
 void X11Connection::sendRootMessage(WindowId window, xcb_atom_t type,
                                     std::array<uint32_t, 5> data) {
     xcb_client_message_event_t event{};

@@ -53,6 +53,9 @@ public:
     // The 32-bit items of a property of the given type (empty when absent or not 32-bit).
     std::vector<uint32_t> cardinals(WindowId window, xcb_atom_t name, xcb_atom_t type);
     std::optional<uint32_t> cardinal(WindowId window, xcb_atom_t name, xcb_atom_t type);
+    // The same property of many windows in one round trip (requests first, then replies).
+    std::vector<std::vector<uint32_t>> cardinalsOfEach(const std::vector<WindowId>& windows,
+                                                       xcb_atom_t name, xcb_atom_t type);
 
     // A client message to the root window, as EWMH asks for requests to the window manager.
     void sendRootMessage(WindowId window, xcb_atom_t type, std::array<uint32_t, 5> data);

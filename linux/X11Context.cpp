@@ -74,12 +74,19 @@ std::vector<ClientWindow> X11Context::clientsFrontToBack() {
     auto ids = x11::stackingBottomToTop(*x_);
     if (ids.empty()) ids = x11::clientList(*x_);
     std::reverse(ids.begin(), ids.end());
+    // Two round trips for the whole list; XRes only for windows without _NET_WM_PID.
+    const auto pids = x_->cardinalsOfEach(ids, x_->ewmh()->_NET_WM_PID, XCB_ATOM_CARDINAL);
+    const auto types = x_->cardinalsOfEach(ids, x_->ewmh()->_NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM);
     std::vector<ClientWindow> out;
     out.reserve(ids.size());
-    for (x11::WindowId id : ids) {
-        auto pid = x11::windowPid(*x_, id);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        std::optional<Pid> pid;
+        if (!pids[i].empty() && pids[i][0] > 0)
+            pid = static_cast<Pid>(pids[i][0]);
+        else
+            pid = x11::windowPid(*x_, ids[i]);
         if (!pid || *pid == ownPid_) continue;
-        out.push_back({id, *pid, x11::windowKind(*x_, id)});
+        out.push_back({ids[i], *pid, x11::windowKindFromTypes(*x_, types[i])});
     }
     return out;
 }

@@ -74,7 +74,10 @@ std::optional<std::string> gtkApplicationId(X11Connection& x, WindowId w) {
 }
 
 WindowKind windowKind(X11Connection& x, WindowId w) {
-    auto types = x.cardinals(w, x.ewmh()->_NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM);
+    return windowKindFromTypes(x, x.cardinals(w, x.ewmh()->_NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM));
+}
+
+WindowKind windowKindFromTypes(X11Connection& x, const std::vector<uint32_t>& types) {
     auto* e = x.ewmh();
     // The first type we understand decides, as for the window manager.
     for (xcb_atom_t t : types) {

@@ -49,6 +49,8 @@ std::optional<WmClass> wmClass(X11Connection& x, WindowId w);
 std::optional<std::string> gtkApplicationId(X11Connection& x, WindowId w);
 
 WindowKind windowKind(X11Connection& x, WindowId w);
+// The kind from the atoms of _NET_WM_WINDOW_TYPE already read.
+WindowKind windowKindFromTypes(X11Connection& x, const std::vector<uint32_t>& types);
 std::optional<WindowId> transientFor(X11Connection& x, WindowId w);
 std::vector<xcb_atom_t> netStates(X11Connection& x, WindowId w);
 bool hasState(X11Connection& x, WindowId w, xcb_atom_t state);
