@@ -1,3 +1,4 @@
+#include "PrivateDisplay.h"
 #include "X11TestSupport.h"
 
 #include "linux/X11Control.h"
@@ -158,10 +159,13 @@ TEST(X11Layer, MovesAWindowToAnotherDesktopAndBack) {
 }
 
 TEST(X11Layer, MonitorUsableAreaLeavesOutAPanelStrut) {
-    VANTORY_REQUIRE_DISPLAY(x);
-    auto own = X11Connection::open(testing::testDisplayName());
-    ASSERT_TRUE(own);
-    testing::DockWindow dock(*own);
+    if (testing::testDisplayName().empty()) GTEST_SKIP() << "no test display";
+    // Panels of other tests would change the usable area: a display of its own.
+    testing::PrivateDisplay display;
+    ASSERT_FALSE(display.name().empty());
+    auto x = X11Connection::open(display.name());
+    ASSERT_TRUE(x);
+    testing::DockWindow dock(*x);
     auto all = monitors(*x);
     ASSERT_FALSE(all.empty());
     EXPECT_TRUE(all.front().primary);

@@ -1,3 +1,4 @@
+#include "PrivateDisplay.h"
 #include "X11TestSupport.h"
 
 #include "linux/LinuxApplications.h"
@@ -245,26 +246,6 @@ TEST_F(X11PortTest, MovesAWindowToTheActiveSpace) {
     EXPECT_EQ(x11::desktopOf(x(), logo.window()), active - 1);
 }
 
-TEST_F(X11PortTest, ScreenUnderThePointerAndItsUsableFrameWithAPanel) {
-    auto own = testing::openTestDisplay();
-    testing::DockWindow dock(*own);
-    auto screens = screens_->screens();
-    ASSERT_EQ(screens.size(), 1u);
-    EXPECT_EQ(screens[0].frame, Rect(0, 0, 1920, 1080));
-    // Bottom-left space: the panel along the top edge shortens the visible frame from above.
-    EXPECT_EQ(screens[0].visibleFrame, Rect(0, 0, 1920, 1080 - testing::panelHeight));
-    EXPECT_TRUE(screens[0].displayNumber.has_value());
-
-    // The top row and the bottom row of pixels both lie on the screen.
-    for (Point topLeft : {Point{100, 0}, Point{100, 1079}, Point{0, 500}, Point{1919, 500}}) {
-        screens_->warpPointer(topLeft);
-        const Point p = screens_->pointerLocation();
-        EXPECT_TRUE(screens[0].frame.contains(p)) << p.x << "," << p.y;
-        EXPECT_EQ(p.y, 1079 - topLeft.y);
-    }
-    EXPECT_EQ(screens_->pressedMouseButtons(), 0u);
-}
-
 TEST_F(X11PortTest, ObserverReportsMovesAndResizesOfTheObservedApplication) {
     ClientApp logo(processes_, x(), ClientApp::Kind::xlogo);
     ASSERT_NE(logo.window(), 0u);
@@ -328,6 +309,32 @@ TEST_F(X11PortTest, CapturedWindowsStandWhereTheirRectanglesSay) {
         EXPECT_EQ(*app->bundleID, info.number == left.window() ? "XLogo" : "debian-xterm");
     }
     EXPECT_EQ(found, 2);
+}
+
+TEST(X11Screens, ScreenUnderThePointerAndItsUsableFrameWithAPanel) {
+    if (testing::testDisplayName().empty()) GTEST_SKIP() << "no test display";
+    // It moves the pointer and adds a panel: a display of its own, so no other test notices.
+    testing::PrivateDisplay display;
+    ASSERT_FALSE(display.name().empty());
+    ManualScheduler scheduler;
+    X11Context ctx(x11::X11Connection::open(display.name()), scheduler, DesktopEntryIndex{});
+    X11Screens screens(ctx);
+    testing::DockWindow dock(ctx.x());
+    auto all = screens.screens();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].frame, Rect(0, 0, 1920, 1080));
+    // Bottom-left space: the panel along the top edge shortens the visible frame from above.
+    EXPECT_EQ(all[0].visibleFrame, Rect(0, 0, 1920, 1080 - testing::panelHeight));
+    EXPECT_TRUE(all[0].displayNumber.has_value());
+
+    // The top row and the bottom row of pixels both lie on the screen.
+    for (Point topLeft : {Point{100, 0}, Point{100, 1079}, Point{0, 500}, Point{1919, 500}}) {
+        screens.warpPointer(topLeft);
+        const Point p = screens.pointerLocation();
+        EXPECT_TRUE(all[0].frame.contains(p)) << p.x << "," << p.y;
+        EXPECT_EQ(p.y, 1079 - topLeft.y);
+    }
+    EXPECT_EQ(screens.pressedMouseButtons(), 0u);
 }
 
 void writeExecutable(const fs::path& file, const std::string& text) {
