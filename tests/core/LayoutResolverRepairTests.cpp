@@ -110,6 +110,21 @@ const RepairCase kRepairCases[] = {
     {"XWithinToleranceOrdersByY",
      {{0.55, 0, 0.45, 0.5}, {0.5, 0.3, 0.5, 0.6}},
      {{0, 0, 0.6, 1}, {0.6, 0, 0.4, 1}}},
+    // The limits themselves: an overlap of exactly 0.015 is kept, x values exactly 0.06 apart
+    // are read by y, a column of exactly 0.18 and slots of exactly 0.85 height stay columns.
+    {"OverlapOfExactlyTheLimitKept", {{0, 0, 0.5, 0.24}, {0.4375, 0, 0.5625, 0.24}}, {}},
+    {"XExactlyAtToleranceOrdersByY",
+     {{0.06, 0, 0.6, 0.6}, {0, 0.3, 0.6, 0.6}},
+     {{0, 0, 0.6, 1}, {0.6, 0, 0.4, 1}}},
+    {"FirstColumnOfExactlyTheMinimum",
+     {{0, 0, 0.5, 1}, {0.18, 0, 0.82, 1}},
+     {{0, 0, 0.18, 1}, {0.18, 0, 0.82, 1}}},
+    {"MiddleColumnOfExactlyTheMinimum",
+     {{0, 0, 0.5, 1}, {0.25, 0, 0.5, 1}, {0.43, 0, 0.57, 1}},
+     {{0, 0, 0.25, 1}, {0.25, 0, 0.18, 1}, {0.43, 0, 0.57, 1}}},
+    {"HeightOfExactlyTheColumnLimit",
+     {{0, 0, 0.6, 0.85}, {0.5, 0, 0.5, 0.85}},
+     {{0, 0, 0.5, 1}, {0.5, 0, 0.5, 1}}},
     {"XBeyondToleranceOrdersByX",
      {{0.57, 0, 0.43, 0.5}, {0.5, 0.3, 0.5, 0.6}},
      {{0.6, 0, 0.4, 1}, {0, 0, 0.6, 1}}},
@@ -208,6 +223,9 @@ TEST(LayoutResolverCapture, NormalisesOneWindow) {
         {"RightOfArea", {1500, 25, 300, 875}, {0.95, 0, 1 - 0.95, 1}},
         {"BelowArea", {0, 1000, 720, 875}, {0, 0.95, 0.5, 1 - 0.95}},
         {"HundredthsHalvesAwayFromZero", {0, 25, 540, 437.5}, {0, 0, 0.38, 0.5}},
+        // Exactly 0.03 from the edge is not snapped; reaching exactly 0.97 is not the edge.
+        {"ExactlySnapDistanceIsKept", {0, 51.25, 720, 437.5}, {0, 0.03, 0.5, 0.5}},
+        {"ReachingExactlyTheLimitKeepsItsSize", {0, 25, 720, 848.75}, {0, 0, 0.5, 0.97}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,6 +254,13 @@ TEST(LayoutResolverCapture, KeepsFirstFourInReadingOrder) {
               (std::vector<NormalizedRect>{
                   {0, 0, 0.5, 0.5}, {0.5, 0, 0.5, 0.5}, {0, 0.5, 0.5, 0.5}, {0.5, 0.5, 0.5, 0.5}}));
     EXPECT_EQ(g->subtitle, "A \u00B7 E \u00B7 D \u00B7 F");
+}
+
+TEST(LayoutResolverCapture, WindowsExactly60PointsApartAreReadTopToBottom) {
+    const auto g = LayoutResolver::captureGroup(
+        "W", {window("B", {0, 500, 600, 400}), window("A", {60, 25, 600, 400})}, kUsable);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->subtitle, "A \u00B7 B");
 }
 
 TEST(LayoutResolverCapture, OverlappingWindowsAreRepaired) {
