@@ -378,6 +378,12 @@ TEST_F(X11PortTest, LaunchesThroughDesktopEntriesAndOpensURLsWithTheirHandler) {
     ASSERT_TRUE(result);
     ASSERT_TRUE(std::holds_alternative<RunningApplication>(*result));
     const RunningApplication launched = std::get<RunningApplication>(*result);
+    // Only the process this test started (a reused one may belong to another test), also when
+    // an assertion ends the test early.
+    struct Stop {
+        Pid pid;
+        ~Stop() { kill(pid, SIGTERM); }
+    } stop{launched.pid};
     EXPECT_EQ(launched.bundleID, "vantory-logo");
     EXPECT_TRUE(waitUntil([&] { return testing::findClient(x(), title).has_value(); }));
     auto running = runningApplications(*apps_, "vantory-logo");
@@ -394,8 +400,6 @@ TEST_F(X11PortTest, LaunchesThroughDesktopEntriesAndOpensURLsWithTheirHandler) {
     const Pid reused = std::get<RunningApplication>(*result).pid;
     EXPECT_TRUE(std::any_of(running.begin(), running.end(),
                             [&](const RunningApplication& r) { return r.pid == reused; }));
-    // Only the process this test started: the reused one may belong to another test.
-    kill(launched.pid, SIGTERM);
 
     const std::string url = "vantorytest://open?a=1&b=$(touch x);c";
     EXPECT_TRUE(workspace_->openURL(url));
