@@ -176,6 +176,38 @@ TEST(X11Layer, MonitorUsableAreaLeavesOutAPanelStrut) {
     EXPECT_TRUE(all.front().frame.contains(pointer->position));
 }
 
+TEST(X11Layer, ClientSideShadowStaysOutsideTheFrame) {
+    VANTORY_REQUIRE_DISPLAY(x);
+    // A window drawing its own decorations, like a GTK header-bar window: undecorated by the
+    // window manager, with an invisible shadow margin announced in _GTK_FRAME_EXTENTS.
+    auto own = X11Connection::open(testing::testDisplayName());
+    ASSERT_TRUE(own);
+    const WindowId w = xcb_generate_id(own->xcb());
+    xcb_create_window(own->xcb(), XCB_COPY_FROM_PARENT, w, own->root(), 300, 300, 420, 320, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const uint32_t noDecorations[5] = {2, 0, 0, 0, 0};
+    const xcb_atom_t motif = own->atom("_MOTIF_WM_HINTS");
+    xcb_change_property(own->xcb(), XCB_PROP_MODE_REPLACE, w, motif, motif, 32, 5, noDecorations);
+    const uint32_t shadow[4] = {10, 10, 8, 12};
+    xcb_change_property(own->xcb(), XCB_PROP_MODE_REPLACE, w, own->atom("_GTK_FRAME_EXTENTS"),
+                        XCB_ATOM_CARDINAL, 32, 4, shadow);
+    xcb_map_window(own->xcb(), w);
+    own->flush();
+    ASSERT_TRUE(waitUntil([&] {
+        auto list = clientList(*x);
+        return std::find(list.begin(), list.end(), w) != list.end();
+    }));
+    EXPECT_EQ(frameExtents(*x, w), Extents{});
+
+    const Rect target(200, 150, 600, 400);
+    requestOuterFrame(*x, w, target);
+    EXPECT_TRUE(waitUntil([&] { return frameIs(*x, w, target); }));
+    // The client area is larger by the shadow on each side.
+    EXPECT_EQ(clientRect(*x, w), Rect(190, 142, 620, 420));
+    xcb_destroy_window(own->xcb(), w);
+    own->flush();
+}
+
 TEST(X11Layer, ServerTimeAdvances) {
     VANTORY_REQUIRE_DISPLAY(x);
     const auto first = x->serverTime();
