@@ -182,12 +182,19 @@ TEST_F(X11EngineTest, ActivationMovesAndDesktopSwitchesReachTheEngine) {
         scheduler_.runUntilIdle();
     };
 
-    // Activating an application makes the engine follow its windows.
-    ASSERT_TRUE(apps_->activate(*first.pid()));
-    EXPECT_TRUE(waitUntil([&] {
-        pump();
-        return engine_->observedPID() == *first.pid();
-    }));
+    // Activating an application makes the engine follow its windows. The window manager may
+    // still be giving the focus to the window mapped last: ask again.
+    bool followed = false;
+    for (int attempt = 0; attempt < 5 && !followed; ++attempt) {
+        ASSERT_TRUE(apps_->activate(*first.pid()));
+        followed = waitUntil(
+            [&] {
+                pump();
+                return engine_->observedPID() == *first.pid();
+            },
+            std::chrono::seconds(1));
+    }
+    EXPECT_TRUE(followed);
 
     // A move of the observed application's window arrives through the observer.
     const int before = changes;

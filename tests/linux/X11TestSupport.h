@@ -117,12 +117,19 @@ public:
         const uint32_t strut[12] = {0, 0, top, 0, 0, 0, 0, 0, 0, x.rootWidth() - 1u, 0, 0};
         xcb_change_property(x.xcb(), XCB_PROP_MODE_REPLACE, w_, x.ewmh()->_NET_WM_STRUT_PARTIAL,
                             XCB_ATOM_CARDINAL, 32, 12, strut);
-        xcb_map_window(x.xcb(), w_);
-        x.flush();
-        waitUntil([&] {
-            auto list = x11::clientList(x_);
-            return std::find(list.begin(), list.end(), w_) != list.end();
-        });
+        // A window mapped while the window manager settles can stay unmanaged: map again.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            xcb_unmap_window(x.xcb(), w_);
+            xcb_map_window(x.xcb(), w_);
+            x.flush();
+            if (waitUntil(
+                    [&] {
+                        auto list = x11::clientList(x_);
+                        return std::find(list.begin(), list.end(), w_) != list.end();
+                    },
+                    std::chrono::seconds(1)))
+                break;
+        }
     }
     ~DockWindow() {
         xcb_destroy_window(x_.xcb(), w_);
