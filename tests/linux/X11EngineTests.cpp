@@ -45,7 +45,7 @@ protected:
         apps_ = std::make_unique<LinuxApplications>(*ctx_);
         workspace_ = std::make_unique<LinuxWorkspace>(*ctx_, *apps_, processes_);
         settings_ = std::make_unique<JsonSettings>(root_ / "settings.json");
-        // Input and haptics play no part here; the simulated ones stand in.
+        // Input and haptics are not used here; the simulated ones stand in.
         sim_ = std::make_unique<SimulatedDesktop>(scheduler_);
         store_ = std::make_unique<VantoryStore>(
             VantoryStoreEnvironment{scheduler_, *settings_, *ax_, root_, {}});
