@@ -111,6 +111,15 @@ const FramesCase kFramesCases[] = {
     {"LeftEdgeBeyondSnapGetsHalfGap", {{{0.006, 0, 0.5, 1}}}, 8, 0, kArea, {{10, 0, 492, 800}}},
     {"RightEdgeWithinSnapTouchesBorder", {{{0, 0, 0.996, 1}}}, 8, 0, kArea, {{0, 0, 996, 800}}},
     {"RightEdgeBeyondSnapGetsHalfGap", {{{0, 0, 0.994, 1}}}, 8, 0, kArea, {{0, 0, 990, 800}}},
+    // An edge exactly 0.005 from the border still touches it.
+    {"LeftEdgeAtSnapTouchesBorder", {{{0.005, 0, 0.5, 1}}}, 8, 0, kArea, {{5, 0, 496, 800}}},
+    {"RightEdgeAtSnapTouchesBorder", {{{0, 0, 0.995, 1}}}, 8, 0, kArea, {{0, 0, 995, 800}}},
+    {"TopEdgeWithinSnapTouchesBorder", {{{0, 0.004, 1, 0.5}}}, 8, 0, kArea, {{0, 3, 1000, 396}}},
+    {"TopEdgeAtSnapTouchesBorder", {{{0, 0.005, 1, 0.5}}}, 8, 0, kArea, {{0, 4, 1000, 396}}},
+    {"TopEdgeBeyondSnapGetsHalfGap", {{{0, 0.006, 1, 0.5}}}, 8, 0, kArea, {{0, 9, 1000, 392}}},
+    {"BottomEdgeWithinSnapTouchesBorder", {{{0, 0, 1, 0.996}}}, 8, 0, kArea, {{0, 0, 1000, 797}}},
+    {"BottomEdgeAtSnapTouchesBorder", {{{0, 0, 1, 0.995}}}, 8, 0, kArea, {{0, 0, 1000, 796}}},
+    {"BottomEdgeBeyondSnapGetsHalfGap", {{{0, 0, 1, 0.994}}}, 8, 0, kArea, {{0, 0, 1000, 791}}},
     {"StoredOutOfRangeIsClamped", {{{1.2, 0, 0, 1}}}, 8, 0, kArea, {{954, 0, 46, 800}}},
     // A negative minimum with a gap wider than the slot must not give a negative width.
     {"NegativeMinimumWithHugeGap",
