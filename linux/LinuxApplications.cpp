@@ -61,7 +61,7 @@ bool LinuxApplications::activate(Pid pid) {
     // The front-most shown window, else the front-most minimised one.
     for (const auto& c : ctx_.clientsOf(pid)) {
         if (!isAppWindow(c)) continue;
-        if (!x11::isIconic(x, c.id)) {
+        if (!x11::isMinimized(x, c.id)) {
             target = c.id;
             break;
         }
@@ -78,7 +78,7 @@ bool LinuxApplications::hide(Pid pid) {
     if (clients.empty()) return false;
     auto& hidden = ctx_.hiddenBy(pid);
     for (const auto& c : clients) {
-        if (!isAppWindow(c) || x11::isIconic(x, c.id)) continue;
+        if (!isAppWindow(c) || x11::isMinimized(x, c.id)) continue;
         x11::requestMinimize(x, c.id);
         if (std::find(hidden.begin(), hidden.end(), c.id) == hidden.end()) hidden.push_back(c.id);
     }
@@ -92,7 +92,7 @@ bool LinuxApplications::unhide(Pid pid) {
     auto& hidden = ctx_.hiddenBy(pid);
     // Only what hiding minimised; windows the user minimised stay so.
     for (auto it = clients.rbegin(); it != clients.rend(); ++it) {
-        if (!isAppWindow(*it) || !x11::isIconic(x, it->id)) continue;
+        if (!isAppWindow(*it) || !x11::isMinimized(x, it->id)) continue;
         if (std::find(hidden.begin(), hidden.end(), it->id) == hidden.end()) continue;
         // ICCCM: mapping an iconic window asks for its normal state.
         xcb_map_window(x.xcb(), it->id);

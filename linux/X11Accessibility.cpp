@@ -30,14 +30,6 @@ bool isApplicationWindow(const ClientWindow& c) {
     return x11::subroleFor(c.kind, false).has_value();
 }
 
-bool isMinimized(x11::X11Connection& x, x11::WindowId w) {
-    // _NET_WM_STATE_HIDDEN means minimised only; WM_STATE Iconic may also mean "on another
-    // desktop", so it serves only where the window manager lacks the former.
-    if (x.wmSupports(x.ewmh()->_NET_WM_STATE_HIDDEN))
-        return x11::hasState(x, w, x.ewmh()->_NET_WM_STATE_HIDDEN);
-    return x11::isIconic(x, w);
-}
-
 } // namespace
 
 AXElement X11Accessibility::applicationElement(Pid pid) {
@@ -81,7 +73,7 @@ std::optional<AXValue> X11Accessibility::applicationAttribute(Pid pid, std::stri
             if (auto c = ctx_.client(*active); c && c->pid == pid && isApplicationWindow(*c))
                 return windowElement(c->id);
         for (const auto& c : ctx_.clientsOf(pid))
-            if (isApplicationWindow(c) && !isMinimized(x, c.id)) return windowElement(c.id);
+            if (isApplicationWindow(c) && !x11::isMinimized(x, c.id)) return windowElement(c.id);
         return std::nullopt;
     }
     if (attribute == ax::enhancedUserInterface) return false;
@@ -108,7 +100,7 @@ std::optional<AXValue> X11Accessibility::windowAttribute(const ClientWindow& c,
         if (attribute == ax::position) return tl.origin();
         return tl.size();
     }
-    if (attribute == ax::minimized) return isMinimized(x, c.id);
+    if (attribute == ax::minimized) return x11::isMinimized(x, c.id);
     if (attribute == ax::fullScreen)
         return x11::hasState(x, c.id, x.ewmh()->_NET_WM_STATE_FULLSCREEN);
     return std::nullopt;
@@ -143,7 +135,7 @@ bool X11Accessibility::setAttribute(const AXElement& element, std::string_view a
         if (!b) return false;
         if (*b)
             x11::requestMinimize(x, c->id);
-        else if (isMinimized(x, c->id))
+        else if (x11::isMinimized(x, c->id))
             x11::requestActivate(x, c->id);
         return true;
     }

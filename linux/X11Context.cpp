@@ -169,7 +169,7 @@ std::optional<RunningApplication> X11Context::describe(Pid pid) {
     for (const auto& c : clients) {
         if (c.kind == x11::WindowKind::normal || c.kind == x11::WindowKind::dialog) {
             hasNormal = true;
-            anyShown = anyShown || !x11::isIconic(*x_, c.id);
+            anyShown = anyShown || !x11::isMinimized(*x_, c.id);
         }
     }
     app.activationPolicy =

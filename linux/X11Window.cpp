@@ -115,6 +115,12 @@ bool isIconic(X11Connection& x, WindowId w) {
     return state && *state == iconicState;
 }
 
+bool isMinimized(X11Connection& x, WindowId w) {
+    if (x.wmSupports(x.ewmh()->_NET_WM_STATE_HIDDEN))
+        return hasState(x, w, x.ewmh()->_NET_WM_STATE_HIDDEN);
+    return isIconic(x, w);
+}
+
 bool isViewable(X11Connection& x, WindowId w) {
     Reply<xcb_get_window_attributes_reply_t> attrs(
         xcb_get_window_attributes_reply(x.xcb(), xcb_get_window_attributes(x.xcb(), w), nullptr));

@@ -57,6 +57,9 @@ bool hasState(X11Connection& x, WindowId w, xcb_atom_t state);
 // ICCCM WM_STATE is Iconic: minimised (or, for some window managers, on a hidden desktop).
 bool isIconic(X11Connection& x, WindowId w);
 bool isViewable(X11Connection& x, WindowId w);
+// Minimised: _NET_WM_STATE_HIDDEN, which means minimised only; WM_STATE Iconic may also mean
+// "on another desktop", so it serves only where the window manager lacks the former.
+bool isMinimized(X11Connection& x, WindowId w);
 
 // The client area in root coordinates.
 std::optional<Rect> clientRect(X11Connection& x, WindowId w);
