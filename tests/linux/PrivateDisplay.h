@@ -1,7 +1,7 @@
 #pragma once
 
-// An X server of our own (Xvfb, 1920x1080) with openbox on it, for runs that must not share a
-// display: it stops when the object goes.
+// An X server of our own (Xvfb, 1920x1080), normally with openbox on it, for runs that must not
+// share a display: it stops when the object goes.
 
 #include "linux/PosixProcesses.h"
 #include "linux/X11Window.h"
@@ -22,7 +22,7 @@ namespace vantory::testing {
 
 class PrivateDisplay {
 public:
-    PrivateDisplay() {
+    explicit PrivateDisplay(bool withWindowManager = true) {
         char file[] = "/tmp/vantory-display-XXXXXX";
         const int fd = mkstemp(file); // inherited by Xvfb, which writes its number there
         if (fd < 0) return;
@@ -42,6 +42,10 @@ public:
         unlink(file);
         if (number.empty()) return;
         const std::string name = ":" + number;
+        if (!withWindowManager) {
+            name_ = name;
+            return;
+        }
         // openbox and wmctrl take their display from the environment only.
         const char* previous = std::getenv("DISPLAY");
         const std::optional<std::string> saved =

@@ -208,6 +208,24 @@ TEST(X11Layer, ClientSideShadowStaysOutsideTheFrame) {
     own->flush();
 }
 
+TEST(X11Layer, WithoutTheMoveResizeMessageAPlainConfigureRequestServes) {
+    if (testing::testDisplayName().empty()) GTEST_SKIP() << "no test display";
+    // No window manager at all: nothing announces _NET_MOVERESIZE_WINDOW.
+    testing::PrivateDisplay display(false);
+    ASSERT_FALSE(display.name().empty());
+    auto x = X11Connection::open(display.name());
+    ASSERT_TRUE(x);
+    ASSERT_FALSE(x->wmSupports(x->ewmh()->_NET_MOVERESIZE_WINDOW));
+    const WindowId w = xcb_generate_id(x->xcb());
+    xcb_create_window(x->xcb(), XCB_COPY_FROM_PARENT, w, x->root(), 10, 10, 100, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(x->xcb(), w);
+    const Rect target(250, 120, 640, 480);
+    requestOuterFrame(*x, w, target);
+    x->sync();
+    EXPECT_EQ(outerFrame(*x, w), target);
+}
+
 TEST(X11Layer, ServerTimeAdvances) {
     VANTORY_REQUIRE_DISPLAY(x);
     const auto first = x->serverTime();
