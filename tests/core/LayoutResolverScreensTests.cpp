@@ -25,6 +25,7 @@ TEST(LayoutResolverScreens, IsWindowOnScreen) {
         {"CentreOnMaxEdges", {900, 950, 200, 100}, {0, 0, 1000, 1000}, false},
         {"CentreOnMinEdges", {-100, -50, 200, 100}, {0, 0, 1000, 1000}, true},
         {"Disjoint", {2000, 0, 100, 100}, {0, 0, 1000, 1000}, false},
+        {"ShareOfExactly35Percent", {0, 0, 100, 100}, {65, 0, 1000, 1000}, true},
         {"NegativeSizeReadStandardised", {800, 600, -800, -600}, {500, 0, 1000, 1000}, true},
         {"ScreenLeftOfPrimary", {-1000, 100, 400, 300}, {-1440, 0, 1440, 900}, true},
     };
@@ -46,6 +47,7 @@ TEST(LayoutResolverScreens, TranslatedFrame) {
     } cases[] = {
         {"SourceTooNarrow", {0, 0, 50, 50}, {0, 0, 100, 800}, right, 180, right},
         {"TargetTooLow", {0, 0, 50, 50}, source, {1000, 0, 1000, 100}, 180, {1000, 0, 1000, 100}},
+        {"SourceTooLow", {0, 0, 50, 50}, {0, 0, 1000, 100}, right, 180, right},
         {"Proportional", {250, 200, 500, 400}, source, wide, 180, {1500, 250, 1000, 500}},
         {"NarrowGetsMinimumShare",
          {100, 100, 100, 400},
@@ -120,6 +122,7 @@ TEST(LayoutResolverScreens, FrameAvoidingBottomBar) {
     } cases[] = {
         {"ShortBar", usable, {200, 820, 1000, 80}, 787},
         {"TallBarReachesIntoIt", usable, {200, 750, 1000, 150}, 813},
+        {"Height120IsTall", usable, {200, 780, 1000, 120}, 843},
         {"TallBarBelowNeverGrowsFrame", usable, {200, 850, 1000, 150}, 875},
         {"BarPastTheBottom", usable, {200, 880, 1000, 80}, 847},
         {"Width299", usable, {200, 820, 299, 80}, 875},
