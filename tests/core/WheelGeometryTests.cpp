@@ -128,9 +128,20 @@ TEST(WheelGeometry, HitTest) {
         {"NaN offset", 6, {kNaN, 100}, {}, {}},
         {"infinite and NaN offset", 6, {kInf, kNaN}, 0, {}},
         {"infinite offset", 4, {kInf, 0}, {}, 1},
+        // Just before the boundary left of the top, where g / span rounds up to the count.
+        {"quotient rounding up to the count is slice 0",
+         6,
+         {-50.000000000000135, -86.602540378443777},
+         {},
+         0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(panel(c.count).sliceIndex(c.offset, c.previous), c.expected) << c.what;
+
+    // A wide hysteresis keeps the last slice for a pointer just right of the top: the angle from
+    // its centre, -290 degrees, is read as +70.
+    EXPECT_EQ((WheelGeometry{6, 52, 232, 45}).sliceIndex(clockwiseFromTop(10), 5), 5);
+    EXPECT_EQ((WheelGeometry{6, 52, 232, 35}).sliceIndex(clockwiseFromTop(10), 5), 0);
 }
 
 TEST(WheelGeometry, AimAngleNeedsEightPoints) {
