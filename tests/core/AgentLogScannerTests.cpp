@@ -421,6 +421,37 @@ TEST_F(AgentHome, AntigravityTakesTheTwoNewestEntriesByAgeAlone) {
     EXPECT_EQ(sessions[0].detail, "Workspace session");
 }
 
+TEST_F(AgentHome, AntigravityAndCodexLimitsIncludeTheirBounds) {
+    using S = CodingAgentStatus;
+    struct Case {
+        double age;
+        std::optional<S> status; // none: left out
+        std::string_view detail;
+    };
+    const Case cases[] = {
+        {20, S::working, "Running tools"},       {20.000001, S::finished, "Workspace session"},
+        {180, S::finished, "Workspace session"}, {180.000001, S::idle, "Workspace session"},
+        {14400, S::idle, "Workspace session"},   {14400.000001, std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.age);
+        folder(agyRoot / "conv", c.age);
+        auto sessions = scanner::antigravitySessions(home, kNow);
+        fs::remove_all(agyRoot / "conv");
+        if (!c.status) {
+            EXPECT_TRUE(sessions.empty());
+            continue;
+        }
+        ASSERT_EQ(sessions.size(), 1u);
+        EXPECT_EQ(sessions[0].status, *c.status);
+        EXPECT_EQ(sessions[0].detail, c.detail);
+    }
+
+    file(codexRoot / "2029/12/28/edge.jsonl", 14400);
+    file(codexRoot / "2029/12/28/past.jsonl", 14400.000001);
+    EXPECT_EQ(ids(scanner::codexSessions(home, kNow)), std::vector<std::string>{"codex-edge"});
+}
+
 TEST_F(AgentHome, ScanPutsTheMostUrgentFirstThenTheNewest) {
     file(claudeRoot / "p-idle/i.jsonl", 1000, "ask_user");
     file(claudeRoot / "p-work/w.jsonl", 5, "tool_use");
