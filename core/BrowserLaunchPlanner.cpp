@@ -15,13 +15,6 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-std::string asciiLower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // The local host only when the prefix is the whole host: "localhost.example.com" is not local.
 bool startsWithLocalHost(std::string_view lower) {
     for (std::string_view host : {"localhost", "127.0.0.1", "[::1]"}) {
@@ -87,7 +80,7 @@ std::optional<std::string> normalizedURL(const std::optional<std::string>& textI
     const std::string t = text::trimmed(*textIn);
     if (t.empty()) return std::nullopt;
     if (t.find("://") != std::string::npos && !t.starts_with('-')) return t;
-    if (startsWithLocalHost(asciiLower(t))) return "http://" + t;
+    if (startsWithLocalHost(text::asciiLowercased(t))) return "http://" + t;
     return "https://" + t;
 }
 

@@ -1,5 +1,7 @@
 #include "core/ChromiumBrowserKind.h"
 
+#include "core/Text.h"
+
 #include <string>
 
 namespace vantory {
@@ -36,9 +38,7 @@ const KindData& dataOf(ChromiumBrowserKind kind) {
 
 std::optional<ChromiumBrowserKind> chromiumBrowserKind(std::string_view bundleID) {
     // The identifiers are ASCII, so ASCII lower-casing matches exactly what Unicode would.
-    std::string lower(bundleID);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string lower = text::asciiLowercased(bundleID);
     for (const auto& d : kKinds)
         if (lower == d.lowerBundleID) return d.kind;
     return std::nullopt;

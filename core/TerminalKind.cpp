@@ -1,5 +1,7 @@
 #include "core/TerminalKind.h"
 
+#include "core/Text.h"
+
 #include <string>
 
 namespace vantory {
@@ -29,15 +31,6 @@ const KindData& dataOf(TerminalAppKind kind) {
     return kKinds[static_cast<std::size_t>(kind)];
 }
 
-// Every identifier in the table is ASCII, so ASCII lower-casing matches exactly what a full
-// Unicode lower-casing would.
-std::string asciiLower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 } // namespace
 
 std::optional<TerminalAppKind> terminalAppKind(std::string_view bundleID) {
@@ -49,7 +42,9 @@ std::optional<TerminalAppKind> terminalAppKind(std::string_view bundleID) {
         {"com.googlecode.iterm2", TerminalAppKind::iterm2},
         {"com.mitchellh.ghostty", TerminalAppKind::ghostty},
     }};
-    const std::string lower = asciiLower(bundleID);
+    // Every identifier in the table is ASCII, so ASCII lower-casing matches what a full Unicode
+    // lower-casing would.
+    const std::string lower = text::asciiLowercased(bundleID);
     for (const auto& [id, kind] : kIdentifiers)
         if (lower == id) return kind;
     return std::nullopt;

@@ -26,6 +26,9 @@ bool containsCaseInsensitive(std::string_view haystack, std::string_view needle)
 bool canonicallyEqual(std::string_view a, std::string_view b);
 std::string nfc(std::string_view s);
 
+// Only A–Z lowered: for identifiers and host names, which are ASCII wherever they are compared.
+std::string asciiLowercased(std::string_view s);
+
 bool isValidUtf8(std::string_view s);
 // Invalid sequences become U+FFFD; valid text comes back unchanged.
 std::string repairUtf8(std::string_view s);
