@@ -32,21 +32,30 @@ bool isMaximized(X11Connection& x, WindowId w) {
     return false;
 }
 
-// The window manager changes the decorations of a maximised window when it leaves that state,
-// so the frame extents are read only once it has: a short bounded wait for the state, then for
-// the extents (which some window managers leave as they were, hence the bound).
-void leaveMaximized(X11Connection& x, WindowId w) {
-    if (!isMaximized(x, w)) return;
+// Polls until done() holds; the limit only keeps a window manager that never answers from
+// hanging the caller.
+template <typename F> bool waitFor(F done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+constexpr std::chrono::milliseconds settleLimit{1000};
+
+// Leaves the maximised states, which make the window manager ignore geometry; true when the
+// window was maximised. The state is published before the rest of the change is done (openbox
+// writes it before the decorations and the restored geometry), so the restore is awaited too.
+bool leaveMaximized(X11Connection& x, WindowId w) {
+    if (!isMaximized(x, w)) return false;
     auto* e = x.ewmh();
-    const Extents before = frameExtents(x, w);
+    const auto maximised = clientRect(x, w);
     requestState(x, w, false, e->_NET_WM_STATE_MAXIMIZED_VERT, e->_NET_WM_STATE_MAXIMIZED_HORZ);
-    auto waitFor = [](auto done, std::chrono::milliseconds limit) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!done() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    };
-    waitFor([&] { return !isMaximized(x, w); }, std::chrono::milliseconds(250));
-    waitFor([&] { return frameExtents(x, w) != before; }, std::chrono::milliseconds(100));
+    if (!waitFor([&] { return !isMaximized(x, w); }, settleLimit)) return true;
+    waitFor([&] { return clientRect(x, w) != maximised; }, settleLimit);
+    return true;
 }
 
 bool hasStaticGravity(X11Connection& x, WindowId w) {
@@ -58,15 +67,23 @@ bool hasStaticGravity(X11Connection& x, WindowId w) {
            hints.win_gravity == XCB_GRAVITY_STATIC;
 }
 
+// What a geometry request was built on: the decorations read and the client rectangle asked.
+struct SentGeometry {
+    Extents frame;
+    Rect client;
+};
+
 // Position and size as the window manager reads them: with north-west gravity x,y is the
 // corner of the decorated frame and w,h the client size.
-void sendGeometry(X11Connection& x, WindowId w, const Rect& outer, bool move, bool resize) {
+
+SentGeometry sendGeometry(X11Connection& x, WindowId w, const Rect& outer, bool move, bool resize) {
     const Extents frame = frameExtents(x, w);
     const Rect client = clientFromOuter(outer, frame, gtkFrameExtents(x, w));
     const int32_t fx = toPixel(client.x - frame.left);
     const int32_t fy = toPixel(client.y - frame.top);
     const uint32_t cw = toLength(client.width);
     const uint32_t ch = toLength(client.height);
+    const SentGeometry sent{frame, Rect(fx + frame.left, fy + frame.top, cw, ch)};
 
     if (x.wmSupports(x.ewmh()->_NET_MOVERESIZE_WINDOW)) {
         uint32_t flags = 0;
@@ -77,7 +94,7 @@ void sendGeometry(X11Connection& x, WindowId w, const Rect& outer, bool move, bo
             static_cast<xcb_ewmh_client_source_type_t>(sourcePager),
             static_cast<xcb_ewmh_moveresize_window_opt_flags_t>(flags), static_cast<uint32_t>(fx),
             static_cast<uint32_t>(fy), cw, ch);
-        return;
+        return sent;
     }
     // A plain configure request is read with the window's own gravity.
     const bool staticGravity = hasStaticGravity(x, w);
@@ -95,31 +112,51 @@ void sendGeometry(X11Connection& x, WindowId w, const Rect& outer, bool move, bo
         values[n++] = ch;
     }
     xcb_configure_window(x.xcb(), w, mask, values);
+    return sent;
+}
+
+// Right after the maximised state is left, the decorations read may still be those of the
+// maximised window. The window manager handles requests in order, so once it has acted on ours
+// all it did before is visible: a request built on extents that changed meanwhile goes again.
+void place(X11Connection& x, WindowId w, const Rect& outer, bool move, bool resize,
+           bool leftMaximized) {
+    constexpr int attempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        const auto before = clientRect(x, w);
+        const SentGeometry sent = sendGeometry(x, w, outer, move, resize);
+        x.flush();
+        if (!leftMaximized || attempt == attempts) return;
+        auto landed = [&] {
+            const auto now = clientRect(x, w);
+            if (!now || now != before) return true;
+            return (!move || now->origin() == sent.client.origin()) &&
+                   (!resize || now->size() == sent.client.size());
+        };
+        waitFor(landed, settleLimit);
+        if (frameExtents(x, w) == sent.frame) return;
+    }
 }
 
 } // namespace
 
 void requestOuterFrame(X11Connection& x, WindowId w, const Rect& outer) {
-    leaveMaximized(x, w);
-    sendGeometry(x, w, outer.standardized(), true, true);
-    x.flush();
+    const bool leftMaximized = leaveMaximized(x, w);
+    place(x, w, outer.standardized(), true, true, leftMaximized);
 }
 
 void requestOuterPosition(X11Connection& x, WindowId w, Point topLeft) {
     auto current = outerFrame(x, w);
     if (!current) return;
-    leaveMaximized(x, w);
-    sendGeometry(x, w, Rect(topLeft, current->size()), true, false);
-    x.flush();
+    const bool leftMaximized = leaveMaximized(x, w);
+    place(x, w, Rect(topLeft, current->size()), true, false, leftMaximized);
 }
 
 void requestOuterSize(X11Connection& x, WindowId w, Size size) {
     auto current = outerFrame(x, w);
     if (!current) return;
-    leaveMaximized(x, w);
+    const bool leftMaximized = leaveMaximized(x, w);
     Rect target(current->origin(), {std::fabs(size.width), std::fabs(size.height)});
-    sendGeometry(x, w, target, false, true);
-    x.flush();
+    place(x, w, target, false, true, leftMaximized);
 }
 
 void requestMinimize(X11Connection& x, WindowId w) {

@@ -1,7 +1,8 @@
 #pragma once
 
-// Requests to the window manager about one client window. They are sent, not awaited: callers
-// that need the result read the window back.
+// Requests to the window manager about one client window. They are sent, not awaited (callers
+// that need the result read the window back), except that a maximised window is first brought
+// out of that state and its frame asked for again should the decorations change meanwhile.
 
 #include "core/Geometry.h"
 #include "linux/X11Connection.h"

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -46,25 +47,13 @@ public:
             name_ = name;
             return;
         }
-        // openbox and wmctrl take their display from the environment only.
-        const char* previous = std::getenv("DISPLAY");
-        const std::optional<std::string> saved =
-            previous ? std::optional<std::string>(previous) : std::nullopt;
-        setenv("DISPLAY", name.c_str(), 1);
-        auto wm = processes_.spawn("openbox", {"--sm-disable"}, {.nullStdio = true});
-        if (wm) children_.push_back(*wm);
-        const bool managed =
-            wm && poll([&] {
-                auto probe = processes_.spawn("wmctrl", {"-m"}, {.nullStdio = true});
-                return probe && processes_.waitForExit(*probe, Seconds(5)) ==
-                                    std::optional<ExitStatus>(ExitStatus{0, false});
-            });
-        if (saved)
-            setenv("DISPLAY", saved->c_str(), 1);
-        else
-            unsetenv("DISPLAY");
-        // wmctrl answers before openbox is done starting; a window it manages shows it is.
-        if (managed && windowManaged(name)) name_ = name;
+        // openbox takes its display from the environment only. env sets it for that child
+        // alone: a setenv here would race with other threads of the test reading theirs.
+        auto wm = processes_.spawn("env", {"DISPLAY=" + name, "openbox", "--sm-disable"},
+                                   {.nullStdio = true});
+        if (!wm) return;
+        children_.push_back(*wm);
+        if (windowManaged(name)) name_ = name;
     }
     ~PrivateDisplay() {
         for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
@@ -79,31 +68,40 @@ public:
     const std::string& name() const { return name_; }
 
 private:
-    // A window mapped while openbox is still starting can stay unmanaged: probe until one is.
+    // Ready once openbox manages a window. One mapped while openbox is still starting can stay
+    // unmanaged, so a fresh probe follows now and then; the earlier ones stay mapped, since any of
+    // them may yet be managed.
     static bool windowManaged(const std::string& name) {
-        auto x = x11::X11Connection::open(name);
-        if (!x) return false;
-        for (int attempt = 0; attempt < 20; ++attempt) {
+        std::unique_ptr<x11::X11Connection> x;
+        if (!poll([&] { return (x = x11::X11Connection::open(name)) != nullptr; })) return false;
+        std::vector<x11::WindowId> probes;
+        auto managed = [&] {
+            auto list = x11::clientList(*x);
+            return std::any_of(probes.begin(), probes.end(), [&](x11::WindowId w) {
+                return std::find(list.begin(), list.end(), w) != list.end();
+            });
+        };
+        const auto end = std::chrono::steady_clock::now() + startLimit;
+        bool ok = false;
+        while (!ok && std::chrono::steady_clock::now() < end) {
             const x11::WindowId w = xcb_generate_id(x->xcb());
             xcb_create_window(x->xcb(), XCB_COPY_FROM_PARENT, w, x->root(), 0, 0, 10, 10, 0,
                               XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
             xcb_map_window(x->xcb(), w);
             x->flush();
-            const bool ok = poll(
-                [&] {
-                    auto list = x11::clientList(*x);
-                    return std::find(list.begin(), list.end(), w) != list.end();
-                },
-                std::chrono::milliseconds(500));
-            xcb_destroy_window(x->xcb(), w);
-            x->flush();
-            if (ok) return true;
+            probes.push_back(w);
+            ok = poll(managed, std::chrono::seconds(2));
         }
-        return false;
+        for (x11::WindowId w : probes)
+            xcb_destroy_window(x->xcb(), w);
+        x->sync();
+        return ok;
     }
 
-    template <typename F>
-    static bool poll(F done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    // Limits only stop a broken start from hanging the test; a loaded machine may be slow.
+    static constexpr std::chrono::seconds startLimit{30};
+
+    template <typename F> static bool poll(F done, std::chrono::milliseconds limit = startLimit) {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
             if (done()) return true;

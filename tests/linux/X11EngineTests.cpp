@@ -60,6 +60,15 @@ protected:
     }
 
     x11::X11Connection& x() { return ctx_->x(); }
+    // openbox may give a panel mapped while it is starting back and take it again: the tests
+    // go on once the screen shows it.
+    void awaitPanel() {
+        const Rect visible(0, 0, 1920, 1080 - testing::panelHeight);
+        EXPECT_TRUE(waitUntil([&] {
+            auto all = screens_->screens();
+            return !all.empty() && all.front().visibleFrame == visible;
+        }));
+    }
     ClientApp start(ClientApp::Kind kind, std::optional<std::string> geometry = std::nullopt) {
         return ClientApp(processes_, x(), kind, std::move(geometry), display_->name());
     }
@@ -129,6 +138,7 @@ TEST_F(X11EngineTest, MinimisesOtherApplicationsWindowsAndMovesToTheActiveSpace)
 
 TEST_F(X11EngineTest, ScreenUnderThePointerAndItsUsableFrameWithAPanel) {
     testing::DockWindow dock(x());
+    awaitPanel();
     screens_->warpPointer({1900, 0});
     auto screen = engine_->screenUnderMouse();
     ASSERT_TRUE(screen);
@@ -140,6 +150,7 @@ TEST_F(X11EngineTest, ScreenUnderThePointerAndItsUsableFrameWithAPanel) {
 
 TEST_F(X11EngineTest, CapturesTwoRealWindowsWhereTheyStand) {
     testing::DockWindow dock(x());
+    awaitPanel();
     ClientApp logo = start(ClientApp::Kind::xlogo);
     ClientApp term = start(ClientApp::Kind::xterm);
     ASSERT_NE(logo.window(), 0u);
@@ -185,14 +196,14 @@ TEST_F(X11EngineTest, ActivationMovesAndDesktopSwitchesReachTheEngine) {
     // Activating an application makes the engine follow its windows. The window manager may
     // still be giving the focus to the window mapped last: ask again.
     bool followed = false;
-    for (int attempt = 0; attempt < 5 && !followed; ++attempt) {
+    for (int attempt = 0; attempt < 10 && !followed; ++attempt) {
         ASSERT_TRUE(apps_->activate(*first.pid()));
         followed = waitUntil(
             [&] {
                 pump();
                 return engine_->observedPID() == *first.pid();
             },
-            std::chrono::seconds(1));
+            std::chrono::seconds(3));
     }
     EXPECT_TRUE(followed);
 

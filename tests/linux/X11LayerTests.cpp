@@ -166,11 +166,18 @@ TEST(X11Layer, MonitorUsableAreaLeavesOutAPanelStrut) {
     auto x = X11Connection::open(display.name());
     ASSERT_TRUE(x);
     testing::DockWindow dock(*x);
-    auto all = monitors(*x);
+    // openbox may give a panel mapped while it is starting back and take it again: read until
+    // the panel counts (or the limit passes, and the checks below show what was read).
+    const Rect usable(0, testing::panelHeight, 1920, 1080 - testing::panelHeight);
+    std::vector<Monitor> all;
+    waitUntil([&] {
+        all = monitors(*x);
+        return !all.empty() && all.front().usable == usable;
+    });
     ASSERT_FALSE(all.empty());
     EXPECT_TRUE(all.front().primary);
     EXPECT_EQ(all.front().frame, Rect(0, 0, 1920, 1080));
-    EXPECT_EQ(all.front().usable, Rect(0, testing::panelHeight, 1920, 1080 - testing::panelHeight));
+    EXPECT_EQ(all.front().usable, usable);
     auto pointer = queryPointer(*x);
     ASSERT_TRUE(pointer);
     EXPECT_TRUE(all.front().frame.contains(pointer->position));

@@ -320,11 +320,18 @@ TEST(X11Screens, ScreenUnderThePointerAndItsUsableFrameWithAPanel) {
     X11Context ctx(x11::X11Connection::open(display.name()), scheduler, DesktopEntryIndex{});
     X11Screens screens(ctx);
     testing::DockWindow dock(ctx.x());
-    auto all = screens.screens();
+    // openbox may give a panel mapped while it is starting back and take it again: read until
+    // the panel counts (or the limit passes, and the checks below show what was read).
+    const Rect visible(0, 0, 1920, 1080 - testing::panelHeight);
+    std::vector<Screen> all;
+    waitUntil([&] {
+        all = screens.screens();
+        return !all.empty() && all[0].visibleFrame == visible;
+    });
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0].frame, Rect(0, 0, 1920, 1080));
     // Bottom-left space: the panel along the top edge shortens the visible frame from above.
-    EXPECT_EQ(all[0].visibleFrame, Rect(0, 0, 1920, 1080 - testing::panelHeight));
+    EXPECT_EQ(all[0].visibleFrame, visible);
     EXPECT_TRUE(all[0].displayNumber.has_value());
 
     // The top row and the bottom row of pixels both lie on the screen.

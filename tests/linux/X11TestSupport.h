@@ -31,9 +31,10 @@ inline std::unique_ptr<x11::X11Connection> openTestDisplay() {
     return x11::X11Connection::open(name);
 }
 
-// Polls until done() holds or the deadline passes; the deadline is only a guard against a hang.
+// Polls until done() holds or the deadline passes; the deadline is only a guard against a hang,
+// generous because the tests share a loaded machine.
 inline bool waitUntil(const std::function<bool()>& done,
-                      std::chrono::milliseconds deadline = std::chrono::seconds(5)) {
+                      std::chrono::milliseconds deadline = std::chrono::seconds(20)) {
     const auto end = std::chrono::steady_clock::now() + deadline;
     while (std::chrono::steady_clock::now() < end) {
         if (done()) return true;
@@ -73,11 +74,13 @@ public:
                                     geometry.value_or("300x200+200+200")},
                                    {.nullStdio = true});
         if (pid_)
-            waitUntil([&] {
-                window_ = findClient(x, title_);
-                return window_ && x11::isViewable(x, *window_) &&
-                       x11::frameExtents(x, *window_) != x11::Extents{};
-            });
+            waitUntil(
+                [&] {
+                    window_ = findClient(x, title_);
+                    return window_ && x11::isViewable(x, *window_) &&
+                           x11::frameExtents(x, *window_) != x11::Extents{};
+                },
+                std::chrono::seconds(30));
     }
     ~ClientApp() {
         if (pid_) {
@@ -104,30 +107,23 @@ private:
 // usable area whichever of their panels is up.
 inline constexpr uint32_t panelHeight = 37;
 
-// A panel of the test's own: a dock window reserving a band along the top edge.
+// A panel of the test's own: a dock window reserving a band along the top edge. It is ready
+// once the window manager lists it, since usable areas are read from listed windows only.
 class DockWindow {
 public:
     explicit DockWindow(x11::X11Connection& x, uint32_t top = panelHeight) : x_(x) {
-        w_ = xcb_generate_id(x.xcb());
-        xcb_create_window(x.xcb(), XCB_COPY_FROM_PARENT, w_, x.root(), 0, 0, x.rootWidth(), top, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-        const xcb_atom_t dock = x.ewmh()->_NET_WM_WINDOW_TYPE_DOCK;
-        xcb_change_property(x.xcb(), XCB_PROP_MODE_REPLACE, w_, x.ewmh()->_NET_WM_WINDOW_TYPE,
-                            XCB_ATOM_ATOM, 32, 1, &dock);
-        const uint32_t strut[12] = {0, 0, top, 0, 0, 0, 0, 0, 0, x.rootWidth() - 1u, 0, 0};
-        xcb_change_property(x.xcb(), XCB_PROP_MODE_REPLACE, w_, x.ewmh()->_NET_WM_STRUT_PARTIAL,
-                            XCB_ATOM_CARDINAL, 32, 12, strut);
-        // A window mapped while the window manager settles can stay unmanaged: map again.
+        // A window mapped while the window manager settles can stay unmanaged: then a fresh one
+        // takes its place. Mapping the same window again would race with the window manager
+        // still managing it late and then unmanaging it for the unmap.
         for (int attempt = 0; attempt < 5; ++attempt) {
-            xcb_unmap_window(x.xcb(), w_);
-            xcb_map_window(x.xcb(), w_);
-            x.flush();
+            if (w_) xcb_destroy_window(x.xcb(), w_);
+            w_ = create(top);
             if (waitUntil(
                     [&] {
                         auto list = x11::clientList(x_);
                         return std::find(list.begin(), list.end(), w_) != list.end();
                     },
-                    std::chrono::seconds(1)))
+                    std::chrono::seconds(10)))
                 break;
         }
     }
@@ -140,8 +136,23 @@ public:
     x11::WindowId window() const { return w_; }
 
 private:
+    x11::WindowId create(uint32_t top) {
+        const x11::WindowId w = xcb_generate_id(x_.xcb());
+        xcb_create_window(x_.xcb(), XCB_COPY_FROM_PARENT, w, x_.root(), 0, 0, x_.rootWidth(), top,
+                          0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const xcb_atom_t dock = x_.ewmh()->_NET_WM_WINDOW_TYPE_DOCK;
+        xcb_change_property(x_.xcb(), XCB_PROP_MODE_REPLACE, w, x_.ewmh()->_NET_WM_WINDOW_TYPE,
+                            XCB_ATOM_ATOM, 32, 1, &dock);
+        const uint32_t strut[12] = {0, 0, top, 0, 0, 0, 0, 0, 0, x_.rootWidth() - 1u, 0, 0};
+        xcb_change_property(x_.xcb(), XCB_PROP_MODE_REPLACE, w, x_.ewmh()->_NET_WM_STRUT_PARTIAL,
+                            XCB_ATOM_CARDINAL, 32, 12, strut);
+        xcb_map_window(x_.xcb(), w);
+        x_.flush();
+        return w;
+    }
+
     x11::X11Connection& x_;
-    x11::WindowId w_;
+    x11::WindowId w_ = 0;
 };
 
 } // namespace vantory::testing
