@@ -185,6 +185,15 @@ TEST_F(X11EngineTest, ActivationMovesAndDesktopSwitchesReachTheEngine) {
     ClientApp second = start(ClientApp::Kind::xlogo);
     ASSERT_NE(first.window(), 0u);
     ASSERT_NE(second.window(), 0u);
+    // The activation below must be a change the engine can see, whichever window the window
+    // manager focused last: the other window is made the active one first.
+    bool secondActive = false;
+    for (int attempt = 0; attempt < 10 && !secondActive; ++attempt) {
+        x11::requestActivate(x(), second.window());
+        secondActive = waitUntil([&] { return x11::activeWindow(x()) == second.window(); },
+                                 std::chrono::seconds(3));
+    }
+    ASSERT_TRUE(secondActive);
     int changes = 0;
     engine_->onFocusCutoutsChanged = [&] { ++changes; };
     engine_->start();
