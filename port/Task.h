@@ -138,20 +138,29 @@ template <typename Promise> struct TaskAwaiter {
 
 } // namespace detail
 
+namespace detail {
+
+// What a task hands back: a value, or nothing for Task<void>.
+template <typename TaskType, typename T> struct TaskPromise : PromiseBase {
+    std::optional<T> value;
+    TaskType get_return_object() noexcept { return TaskType::fromPromise(*this); }
+    template <typename U = T> void return_value(U&& v) { value.emplace(std::forward<U>(v)); }
+};
+
+template <typename TaskType> struct TaskPromise<TaskType, void> : PromiseBase {
+    TaskType get_return_object() noexcept { return TaskType::fromPromise(*this); }
+    void return_void() noexcept {}
+};
+
+} // namespace detail
+
 // A lazy coroutine: nothing runs until it is spawned or awaited. Awaiting a child task runs it at
 // once with the awaiting task's scheduler and cancellation token; its exceptions reach the
 // awaiter. A task is awaited once, as an rvalue (`co_await child()` or `co_await std::move(t)`).
 template <typename T = void> class [[nodiscard]] Task {
 public:
     static_assert(!std::is_reference_v<T>, "a task returns a value");
-
-    struct promise_type : detail::PromiseBase {
-        std::optional<T> value;
-        Task get_return_object() noexcept {
-            return Task(std::coroutine_handle<promise_type>::from_promise(*this));
-        }
-        template <typename U = T> void return_value(U&& v) { value.emplace(std::forward<U>(v)); }
-    };
+    using promise_type = detail::TaskPromise<Task, T>;
 
     Task(Task&& other) noexcept : h_(std::exchange(other.h_, {})) {}
     Task& operator=(Task&& other) noexcept {
@@ -169,35 +178,10 @@ public:
     std::coroutine_handle<promise_type> release() noexcept { return std::exchange(h_, {}); }
 
 private:
-    explicit Task(std::coroutine_handle<promise_type> h) : h_(h) {}
-    std::coroutine_handle<promise_type> h_;
-};
-
-template <> class [[nodiscard]] Task<void> {
-public:
-    struct promise_type : detail::PromiseBase {
-        Task get_return_object() noexcept {
-            return Task(std::coroutine_handle<promise_type>::from_promise(*this));
-        }
-        void return_void() noexcept {}
-    };
-
-    Task(Task&& other) noexcept : h_(std::exchange(other.h_, {})) {}
-    Task& operator=(Task&& other) noexcept {
-        if (this != &other) {
-            if (h_) h_.destroy();
-            h_ = std::exchange(other.h_, {});
-        }
-        return *this;
+    friend promise_type;
+    static Task fromPromise(promise_type& p) noexcept {
+        return Task(std::coroutine_handle<promise_type>::from_promise(p));
     }
-    ~Task() {
-        if (h_) h_.destroy();
-    }
-
-    detail::TaskAwaiter<promise_type> operator co_await() && noexcept { return {h_}; }
-    std::coroutine_handle<promise_type> release() noexcept { return std::exchange(h_, {}); }
-
-private:
     explicit Task(std::coroutine_handle<promise_type> h) : h_(h) {}
     std::coroutine_handle<promise_type> h_;
 };
