@@ -15,6 +15,7 @@
 #include "linux/X11Spaces.h"
 #include "linux/X11WindowList.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -27,12 +28,14 @@ struct LinuxDesktopServices {
     static std::unique_ptr<LinuxDesktopServices> open(const std::string& displayName,
                                                       Scheduler& scheduler);
 
+    // The settings file defaults to the user's; tests hand in one of their own.
     explicit LinuxDesktopServices(std::unique_ptr<x11::X11Connection> connection,
-                                  Scheduler& scheduler)
+                                  Scheduler& scheduler,
+                                  std::filesystem::path settingsFile = JsonSettings::defaultFile())
         : context(std::move(connection), scheduler, DesktopEntryIndex::system()),
           accessibility(context), windowList(context), spaces(context), screens(context),
           applications(context), workspace(context, applications, processes),
-          settings(JsonSettings::defaultFile()),
+          settings(std::move(settingsFile)),
           browserDataFolders(LinuxBrowserDataFolders::defaultConfigFolder()) {}
 
     PosixProcesses processes;

@@ -3,14 +3,8 @@
 
 #include "app/VantoryStore.h"
 #include "app/WindowEngine.h"
-#include "linux/JsonSettings.h"
-#include "linux/LinuxApplications.h"
-#include "linux/LinuxWorkspace.h"
-#include "linux/X11Accessibility.h"
+#include "linux/LinuxDesktopServices.h"
 #include "linux/X11Control.h"
-#include "linux/X11Screens.h"
-#include "linux/X11Spaces.h"
-#include "linux/X11WindowList.h"
 #include "port/ManualScheduler.h"
 #include "sim/SimulatedDesktop.h"
 
@@ -36,22 +30,18 @@ protected:
         ASSERT_TRUE(conn);
         char pattern[] = "/tmp/vantory-x11-engine-XXXXXX";
         root_ = mkdtemp(pattern);
-        ctx_ =
-            std::make_unique<X11Context>(std::move(conn), scheduler_, DesktopEntryIndex::system());
-        ax_ = std::make_unique<X11Accessibility>(*ctx_);
-        windows_ = std::make_unique<X11WindowList>(*ctx_);
-        spaces_ = std::make_unique<X11Spaces>(*ctx_);
-        screens_ = std::make_unique<X11Screens>(*ctx_);
-        apps_ = std::make_unique<LinuxApplications>(*ctx_);
-        workspace_ = std::make_unique<LinuxWorkspace>(*ctx_, *apps_, processes_);
-        settings_ = std::make_unique<JsonSettings>(root_ / "settings.json");
+        services_ = std::make_unique<LinuxDesktopServices>(std::move(conn), scheduler_,
+                                                           root_ / "settings.json");
+        auto& s = *services_;
+        ax_ = &s.accessibility;
+        screens_ = &s.screens;
         // Input and haptics are not used here; the simulated ones stand in.
         sim_ = std::make_unique<SimulatedDesktop>(scheduler_);
         store_ = std::make_unique<VantoryStore>(
-            VantoryStoreEnvironment{scheduler_, *settings_, *ax_, root_, {}});
+            VantoryStoreEnvironment{scheduler_, s.settings, s.accessibility, root_, {}});
         engine_ = std::make_unique<WindowEngine>(
-            *store_, Desktop{scheduler_, *ax_, *windows_, *spaces_, *apps_, *workspace_, *screens_,
-                             *sim_, processes_, *settings_, *sim_});
+            *store_, Desktop{scheduler_, s.accessibility, s.windowList, s.spaces, s.applications,
+                             s.workspace, s.screens, *sim_, s.processes, s.settings, *sim_});
     }
     void TearDown() override {
         engine_.reset();
@@ -59,7 +49,7 @@ protected:
         if (!root_.empty()) fs::remove_all(root_);
     }
 
-    x11::X11Connection& x() { return ctx_->x(); }
+    x11::X11Connection& x() { return services_->context.x(); }
     // openbox may give a panel mapped while it is starting back and take it again: the tests
     // go on once the screen shows it.
     void awaitPanel() {
@@ -70,21 +60,15 @@ protected:
         }));
     }
     ClientApp start(ClientApp::Kind kind, std::optional<std::string> geometry = std::nullopt) {
-        return ClientApp(processes_, x(), kind, std::move(geometry), display_->name());
+        return ClientApp(services_->processes, x(), kind, std::move(geometry), display_->name());
     }
 
     ManualScheduler scheduler_;
-    PosixProcesses processes_;
     std::unique_ptr<testing::PrivateDisplay> display_;
     fs::path root_;
-    std::unique_ptr<X11Context> ctx_;
-    std::unique_ptr<X11Accessibility> ax_;
-    std::unique_ptr<X11WindowList> windows_;
-    std::unique_ptr<X11Spaces> spaces_;
-    std::unique_ptr<X11Screens> screens_;
-    std::unique_ptr<LinuxApplications> apps_;
-    std::unique_ptr<LinuxWorkspace> workspace_;
-    std::unique_ptr<JsonSettings> settings_;
+    std::unique_ptr<LinuxDesktopServices> services_;
+    X11Accessibility* ax_ = nullptr;
+    X11Screens* screens_ = nullptr;
     std::unique_ptr<SimulatedDesktop> sim_;
     std::unique_ptr<VantoryStore> store_;
     std::unique_ptr<WindowEngine> engine_;
@@ -198,7 +182,7 @@ TEST_F(X11EngineTest, ActivationMovesAndDesktopSwitchesReachTheEngine) {
     engine_->onFocusCutoutsChanged = [&] { ++changes; };
     engine_->start();
     auto pump = [&] {
-        ctx_->pump();
+        services_->context.pump();
         scheduler_.runUntilIdle();
     };
 
@@ -206,7 +190,7 @@ TEST_F(X11EngineTest, ActivationMovesAndDesktopSwitchesReachTheEngine) {
     // still be giving the focus to the window mapped last: ask again.
     bool followed = false;
     for (int attempt = 0; attempt < 10 && !followed; ++attempt) {
-        ASSERT_TRUE(apps_->activate(*first.pid()));
+        ASSERT_TRUE(services_->applications.activate(*first.pid()));
         followed = waitUntil(
             [&] {
                 pump();
@@ -226,7 +210,7 @@ TEST_F(X11EngineTest, ActivationMovesAndDesktopSwitchesReachTheEngine) {
     }));
 
     // A switch of desktop arrives as a notification; so does the switch back.
-    const SpaceID home = spaces_->activeSpace();
+    const SpaceID home = services_->spaces.activeSpace();
     ASSERT_GT(home, 0u);
     const int beforeSwitch = changes;
     x().sendRootMessage(x().root(), x().ewmh()->_NET_CURRENT_DESKTOP,
@@ -234,7 +218,7 @@ TEST_F(X11EngineTest, ActivationMovesAndDesktopSwitchesReachTheEngine) {
     x().flush();
     EXPECT_TRUE(waitUntil([&] {
         pump();
-        return changes > beforeSwitch && spaces_->activeSpace() != home;
+        return changes > beforeSwitch && services_->spaces.activeSpace() != home;
     }));
     engine_->stop();
 }

@@ -43,14 +43,19 @@ protected:
         xdgFolder();
         auto conn = testing::openTestDisplay();
         if (!conn) GTEST_SKIP() << "no test display (VANTORY_TEST_DISPLAY)";
-        ctx_ =
-            std::make_unique<X11Context>(std::move(conn), scheduler_, DesktopEntryIndex::system());
-        ax_ = std::make_unique<X11Accessibility>(*ctx_);
-        windows_ = std::make_unique<X11WindowList>(*ctx_);
-        spaces_ = std::make_unique<X11Spaces>(*ctx_);
-        screens_ = std::make_unique<X11Screens>(*ctx_);
-        apps_ = std::make_unique<LinuxApplications>(*ctx_);
-        workspace_ = std::make_unique<LinuxWorkspace>(*ctx_, *apps_, processes_);
+        makeServices(std::move(conn));
+    }
+    // The services on a connection of their own, with a desktop-entry index read now.
+    void makeServices(std::unique_ptr<x11::X11Connection> conn) {
+        services_ = std::make_unique<LinuxDesktopServices>(std::move(conn), scheduler_);
+        auto& s = *services_;
+        ctx_ = &s.context;
+        ax_ = &s.accessibility;
+        windows_ = &s.windowList;
+        spaces_ = &s.spaces;
+        screens_ = &s.screens;
+        apps_ = &s.applications;
+        workspace_ = &s.workspace;
     }
     static void TearDownTestSuite() { fs::remove_all(xdgFolder()); }
 
@@ -74,18 +79,18 @@ protected:
     }
 
     ManualScheduler scheduler_;
-    PosixProcesses processes_;
-    std::unique_ptr<X11Context> ctx_;
-    std::unique_ptr<X11Accessibility> ax_;
-    std::unique_ptr<X11WindowList> windows_;
-    std::unique_ptr<X11Spaces> spaces_;
-    std::unique_ptr<X11Screens> screens_;
-    std::unique_ptr<LinuxApplications> apps_;
-    std::unique_ptr<LinuxWorkspace> workspace_;
+    std::unique_ptr<LinuxDesktopServices> services_;
+    X11Context* ctx_ = nullptr;
+    X11Accessibility* ax_ = nullptr;
+    X11WindowList* windows_ = nullptr;
+    X11Spaces* spaces_ = nullptr;
+    X11Screens* screens_ = nullptr;
+    LinuxApplications* apps_ = nullptr;
+    LinuxWorkspace* workspace_ = nullptr;
 };
 
 TEST_F(X11PortTest, ApplicationElementListsItsWindowsWithRolesAndFrames) {
-    ClientApp term(processes_, x(), ClientApp::Kind::xterm);
+    ClientApp term(services_->processes, x(), ClientApp::Kind::xterm);
     ASSERT_NE(term.window(), 0u);
     const AXElement app = ax_->applicationElement(*term.pid());
     auto windows = attributeElements(*ax_, app, ax::windows);
@@ -128,8 +133,8 @@ TEST_F(X11PortTest, OwnWindowsAreNeverListed) {
 }
 
 TEST_F(X11PortTest, SettingAFrameLandsOnTheFrameAskedFor) {
-    ClientApp logo(processes_, x(), ClientApp::Kind::xlogo);
-    ClientApp term(processes_, x(), ClientApp::Kind::xterm);
+    ClientApp logo(services_->processes, x(), ClientApp::Kind::xlogo);
+    ClientApp term(services_->processes, x(), ClientApp::Kind::xterm);
     ASSERT_NE(logo.window(), 0u);
     ASSERT_NE(term.window(), 0u);
     const AXElement logoWindow = X11Accessibility::windowElement(logo.window());
@@ -153,7 +158,7 @@ TEST_F(X11PortTest, SettingAFrameLandsOnTheFrameAskedFor) {
 }
 
 TEST_F(X11PortTest, MinimiseAndRestoreThroughTheMinimisedAttribute) {
-    ClientApp logo(processes_, x(), ClientApp::Kind::xlogo);
+    ClientApp logo(services_->processes, x(), ClientApp::Kind::xlogo);
     ASSERT_NE(logo.window(), 0u);
     const AXElement w = X11Accessibility::windowElement(logo.window());
     ASSERT_TRUE(ax_->setAttribute(w, ax::minimized, true));
@@ -172,7 +177,7 @@ TEST_F(X11PortTest, MinimiseAndRestoreThroughTheMinimisedAttribute) {
 }
 
 TEST_F(X11PortTest, HideAndUnhideMinimiseAndRestoreTheApplication) {
-    ClientApp logo(processes_, x(), ClientApp::Kind::xlogo);
+    ClientApp logo(services_->processes, x(), ClientApp::Kind::xlogo);
     ASSERT_NE(logo.window(), 0u);
     const Pid pid = *logo.pid();
     ASSERT_TRUE(apps_->hide(pid));
@@ -183,8 +188,8 @@ TEST_F(X11PortTest, HideAndUnhideMinimiseAndRestoreTheApplication) {
 }
 
 TEST_F(X11PortTest, RaiseAndActivateChangeTheFrontWindowAndApplication) {
-    ClientApp first(processes_, x(), ClientApp::Kind::xlogo);
-    ClientApp second(processes_, x(), ClientApp::Kind::xlogo);
+    ClientApp first(services_->processes, x(), ClientApp::Kind::xlogo);
+    ClientApp second(services_->processes, x(), ClientApp::Kind::xlogo);
     ASSERT_NE(first.window(), 0u);
     ASSERT_NE(second.window(), 0u);
     // Other tests map windows on the same display, which may take the focus: ask again.
@@ -230,7 +235,7 @@ TEST_F(X11PortTest, RaiseAndActivateChangeTheFrontWindowAndApplication) {
 }
 
 TEST_F(X11PortTest, MovesAWindowToTheActiveSpace) {
-    ClientApp logo(processes_, x(), ClientApp::Kind::xlogo);
+    ClientApp logo(services_->processes, x(), ClientApp::Kind::xlogo);
     ASSERT_NE(logo.window(), 0u);
     ASSERT_TRUE(spaces_->spacesAvailable());
     const SpaceID active = spaces_->activeSpace();
@@ -247,7 +252,7 @@ TEST_F(X11PortTest, MovesAWindowToTheActiveSpace) {
 }
 
 TEST_F(X11PortTest, ObserverReportsMovesAndResizesOfTheObservedApplication) {
-    ClientApp logo(processes_, x(), ClientApp::Kind::xlogo);
+    ClientApp logo(services_->processes, x(), ClientApp::Kind::xlogo);
     ASSERT_NE(logo.window(), 0u);
     std::vector<std::pair<AXElement, std::string>> seen;
     auto observer = ax_->createObserver(
@@ -285,8 +290,8 @@ TEST_F(X11PortTest, ObserverReportsMovesAndResizesOfTheObservedApplication) {
 }
 
 TEST_F(X11PortTest, CapturedWindowsStandWhereTheirRectanglesSay) {
-    ClientApp left(processes_, x(), ClientApp::Kind::xlogo, "400x300+50+100");
-    ClientApp right(processes_, x(), ClientApp::Kind::xterm, "50x20+900+150");
+    ClientApp left(services_->processes, x(), ClientApp::Kind::xlogo, "400x300+50+100");
+    ClientApp right(services_->processes, x(), ClientApp::Kind::xterm, "50x20+900+150");
     ASSERT_NE(left.window(), 0u);
     ASSERT_NE(right.window(), 0u);
     auto list = windows_->copyWindowList(WindowListScope::onScreenOnly);
@@ -367,10 +372,7 @@ TEST_F(X11PortTest, LaunchesThroughDesktopEntriesAndOpensURLsWithTheirHandler) {
         << "[Default Applications]\nx-scheme-handler/vantorytest=vantory-handler.desktop\n";
 
     // A fresh index sees the new entries.
-    ctx_ = std::make_unique<X11Context>(testing::openTestDisplay(), scheduler_,
-                                        DesktopEntryIndex::system());
-    apps_ = std::make_unique<LinuxApplications>(*ctx_);
-    workspace_ = std::make_unique<LinuxWorkspace>(*ctx_, *apps_, processes_);
+    makeServices(testing::openTestDisplay());
 
     auto path = workspace_->applicationPath("VANTORY-LOGO");
     ASSERT_TRUE(path);
