@@ -68,7 +68,7 @@ bool LinuxApplications::activate(Pid pid) {
         if (!target) target = c.id;
     }
     if (!target) return false;
-    x11::requestActivate(x, *target);
+    ctx_.activate(*target);
     return true;
 }
 

@@ -155,6 +155,7 @@ xcb_timestamp_t X11Connection::serverTime() {
             if (pn->window == helper_ && pn->atom == marker) {
                 lastTime_ = pn->time;
                 std::free(event);
+                if (!pending_.empty() && setAside_) setAside_();
                 return lastTime_;
             }
         }

@@ -62,7 +62,10 @@ public:
 
     // A real server timestamp: a zero-length append to a property of our own window answers
     // with a PropertyNotify that carries the time. Activation with a stale time is refused.
+    // Events read meanwhile are kept, in order, for the next dispatchEvents, and the handler
+    // below is told, so that they reach their listeners without waiting for more traffic.
     xcb_timestamp_t serverTime();
+    void onEventsSetAside(std::function<void()> handler) { setAside_ = std::move(handler); }
     // The most recent timestamp seen in an event; serverTime() when none.
     xcb_timestamp_t lastTimestamp();
 
@@ -99,6 +102,7 @@ private:
     std::unordered_map<WindowId, uint32_t> masks_;
     std::deque<xcb_generic_event_t*> pending_;
     xcb_timestamp_t lastTime_ = XCB_CURRENT_TIME;
+    std::function<void()> setAside_;
 };
 
 } // namespace vantory::x11

@@ -1,5 +1,6 @@
 #include "linux/X11Context.h"
 
+#include "linux/X11Control.h"
 #include "linux/X11Window.h"
 
 #include <xcb/randr.h>
@@ -42,6 +43,12 @@ X11Context::X11Context(std::unique_ptr<x11::X11Connection> connection, Scheduler
     }
     x_->selectEvents(x_->root(), XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
     x_->flush();
+    // Events read while waiting for a timestamp no longer make the connection readable.
+    x_->onEventsSetAside([this, alive = std::weak_ptr<bool>(alive_)] {
+        scheduler_.post([this, alive] {
+            if (alive.lock()) pump();
+        });
+    });
 }
 
 X11Context::~X11Context() {
@@ -196,9 +203,25 @@ std::vector<Pid> X11Context::launchedAlive() {
     return out;
 }
 
+void X11Context::noteUserInput(xcb_timestamp_t time) {
+    if (time != XCB_CURRENT_TIME) userTime_ = time;
+}
+
+xcb_timestamp_t X11Context::userActionTime() {
+    return userTime_ != XCB_CURRENT_TIME ? userTime_ : x_->serverTime();
+}
+
+void X11Context::activate(x11::WindowId w) {
+    x11::requestActivate(*x_, w, userActionTime());
+}
+
 void X11Context::pump() {
     x_->dispatchEvents([this](const xcb_generic_event_t& event) {
         const uint8_t kind = event.response_type & 0x7f;
+        // Sent events are no input of the user's (bit 0x80 marks them).
+        const bool sent = (event.response_type & 0x80) != 0;
+        if (!sent && (kind == XCB_KEY_PRESS || kind == XCB_BUTTON_PRESS))
+            noteUserInput(reinterpret_cast<const xcb_key_press_event_t&>(event).time);
         if (randrEventBase_ && (kind == randrEventBase_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
                                 kind == randrEventBase_ + XCB_RANDR_NOTIFY))
             primary_.reset();
