@@ -102,6 +102,11 @@ void requestActivate(X11Connection& x, WindowId w) {
 }
 
 void requestRestore(X11Connection& x, WindowId w) {
+    // Mapping an iconic window asks for its normal state (ICCCM), but window managers take that
+    // for an activation (openbox does). Those that honour a request to leave the hidden state
+    // restore without focusing and have the window mapped by the time they read the map
+    // request, which then asks nothing more; the others still act on the map request.
+    requestState(x, w, false, x.ewmh()->_NET_WM_STATE_HIDDEN);
     xcb_map_window(x.xcb(), w);
     x.flush();
 }

@@ -33,7 +33,7 @@ void requestMinimize(X11Connection& x, WindowId w);
 void requestActivate(X11Connection& x, WindowId w, xcb_timestamp_t time);
 // With a fresh server time, for callers that have no input to go by.
 void requestActivate(X11Connection& x, WindowId w);
-// Restores an iconic window (ICCCM: mapping it asks for the normal state) without activating it.
+// Restores an iconic window without activating it, where the window manager allows that.
 void requestRestore(X11Connection& x, WindowId w);
 // Restacks above its siblings without moving focus.
 void requestRaise(X11Connection& x, WindowId w);
