@@ -43,6 +43,17 @@ public:
     uint16_t rootHeight() const { return rootHeight_; }
     int fileDescriptor() const;
 
+    // Whether the server has the extension, asked before its first request: a request of a
+    // missing extension would close the connection. The first time one is missing, standard
+    // error says so once, with what stands in for it.
+    bool hasExtension(xcb_extension_t& extension, std::string_view name, std::string_view standIn);
+    bool hasRandr();
+    bool hasResources();
+
+    // The connection failed (the server went away, or a request broke it); standard error says
+    // so once. Reads then answer nothing, which callers must not take for an empty desktop.
+    bool isBroken();
+
     // Interned once and cached; XCB_ATOM_NONE when the server refuses.
     xcb_atom_t atom(std::string_view name);
     // Whether the window manager lists the atom in _NET_SUPPORTED (read once).
@@ -103,6 +114,8 @@ private:
     std::deque<xcb_generic_event_t*> pending_;
     xcb_timestamp_t lastTime_ = XCB_CURRENT_TIME;
     std::function<void()> setAside_;
+    std::unordered_map<const xcb_extension_t*, bool> extensions_;
+    bool brokenReported_ = false;
 };
 
 } // namespace vantory::x11
