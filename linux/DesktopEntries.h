@@ -21,6 +21,7 @@ struct DesktopEntry {
     std::string program;  // the base name of the program Exec starts ("xterm")
     std::string startupWMClass;
     bool noDisplay = false;
+    bool startupNotify = false; // the application ends a startup notification it was given
 };
 
 // What a window tells about the application behind it.
