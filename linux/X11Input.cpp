@@ -293,6 +293,9 @@ std::unique_ptr<EventTap> X11Input::createEventTap(const TapInterest& interest,
     if (!acquire(tap->required)) return nullptr;
     tap->loose = acquireLoosely(interest.keysWithAnyModifiers);
     tap_ = tap;
+    // A release that went to another client while no grab held the key must not make the
+    // next press look like a repeat.
+    keysDown_.clear();
 
     std::weak_ptr<bool> alive = alive_;
     std::weak_ptr<Tap> weakTap = tap;

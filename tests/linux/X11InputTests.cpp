@@ -239,6 +239,28 @@ TEST_F(X11InputTest, TheOpenWheelTakesItsKeysAndLeavesTheOthersToTheFocusedWindo
     stopTypist(typist);
 }
 
+TEST_F(X11InputTest, AHeldKeyIsOnePressWithRepeats) {
+    std::vector<TapEvent> seen;
+    auto tap = input_->createEventTap({{{keycode::tab, modifier::control}}, {}, {}},
+                                      [&](const TapEvent& e) {
+                                          if (e.event.type != InputEventType::flagsChanged)
+                                              seen.push_back(e);
+                                          return TapDecision::swallow;
+                                      });
+    ASSERT_TRUE(tap);
+    // Longer than the server's repeat delay.
+    xdotool({"keydown", "ctrl+Tab", "sleep", "1.2", "keyup", "Tab", "keyup", "ctrl"});
+    ASSERT_TRUE(pumpUntil(
+        [&] { return !seen.empty() && seen.back().event.type == InputEventType::keyUp; }));
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_FALSE(seen.front().event.isRepeat);
+    for (std::size_t i = 1; i + 1 < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].event.type, InputEventType::keyDown);
+        EXPECT_TRUE(seen[i].event.isRepeat);
+    }
+    EXPECT_EQ(seen.front().event.flags & modifier::heldMask, modifier::control);
+}
+
 TEST_F(X11InputTest, PostedKeysAreTranslatedSoShiftIsShift) {
     Typist typist = startTypist();
     ASSERT_NE(typist.window, 0u);
