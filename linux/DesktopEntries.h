@@ -43,6 +43,8 @@ public:
     static std::vector<std::filesystem::path> systemDirectories();
 
     const std::vector<DesktopEntry>& entries() const { return entries_; }
+    // After the installed ones: they win every match by window.
+    void add(DesktopEntry entry) { entries_.push_back(std::move(entry)); }
     // By bundle identifier or desktop id, ignoring ASCII case.
     std::optional<DesktopEntry> byBundleID(std::string_view bundleID) const;
     std::optional<DesktopEntry> byPath(std::string_view path) const;

@@ -1,10 +1,12 @@
 #include "linux/LinuxWorkspace.h"
 
+#include "linux/TerminalEmulator.h"
 #include "linux/X11Window.h"
 
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -54,9 +56,14 @@ OpenResult LinuxWorkspace::launch(const DesktopEntry& entry,
                                   const std::vector<std::string>& targets) {
     auto argv = expandExec(entry, arguments, targets);
     if (!argv || argv->empty()) return OpenError{"cannot read the command of " + entry.path};
-    const std::string program = argv->front();
-    argv->erase(argv->begin());
-    auto pid = processes_.spawnDetachedWithPid(program, *argv, {.nullStdio = true});
+    return launchArgv(entry, std::move(*argv));
+}
+
+OpenResult LinuxWorkspace::launchArgv(const DesktopEntry& entry, std::vector<std::string> argv) {
+    if (argv.empty()) return OpenError{"cannot read the command of " + entry.path};
+    const std::string program = argv.front();
+    argv.erase(argv.begin());
+    auto pid = processes_.spawnDetachedWithPid(program, argv, {.nullStdio = true});
     if (!pid) return OpenError{"cannot start " + program};
     ctx_.noteLaunched(*pid, entry.bundleID);
     RunningApplication app;
@@ -109,6 +116,17 @@ void LinuxWorkspace::openDocuments(const std::vector<std::string>& documentPaths
     std::vector<std::string> targets;
     for (const auto& p : documentPaths)
         targets.push_back(std::filesystem::absolute(p).lexically_normal().string());
+    if (entry->bundleID == systemTerminalBundleID && targets.size() == 1) {
+        // The terminal runs the session script through its execute option.
+        auto terminal = expandExec(*entry, {}, {});
+        const char* shell = std::getenv("SHELL");
+        complete(
+            std::move(completion),
+            launchArgv(*entry, terminalCommandForScript(
+                                   terminal.value_or(std::vector<std::string>{}), targets.front(),
+                                   shell ? std::optional<std::string>(shell) : std::nullopt)));
+        return;
+    }
     complete(std::move(completion), launch(*entry, configuration.arguments, targets));
 }
 
