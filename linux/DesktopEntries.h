@@ -48,6 +48,8 @@ public:
     // Reads the folders again when one of them changed since they were read (an application
     // was installed or removed); true when it did. A few stat calls when nothing changed.
     bool refresh();
+    // After the installed ones: they win every match by window.
+    void add(DesktopEntry entry) { entries_.push_back(std::move(entry)); }
     // By bundle identifier or desktop id, ignoring ASCII case.
     std::optional<DesktopEntry> byBundleID(std::string_view bundleID) const;
     std::optional<DesktopEntry> byPath(std::string_view path) const;
