@@ -1,5 +1,6 @@
 #include "linux/X11Input.h"
 
+#include "linux/X11Screens.h"
 #include "linux/X11Window.h"
 
 #include <xcb/xinput.h>
@@ -55,6 +56,15 @@ std::uint8_t xButton(MouseButton button) {
         return 2;
     }
     return 1;
+}
+
+// The pressed-button bits of Screens from an X modifier state.
+std::uint32_t pressedButtons(std::uint16_t state) {
+    std::uint32_t buttons = 0;
+    if (state & XCB_BUTTON_MASK_1) buttons |= 1;
+    if (state & XCB_BUTTON_MASK_3) buttons |= 2;
+    if (state & XCB_BUTTON_MASK_2) buttons |= 4;
+    return buttons;
 }
 
 bool isMouse(InputEventType t) {
@@ -392,6 +402,9 @@ void X11Input::onKey(const xcb_key_press_event_t& e, bool press) {
     tapEvent.event.keyCode = *code;
     tapEvent.event.flags = keymap_.flags(e.state);
     tapEvent.event.isRepeat = repeat;
+    tapEvent.pointerLocation =
+        pointerToBottomLeft(Point{double(e.root_x), double(e.root_y)}, context_.primaryFrame());
+    tapEvent.pressedMouseButtons = pressedButtons(e.state);
     if (tap_) {
         dispatchTap(tapEvent);
         return;
@@ -416,6 +429,9 @@ void X11Input::onButton(const xcb_button_press_event_t& e, bool press) {
     tapEvent.event.flags = keymap_.flags(e.state);
     tapEvent.event.location = context_.toTopLeft(Point{double(e.root_x), double(e.root_y)});
     tapEvent.buttonNumber = number;
+    tapEvent.pointerLocation =
+        pointerToBottomLeft(Point{double(e.root_x), double(e.root_y)}, context_.primaryFrame());
+    tapEvent.pressedMouseButtons = pressedButtons(e.state);
     dispatchTap(tapEvent);
 }
 
