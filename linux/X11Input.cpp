@@ -154,22 +154,10 @@ X11Input::X11Input(X11Context& context) : context_(context), keymap_(context.x()
 X11Input::~X11Input() {
     *alive_ = false;
     listener_.cancel();
-    xcb_connection_t* c = context_.x().xcb();
-    for (const auto& [grab, count] : grabs_) {
-        const auto& [button, detail, mods] = grab;
-        if (button)
-            xcb_ungrab_button(c, static_cast<std::uint8_t>(detail), context_.x().root(), mods);
-        else
-            xcb_ungrab_key(c, static_cast<xcb_keycode_t>(detail), context_.x().root(), mods);
-    }
-    if (rawSelection_) {
-        rawSelection_ = 0;
-        struct {
-            xcb_input_event_mask_t head;
-            std::uint32_t mask;
-        } none{{XCB_INPUT_DEVICE_ALL, 1}, 0};
-        xcb_input_xi_select_events(c, context_.x().root(), 1, &none.head);
-    }
+    for (const auto& [grab, count] : grabs_)
+        ungrab(grab);
+    monitors_.clear();
+    updateRawSelection();
     context_.x().flush();
 }
 
@@ -221,14 +209,8 @@ bool X11Input::acquire(const std::vector<Grab>& wanted) {
         all = all && taken[i];
     }
     if (!all) {
-        for (std::size_t i = 0; i < fresh.size(); ++i) {
-            if (!taken[i]) continue;
-            const auto& [button, detail, mods] = fresh[i];
-            if (button)
-                xcb_ungrab_button(c, static_cast<std::uint8_t>(detail), root, mods);
-            else
-                xcb_ungrab_key(c, static_cast<xcb_keycode_t>(detail), root, mods);
-        }
+        for (std::size_t i = 0; i < fresh.size(); ++i)
+            if (taken[i]) ungrab(fresh[i]);
         context_.x().flush();
         return false;
     }
@@ -260,18 +242,23 @@ std::vector<X11Input::Grab> X11Input::acquireLoosely(const std::vector<std::uint
 }
 
 void X11Input::release(const std::vector<Grab>& grabs) {
-    xcb_connection_t* c = context_.x().xcb();
     for (const auto& grab : grabs) {
         auto it = grabs_.find(grab);
         if (it == grabs_.end() || --it->second > 0) continue;
         grabs_.erase(it);
-        const auto& [button, detail, mods] = grab;
-        if (button)
-            xcb_ungrab_button(c, static_cast<std::uint8_t>(detail), context_.x().root(), mods);
-        else
-            xcb_ungrab_key(c, static_cast<xcb_keycode_t>(detail), context_.x().root(), mods);
+        ungrab(grab);
     }
     context_.x().flush();
+}
+
+void X11Input::ungrab(const Grab& grab) {
+    const auto& [button, detail, mods] = grab;
+    if (button)
+        xcb_ungrab_button(context_.x().xcb(), static_cast<std::uint8_t>(detail),
+                          context_.x().root(), mods);
+    else
+        xcb_ungrab_key(context_.x().xcb(), static_cast<xcb_keycode_t>(detail), context_.x().root(),
+                       mods);
 }
 
 std::size_t X11Input::grabCount() const {
