@@ -49,7 +49,7 @@ protected:
             config = (root_ / "rc.xml").string();
             std::ofstream(config) << openboxWithoutKeys;
         }
-        display_ = std::make_unique<testing::PrivateDisplay>(true, config);
+        display_ = std::make_unique<testing::PrivateDisplay>(true, std::vector<std::string>{}, config);
         ASSERT_FALSE(display_->name().empty()) << "Xvfb with openbox did not start";
         auto conn = x11::X11Connection::open(display_->name());
         ASSERT_TRUE(conn);
