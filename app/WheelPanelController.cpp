@@ -26,9 +26,17 @@ constexpr double kBoundaryHysteresisDegrees = 4;
 constexpr double kToastTopGap = 6;
 constexpr Seconds kToastDuration{2.2};
 
-constexpr FloatingPanelConfig kWheelPanel{.level = 1000, .ignoresMouseEvents = false};
-constexpr FloatingPanelConfig kGhostPanel{.level = 3, .ignoresMouseEvents = true};
-constexpr FloatingPanelConfig kToastPanel{.level = 25, .ignoresMouseEvents = true};
+// Shown on every desktop, kept out of the task switcher, allowed over full-screen windows.
+constexpr std::uint32_t kCollection = PanelCollection::canJoinAllSpaces |
+                                      PanelCollection::transient |
+                                      PanelCollection::fullScreenAuxiliary;
+constexpr FloatingPanelConfig kWheelPanel{
+    .level = PanelLevel::screenSaver, .collectionBehavior = kCollection, .floatingPanel = true};
+// The ghost and the toast let clicks through to what lies below.
+constexpr FloatingPanelConfig kGhostPanel{
+    .level = PanelLevel::floating, .collectionBehavior = kCollection, .ignoresMouseEvents = true};
+constexpr FloatingPanelConfig kToastPanel{
+    .level = PanelLevel::status, .collectionBehavior = kCollection, .ignoresMouseEvents = true};
 
 const InputEventMask kMoveEvents = eventMask(InputEventType::mouseMoved);
 
@@ -106,7 +114,6 @@ void WheelPanelController::openWheel(std::vector<std::filesystem::path> urls, Wh
     makeGhostPanelIfAbsent(cachedGhostAppKitFrame_);
     ghostPanel_->setFrame(cachedGhostAppKitFrame_, false);
     wheelPanel_->setFrame(wheelFrame, false);
-    wheelPanel_->layoutNow();
     wheelPanel_->orderFrontRegardless();
 
     // The view lays out hidden first, then springs in on the next turn.

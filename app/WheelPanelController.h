@@ -58,9 +58,9 @@ public:
     // The pointer monitors currently installed (four while open).
     int installedMonitorCount() const;
 
-    FloatingSurface* wheelPanel() const { return wheelPanel_.get(); }
-    FloatingSurface* ghostPanel() const { return ghostPanel_.get(); }
-    FloatingSurface* toastPanel() const { return toastPanel_.get(); }
+    FloatingPanel* wheelPanel() const { return wheelPanel_.get(); }
+    FloatingPanel* ghostPanel() const { return ghostPanel_.get(); }
+    FloatingPanel* toastPanel() const { return toastPanel_.get(); }
     StudioSurface* editorWindow() const { return editorWindow_.get(); }
 
 private:
@@ -81,9 +81,9 @@ private:
     Desktop desktop_;
     WheelSurfaceFactory& surfaces_;
 
-    std::unique_ptr<FloatingSurface> wheelPanel_;
-    std::unique_ptr<FloatingSurface> ghostPanel_;
-    std::unique_ptr<FloatingSurface> toastPanel_;
+    std::unique_ptr<FloatingPanel> wheelPanel_;
+    std::unique_ptr<FloatingPanel> ghostPanel_;
+    std::unique_ptr<FloatingPanel> toastPanel_;
     std::unique_ptr<StudioSurface> editorWindow_;
     Point wheelCenterScreenPoint_{};
     Rect cachedGhostAppKitFrame_{};

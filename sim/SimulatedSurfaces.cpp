@@ -6,32 +6,40 @@ namespace vantory {
 
 namespace {
 
-class Panel final : public FloatingSurface {
+// A simulated floating panel that logs under the name of the surface it shows.
+class NamedPanel final : public FloatingPanel {
 public:
-    Panel(std::shared_ptr<SimulatedSurfaces::State> state, WheelSurface kind)
-        : state_(std::move(state)), kind_(kind) {}
-    void setFrame(const Rect& frame, bool redraw) override {
-        record().frame = frame;
-        log(" frame " + simlog::rect(frame) + " redraw=" + (redraw ? "1" : "0"));
+    NamedPanel(std::shared_ptr<SimulatedSurfaces::State> state, WheelSurface kind,
+               std::unique_ptr<FloatingPanel> inner)
+        : state_(std::move(state)), kind_(kind), inner_(std::move(inner)) {}
+    ~NamedPanel() override {
+        if (state_->latest[kind_] == this) state_->latest.erase(kind_);
     }
-    void layoutNow() override { log(" layout"); }
+    const FloatingPanelConfig& config() const override { return inner_->config(); }
+    void setFrame(const Rect& frame, bool display) override {
+        inner_->setFrame(frame, display);
+        log(" frame " + simlog::rect(frame) + " redraw=" + (display ? "1" : "0"));
+    }
+    Rect frame() const override { return inner_->frame(); }
     void orderFrontRegardless() override {
-        record().visible = true;
+        inner_->orderFrontRegardless();
         log(" front");
     }
     void orderOut() override {
-        record().visible = false;
+        inner_->orderOut();
         log(" out");
     }
-    bool isVisible() const override { return state_->panels.at(kind_).visible; }
+    bool isVisible() const override { return inner_->isVisible(); }
+    void setIgnoresMouseEvents(bool ignores) override { inner_->setIgnoresMouseEvents(ignores); }
+    void setLevel(PanelLevel level) override { inner_->setLevel(level); }
 
 private:
-    SimulatedSurfaces::PanelRecord& record() { return state_->panels.at(kind_); }
     void log(const std::string& what) {
         state_->log.push_back(std::string(SimulatedSurfaces::name(kind_)) + what);
     }
     std::shared_ptr<SimulatedSurfaces::State> state_;
     WheelSurface kind_;
+    std::unique_ptr<FloatingPanel> inner_;
 };
 
 class Studio final : public StudioSurface {
@@ -66,18 +74,17 @@ std::string_view SimulatedSurfaces::name(WheelSurface kind) {
     return "?";
 }
 
-std::unique_ptr<FloatingSurface> SimulatedSurfaces::makePanel(WheelSurface kind,
-                                                              const FloatingPanelConfig& config,
-                                                              const Rect& frame) {
-    auto& record = state_->panels[kind];
-    record.config = config;
-    record.frame = frame;
-    record.visible = false;
-    ++record.made;
+std::unique_ptr<FloatingPanel> SimulatedSurfaces::makePanel(WheelSurface kind,
+                                                            const FloatingPanelConfig& config,
+                                                            const Rect& frame) {
+    ++state_->made[kind];
     state_->log.push_back("make " + std::string(name(kind)) + " " + simlog::rect(frame) +
-                          " level=" + std::to_string(config.level) +
+                          " level=" + std::to_string(static_cast<int>(config.level)) +
                           " mouse=" + (config.ignoresMouseEvents ? "0" : "1"));
-    return std::make_unique<Panel>(state_, kind);
+    auto panel =
+        std::make_unique<NamedPanel>(state_, kind, state_->panels.makePanel(frame, config));
+    state_->latest[kind] = panel.get();
+    return panel;
 }
 
 std::unique_ptr<StudioSurface> SimulatedSurfaces::makeStudioWindow() {
@@ -86,16 +93,11 @@ std::unique_ptr<StudioSurface> SimulatedSurfaces::makeStudioWindow() {
     return std::make_unique<Studio>(state_);
 }
 
-std::vector<std::string> SimulatedSurfaces::log(std::string_view prefix) const {
-    std::vector<std::string> out;
-    for (const auto& e : state_->log)
-        if (std::string_view(e).starts_with(prefix)) out.push_back(e);
-    return out;
-}
-
-const SimulatedSurfaces::PanelRecord* SimulatedSurfaces::panel(WheelSurface kind) const {
-    auto it = state_->panels.find(kind);
-    return it == state_->panels.end() ? nullptr : &it->second;
+std::optional<SimulatedSurfaces::PanelRecord> SimulatedSurfaces::panel(WheelSurface kind) const {
+    const auto it = state_->latest.find(kind);
+    if (it == state_->latest.end()) return std::nullopt;
+    const FloatingPanel& p = *it->second;
+    return PanelRecord{p.config(), p.frame(), p.isVisible(), state_->made.at(kind)};
 }
 
 void SimulatedSurfaces::closeStudio() {

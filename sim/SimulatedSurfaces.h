@@ -1,16 +1,17 @@
 #pragma once
 
-// Floating surfaces in memory: every panel and the Studio window record what was done to them,
-// in one log shared by all, so a test reads the order of ordering in and out across surfaces.
-//
-// Log entries: "make wheel (x,y,w,h) level=1000 mouse=1", "wheel frame (x,y,w,h) redraw=0",
-// "wheel layout", "wheel front", "wheel out", "studio make", "studio center", "studio forward",
-// "studio out".
+// The wheel's surfaces in memory: panels are the simulated floating panels, each named by the
+// surface it shows; the Studio window records what was done to it. One log, shared by all, so a
+// test reads the order of ordering in and out across surfaces:
+//   "make wheel (x,y,w,h) level=1000 mouse=1", "wheel frame (x,y,w,h) redraw=0", "wheel front",
+//   "wheel out", "studio make", "studio center", "studio forward", "studio out", "studio closed".
 
 #include "port/FloatingSurfaces.h"
+#include "sim/SimulatedFloatingPanels.h"
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,17 +27,17 @@ public:
         int made = 0;
     };
 
-    std::unique_ptr<FloatingSurface> makePanel(WheelSurface kind, const FloatingPanelConfig& config,
-                                               const Rect& frame) override;
+    std::unique_ptr<FloatingPanel> makePanel(WheelSurface kind, const FloatingPanelConfig& config,
+                                             const Rect& frame) override;
     std::unique_ptr<StudioSurface> makeStudioWindow() override;
 
     const std::vector<std::string>& log() const { return state_->log; }
-    // The entries that start with prefix, in order.
-    std::vector<std::string> log(std::string_view prefix) const;
     void clearLog() { state_->log.clear(); }
 
-    // nullptr until the panel of that kind is made.
-    const PanelRecord* panel(WheelSurface kind) const;
+    // None until a panel of that kind is made.
+    std::optional<PanelRecord> panel(WheelSurface kind) const;
+    // The panels underneath, with their stacking order.
+    const SimulatedFloatingPanels& panels() const { return state_->panels; }
     int studioWindowsMade() const { return state_->studiosMade; }
     bool studioVisible() const { return state_->studioVisible; }
     // The user closes the Studio with its close button.
@@ -45,8 +46,10 @@ public:
     static std::string_view name(WheelSurface kind);
 
     struct State {
+        SimulatedFloatingPanels panels;
         std::vector<std::string> log;
-        std::map<WheelSurface, PanelRecord> panels;
+        std::map<WheelSurface, FloatingPanel*> latest;
+        std::map<WheelSurface, int> made;
         int studiosMade = 0;
         bool studioVisible = false;
     };

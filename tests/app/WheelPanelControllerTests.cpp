@@ -130,7 +130,7 @@ TEST_F(WheelTest, OpensClampedIntoTheVisibleFrameWithARoundedOrigin) {
         SCOPED_TRACE(c.what);
         open(c.pointer);
         EXPECT_EQ(controller->wheelCenterScreenPoint(), c.centre);
-        ASSERT_NE(surfaces.panel(WheelSurface::wheel), nullptr);
+        ASSERT_TRUE(surfaces.panel(WheelSurface::wheel).has_value());
         EXPECT_EQ(surfaces.panel(WheelSurface::wheel)->frame, Rect(c.origin, {560, 610}));
         EXPECT_TRUE(surfaces.panel(WheelSurface::wheel)->visible);
         controller->closeWheel();
@@ -147,6 +147,9 @@ TEST_F(WheelTest, OpeningShowsTheWheelThenPresentsItOnTheNextTurn) {
     controller->preparePanels();
     EXPECT_THAT(surfaces.log(), ElementsAre("make wheel (-2000,-2000,560,610) level=1000 mouse=1",
                                             "make ghost (-2000,-2000,1280,800) level=3 mouse=0"));
+    EXPECT_EQ(surfaces.panel(WheelSurface::wheel)->config.collectionBehavior, 265u);
+    EXPECT_TRUE(surfaces.panel(WheelSurface::wheel)->config.floatingPanel);
+    EXPECT_EQ(surfaces.panel(WheelSurface::ghost)->config.level, PanelLevel::floating);
     surfaces.clearLog();
 
     desktop().setPointerLocation({720, 470});
@@ -154,9 +157,9 @@ TEST_F(WheelTest, OpeningShowsTheWheelThenPresentsItOnTheNextTurn) {
     EXPECT_TRUE(store->isWheelVisible());
     EXPECT_FALSE(store->wheelPresented());
     EXPECT_EQ(store->activeRing(), WheelRing::tactical);
-    EXPECT_THAT(surfaces.log(), ElementsAre("ghost frame (0,70,1440,805) redraw=0",
-                                            "wheel frame (440,139,560,610) redraw=0",
-                                            "wheel layout", "wheel front"));
+    EXPECT_THAT(surfaces.log(),
+                ElementsAre("ghost frame (0,70,1440,805) redraw=0",
+                            "wheel frame (440,139,560,610) redraw=0", "wheel front"));
     EXPECT_EQ(controller->cachedGhostAppKitFrame(), Rect(0, 70, 1440, 805));
     EXPECT_EQ(store->ghostState().screenSize(), (Size{1440, 805}));
     EXPECT_EQ(ticks(), 1u);
@@ -378,7 +381,7 @@ TEST_F(WheelTest, ToastsShowAtTheTopCentreAndOnlyTheNewestDismisses) {
     controller->showToast(first);
     EXPECT_EQ(surfaces.panel(WheelSurface::toast)->frame, Rect(440, 773, 560, 96));
     EXPECT_TRUE(surfaces.panel(WheelSurface::toast)->visible);
-    EXPECT_EQ(surfaces.panel(WheelSurface::toast)->config.level, 25);
+    EXPECT_EQ(surfaces.panel(WheelSurface::toast)->config.level, PanelLevel::status);
     EXPECT_TRUE(surfaces.panel(WheelSurface::toast)->config.ignoresMouseEvents);
 
     fx.scheduler.advance(Seconds{1});
