@@ -6,6 +6,7 @@
 // these values. All wheel drawings use a 500 × 500 square centred on the wheel centre, with
 // (250, 250) as centre, y down and angles in radians clockwise from the right.
 
+#include "core/Color.h"
 #include "core/Geometry.h"
 #include "core/WheelGeometry.h"
 #include "core/WheelVocabulary.h"
@@ -19,12 +20,6 @@ namespace vantory::WheelFace {
 
 inline constexpr double squareSide = 500;
 inline constexpr Point squareCentre{250, 250};
-
-// A colour as red, green, blue (sRGB, 0…1) and an opacity.
-struct Rgba {
-    double r = 0, g = 0, b = 0, a = 1;
-    friend bool operator==(const Rgba&, const Rgba&) = default;
-};
 
 struct Segment {
     Point from;
