@@ -58,6 +58,20 @@ inline QColor probe(const QImage& image, double x, double y) {
     return image.pixelColor(int(x * r), int(y * r));
 }
 
+// Colours equal in 8-bit channels, within `tolerance` per channel (alpha included).
+inline ::testing::AssertionResult near(const QColor& actual, const QColor& expected,
+                                       int tolerance = 2) {
+    auto d = [](int a, int b) { return std::abs(a - b); };
+    if (d(actual.red(), expected.red()) <= tolerance &&
+        d(actual.green(), expected.green()) <= tolerance &&
+        d(actual.blue(), expected.blue()) <= tolerance &&
+        d(actual.alpha(), expected.alpha()) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << actual.name(QColor::HexArgb).toStdString() << " is not near "
+           << expected.name(QColor::HexArgb).toStdString();
+}
+
 // The bounding box, in device pixels, of the pixels with more alpha than `minAlpha`.
 inline QRect opaqueBounds(const QImage& image, int minAlpha = 0) {
     QRect box;
