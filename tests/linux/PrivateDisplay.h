@@ -23,7 +23,8 @@ namespace vantory::testing {
 
 class PrivateDisplay {
 public:
-    explicit PrivateDisplay(bool withWindowManager = true) {
+    // windowManagerConfig: an openbox configuration file of the test's own (empty: the default).
+    explicit PrivateDisplay(bool withWindowManager = true, std::string windowManagerConfig = {}) {
         char file[] = "/tmp/vantory-display-XXXXXX";
         const int fd = mkstemp(file); // inherited by Xvfb, which writes its number there
         if (fd < 0) return;
@@ -49,8 +50,10 @@ public:
         }
         // openbox takes its display from the environment only. env sets it for that child
         // alone: a setenv here would race with other threads of the test reading theirs.
-        auto wm = processes_.spawn("env", {"DISPLAY=" + name, "openbox", "--sm-disable"},
-                                   {.nullStdio = true});
+        std::vector<std::string> wmArguments{"DISPLAY=" + name, "openbox", "--sm-disable"};
+        if (!windowManagerConfig.empty())
+            wmArguments.insert(wmArguments.end(), {"--config-file", windowManagerConfig});
+        auto wm = processes_.spawn("env", wmArguments, {.nullStdio = true});
         if (!wm) return;
         children_.push_back(*wm);
         if (windowManaged(name)) name_ = name;
