@@ -28,7 +28,5 @@ QImage appIcon(const std::string& bundleID);
 // A spring of the given response and damping fraction, started from 0 toward 1, at t seconds.
 double springProgress(double response, double damping, double t);
 bool springSettled(double response, double damping, double t);
-// The ease-out curve at t in 0…1.
-double easeOut(double t);
 
 } // namespace vantory::bridge

@@ -1,6 +1,6 @@
 #include "ui/WheelSurfaceViews.h"
 
-#include "ui/WheelKitBridge.h"
+#include "core/AnimationCurves.h"
 
 #include <QPainter>
 
@@ -28,9 +28,8 @@ LiveDesktopGhostOverlayView::~LiveDesktopGhostOverlayView() {
 
 double LiveDesktopGhostOverlayView::fadeIn() const {
     if (!fading_) return 1;
-    const double t = std::chrono::duration<double>(scheduler_.monotonicNow() - fadeStart_).count() /
-                     kCrossFadeSeconds;
-    return t >= 1 ? 1 : bridge::easeOut(t);
+    const double t = std::chrono::duration<double>(scheduler_.monotonicNow() - fadeStart_).count();
+    return t >= kCrossFadeSeconds ? 1 : easeOut(kCrossFadeSeconds).value(t);
 }
 
 void LiveDesktopGhostOverlayView::groupChanged() {
