@@ -48,8 +48,7 @@ ScratchFolder::~ScratchFolder() {
 }
 
 std::optional<fs::path> publishWithoutReplacing(const fs::path& file, const fs::path& folder,
-                                                std::string_view stem,
-                                                std::string_view extension) {
+                                                std::string_view stem, std::string_view extension) {
     for (int n = 1; n <= maxNumberedNames; ++n) {
         fs::path target = folder / droppack::numberedName(stem, extension, n);
         int error = moveWithoutReplacing(file, target);

@@ -25,8 +25,7 @@ std::optional<PackedImage> reencode(ImageCodec& codec, const fs::path& source) {
     auto scratch = packing::ScratchFolder::create(folder, "pack");
     if (!scratch) return std::nullopt;
     const auto stem = droppack::packedImageStem(source);
-    const fs::path encoded =
-        scratch->path() / (stem + std::string(droppack::packedImageExtension));
+    const fs::path encoded = scratch->path() / (stem + std::string(droppack::packedImageExtension));
     if (!codec.writeJpeg(source, encoded, TacticalActionsEngine::packedImageQuality))
         return std::nullopt;
     auto result =
@@ -75,10 +74,10 @@ void TacticalActionsEngine::quickDrop(std::vector<fs::path> urls) {
         pack(std::move(urls));
         return;
     }
-    services_.openPanel.open({"Pack", true, true, true},
-                             [alive = std::weak_ptr<int>(alive_), this](std::vector<fs::path> chosen) {
-                                 if (alive.lock() && !chosen.empty()) pack(std::move(chosen));
-                             });
+    services_.openPanel.open({"Pack", true, true, true}, [alive = std::weak_ptr<int>(alive_),
+                                                          this](std::vector<fs::path> chosen) {
+        if (alive.lock() && !chosen.empty()) pack(std::move(chosen));
+    });
 }
 
 void TacticalActionsEngine::pack(std::vector<fs::path> urls) {

@@ -21,9 +21,10 @@ TacticalActionsEngine::TacticalActionsEngine(VantoryStore& store, WindowEngine& 
                                              ApplyWorkspace applyWorkspace, AgentScan scan)
     : store(store), windowEngine(windowEngine), services_(std::move(services)),
       applyWorkspace_(std::move(applyWorkspace)), scan_(std::move(scan)) {
-    if (!scan_) scan_ = [](const std::filesystem::path& home, WallTime now) {
-        return AgentLogScanner::scan(home, now);
-    };
+    if (!scan_)
+        scan_ = [](const std::filesystem::path& home, WallTime now) {
+            return AgentLogScanner::scan(home, now);
+        };
 }
 
 TacticalActionsEngine::~TacticalActionsEngine() {
@@ -33,10 +34,10 @@ TacticalActionsEngine::~TacticalActionsEngine() {
 void TacticalActionsEngine::start() {
     agentTimer_.cancel();
     scheduleAgentScan();
-    agentTimer_ = services_.scheduler.every(
-        agentScanInterval, agentScanTolerance, [alive = std::weak_ptr<int>(alive_), this] {
-            if (alive.lock()) scheduleAgentScan();
-        });
+    agentTimer_ = services_.scheduler.every(agentScanInterval, agentScanTolerance,
+                                            [alive = std::weak_ptr<int>(alive_), this] {
+                                                if (alive.lock()) scheduleAgentScan();
+                                            });
 }
 
 void TacticalActionsEngine::stop() {
@@ -72,8 +73,8 @@ void TacticalActionsEngine::jumpToAgent() {
         const auto& app = running.front();
         services_.applications.unhide(app.pid);
         services_.applications.activate(app.pid);
-        std::string name = app.localizedName && !app.localizedName->empty() ? *app.localizedName
-                                                                            : "Agent";
+        std::string name =
+            app.localizedName && !app.localizedName->empty() ? *app.localizedName : "Agent";
         toast("Jumped to " + name, "Focused active coding tool", "cpu.fill", "#A78BFA");
         return;
     }
@@ -104,8 +105,8 @@ void TacticalActionsEngine::hapticTick() {
     if (store.hapticsEnabled()) services_.haptics.perform(HapticPattern::levelChange);
 }
 
-void TacticalActionsEngine::toast(std::string title, std::string subtitle,
-                                  std::string_view symbol, std::string_view accent) {
+void TacticalActionsEngine::toast(std::string title, std::string subtitle, std::string_view symbol,
+                                  std::string_view accent) {
     onToast(ActionToastPayload{Uuid::random(), std::move(title), std::move(subtitle),
                                std::string(symbol), std::string(accent)});
 }

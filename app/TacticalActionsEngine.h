@@ -49,8 +49,8 @@ struct TacticalActionsServices {
 };
 
 // Runs off the main thread, possibly several at once.
-using AgentScan = std::function<std::vector<AgentSessionInfo>(const std::filesystem::path& home,
-                                                              WallTime now)>;
+using AgentScan =
+    std::function<std::vector<AgentSessionInfo>(const std::filesystem::path& home, WallTime now)>;
 // Applies a workspace on the screen under the pointer, without relaunching sessions and without
 // a result toast.
 using ApplyWorkspace = std::function<void(const WorkspaceGroup&)>;
@@ -127,10 +127,11 @@ private:
 
 template <typename Work, typename Done>
 void TacticalActionsEngine::inBackground(Work work, Done done) {
-    runInBackground(services_.scheduler, std::move(work),
-                    [alive = std::weak_ptr<int>(alive_), done = std::move(done)](auto result) mutable {
-                        if (alive.lock()) done(std::move(result));
-                    });
+    runInBackground(
+        services_.scheduler, std::move(work),
+        [alive = std::weak_ptr<int>(alive_), done = std::move(done)](auto result) mutable {
+            if (alive.lock()) done(std::move(result));
+        });
 }
 
 } // namespace vantory

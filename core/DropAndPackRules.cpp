@@ -60,7 +60,8 @@ std::vector<std::string> distinctEntryNames(const std::vector<fs::path>& items) 
 
 int savingPercentage(std::int64_t sourceBytes, std::int64_t resultBytes) {
     if (sourceBytes <= 0) return 0;
-    double saved = (1.0 - static_cast<double>(resultBytes) / static_cast<double>(sourceBytes)) * 100;
+    double saved =
+        (1.0 - static_cast<double>(resultBytes) / static_cast<double>(sourceBytes)) * 100;
     if (!(saved > 0)) return 0;
     return static_cast<int>(std::trunc(std::min(saved, 100.0)));
 }
@@ -99,9 +100,8 @@ std::string fileSizeText(std::int64_t bytes) {
 }
 
 std::string imagePackedSubtitle(std::int64_t sourceBytes, std::int64_t resultBytes) {
-    return "Saved " + std::to_string(savingPercentage(sourceBytes, resultBytes)) +
-           "% \xC2\xB7 " + fileSizeText(sourceBytes) + " \xE2\x86\x92 " +
-           fileSizeText(resultBytes);
+    return "Saved " + std::to_string(savingPercentage(sourceBytes, resultBytes)) + "% \xC2\xB7 " +
+           fileSizeText(sourceBytes) + " \xE2\x86\x92 " + fileSizeText(resultBytes);
 }
 
 } // namespace vantory::droppack

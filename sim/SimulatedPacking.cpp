@@ -40,7 +40,8 @@ void SimulatedOpenPanel::open(const OpenPanelOptions& options,
 void SimulatedOpenPanel::answer(std::vector<std::filesystem::path> chosen) {
     auto done = std::move(pending_);
     pending_ = nullptr;
-    if (done) scheduler_.post([done = std::move(done), chosen = std::move(chosen)] { done(chosen); });
+    if (done)
+        scheduler_.post([done = std::move(done), chosen = std::move(chosen)] { done(chosen); });
 }
 
 } // namespace vantory
