@@ -1,5 +1,6 @@
 #include "app/TacticalActionsEngine.h"
 
+#include "app/WindowEngine.h"
 #include "core/AgentLogScanner.h"
 
 #include <array>
@@ -17,10 +18,14 @@ constexpr std::array<std::string_view, 4> fallbackAgentApps{
 } // namespace
 
 TacticalActionsEngine::TacticalActionsEngine(VantoryStore& store, WindowEngine& windowEngine,
-                                             TacticalActionsServices services,
-                                             ApplyWorkspace applyWorkspace, AgentScan scan)
+                                             TacticalActionsServices services, AgentScan scan,
+                                             ApplyWorkspace applyWorkspace)
     : store(store), windowEngine(windowEngine), services_(std::move(services)),
       applyWorkspace_(std::move(applyWorkspace)), scan_(std::move(scan)) {
+    if (!applyWorkspace_)
+        applyWorkspace_ = [this](const WorkspaceGroup& group) {
+            this->windowEngine.applyGroup(group, std::nullopt, false);
+        };
     if (!scan_)
         scan_ = [](const std::filesystem::path& home, WallTime now) {
             return AgentLogScanner::scan(home, now);

@@ -51,8 +51,8 @@ struct TacticalActionsServices {
 // Runs off the main thread, possibly several at once.
 using AgentScan =
     std::function<std::vector<AgentSessionInfo>(const std::filesystem::path& home, WallTime now)>;
-// Applies a workspace on the screen under the pointer, without relaunching sessions and without
-// a result toast.
+// Applies the meeting workspace; by default WindowEngine::applyGroup on the screen under the
+// pointer, without relaunching sessions and without a completion (so no result toast).
 using ApplyWorkspace = std::function<void(const WorkspaceGroup&)>;
 
 class TacticalActionsEngine {
@@ -61,10 +61,10 @@ public:
     static constexpr Seconds agentScanTolerance{0.8};
     static constexpr int packedImageQuality = 78;
 
-    // scan defaults to AgentLogScanner::scan.
+    // Empty functions take the defaults: AgentLogScanner::scan and WindowEngine::applyGroup.
     TacticalActionsEngine(VantoryStore& store, WindowEngine& windowEngine,
-                          TacticalActionsServices services, ApplyWorkspace applyWorkspace,
-                          AgentScan scan = {});
+                          TacticalActionsServices services, AgentScan scan = {},
+                          ApplyWorkspace applyWorkspace = {});
     ~TacticalActionsEngine();
     TacticalActionsEngine(const TacticalActionsEngine&) = delete;
     TacticalActionsEngine& operator=(const TacticalActionsEngine&) = delete;

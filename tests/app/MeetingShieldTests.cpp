@@ -223,3 +223,20 @@ TEST_F(MeetingShieldTest, ReleaseRestoresTheDeviceItMutedNotTheNewDefault) {
     EXPECT_FALSE(audio.device("headset")->muted);
     EXPECT_EQ(audio.writes(), (std::vector<std::string>{"setMuted mic 1", "setMuted mic 0"}));
 }
+
+TEST_F(MeetingShieldTest, TheMeetingWorkspaceIsAppliedByTheWindowEngine) {
+    engine = std::make_unique<TacticalActionsEngine>(
+        *store, *windowEngine,
+        TacticalActionsServices{scheduler, desktop, desktop, desktop, audio, startTimes, codec,
+                                archiver, reveal, openPanel, root / "home"});
+    desktop.addScreen({{0, 0, 1440, 900}, {0, 0, 1440, 875}, 1});
+    const Pid notes = desktop.addApplication({"com.apple.Notes", "Notes"});
+    const auto window = desktop.addWindow(notes, {"Notes", {300, 300, 400, 300}});
+    store->setGroups({groupOf("Meeting", {"com.apple.Notes"})});
+    desktop.setPointerLocation({700, 450});
+    engine->toggleMeetingShield();
+    scheduler.advance(Seconds{10});
+    EXPECT_NE(desktop.window(window)->frame, (Rect{300, 300, 400, 300}))
+        << "the window was tiled into the workspace's one slot";
+    EXPECT_TRUE(desktop.eventLog("hide").empty());
+}

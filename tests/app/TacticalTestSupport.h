@@ -84,12 +84,12 @@ protected:
             *store, *windowEngine,
             TacticalActionsServices{engineScheduler, desktop, desktop, desktop, audio, startTimes,
                                     codec, archiver, reveal, openPanel, root / "home"},
-            [this](const WorkspaceGroup& g) { applied.push_back(g); },
             [this](const std::filesystem::path& home, WallTime) {
                 ++scansRun;
                 EXPECT_EQ(home, root / "home");
                 return scanResult;
-            });
+            },
+            [this](const WorkspaceGroup& g) { applied.push_back(g); });
         engine->onToast = [this](const ActionToastPayload& t) { toasts.push_back(t); };
     }
 
