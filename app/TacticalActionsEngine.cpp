@@ -1,7 +1,7 @@
 #include "app/TacticalActionsEngine.h"
 
+#include "app/CachedAgentScan.h"
 #include "app/WindowEngine.h"
-#include "core/AgentLogScanner.h"
 
 #include <array>
 #include <utility>
@@ -26,10 +26,13 @@ TacticalActionsEngine::TacticalActionsEngine(VantoryStore& store, WindowEngine& 
         applyWorkspace_ = [this](const WorkspaceGroup& group) {
             this->windowEngine.applyGroup(group, std::nullopt, false);
         };
-    if (!scan_)
-        scan_ = [](const std::filesystem::path& home, WallTime now) {
-            return AgentLogScanner::scan(home, now);
+    if (!scan_) {
+        // Shared with the scans still running when the engine goes.
+        auto cache = std::make_shared<CachedAgentScan>(services_.agentFolderWatch);
+        scan_ = [cache](const std::filesystem::path& home, WallTime now) {
+            return cache->scan(home, now);
         };
+    }
 }
 
 TacticalActionsEngine::~TacticalActionsEngine() {

@@ -10,6 +10,7 @@
 #include "core/AgentVocabulary.h"
 #include "core/MeetingShieldState.h"
 #include "core/WorkspaceModel.h"
+#include "port/AgentFolderWatch.h"
 #include "port/Applications.h"
 #include "port/Archiver.h"
 #include "port/AudioInput.h"
@@ -44,6 +45,8 @@ struct TacticalActionsServices {
     Archiver& archiver;
     FileReveal& fileReveal;
     OpenPanel& openPanel;
+    // Lets a scan reuse what it found in folders that did not change.
+    AgentFolderWatch& agentFolderWatch;
     // The user's home folder, where the coding agents keep their sessions.
     std::filesystem::path home;
 };
@@ -61,7 +64,8 @@ public:
     static constexpr Seconds agentScanTolerance{0.8};
     static constexpr int packedImageQuality = 78;
 
-    // Empty functions take the defaults: AgentLogScanner::scan and WindowEngine::applyGroup.
+    // Empty functions take the defaults: the agent scan through the folder watch, and
+    // WindowEngine::applyGroup.
     TacticalActionsEngine(VantoryStore& store, WindowEngine& windowEngine,
                           TacticalActionsServices services, AgentScan scan = {},
                           ApplyWorkspace applyWorkspace = {});

@@ -1,5 +1,6 @@
 #include "tests/app/TacticalTestSupport.h"
 
+#include <fstream>
 #include <optional>
 
 using namespace vantory;
@@ -240,4 +241,20 @@ TEST_F(TacticalTest, EveryToastHasItsOwnID) {
     engine->jumpToAgent();
     ASSERT_EQ(toasts.size(), 2u);
     EXPECT_NE(toasts[0].id, toasts[1].id);
+}
+
+TEST_F(TacticalTest, TheDefaultScanReadsTheHomeFolder) {
+    engine = std::make_unique<TacticalActionsEngine>(
+        *store, *windowEngine,
+        TacticalActionsServices{scheduler, desktop, desktop, desktop, audio, startTimes, codec,
+                                archiver, reveal, openPanel, folderWatch, root / "home"});
+    const auto transcript = root / "home/.claude/projects/-home-dev-pivora/s1.jsonl";
+    std::filesystem::create_directories(transcript.parent_path());
+    { std::ofstream(transcript) << R"({"stop_reason":"end_turn"})"; }
+    std::filesystem::last_write_time(transcript, std::filesystem::file_time_type::clock::now());
+    engine->start();
+    scheduler.runUntilIdle();
+    ASSERT_EQ(store->agentSessions().size(), 1u);
+    EXPECT_EQ(store->agentSessions()[0].id, "claude-s1");
+    EXPECT_EQ(store->agentSessions()[0].projectName, "pivora");
 }

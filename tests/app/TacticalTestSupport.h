@@ -7,6 +7,7 @@
 #include "app/VantoryStore.h"
 #include "app/WindowEngine.h"
 #include "port/ManualScheduler.h"
+#include "sim/SimulatedAgentFolderWatch.h"
 #include "sim/SimulatedAudioInput.h"
 #include "sim/SimulatedDesktop.h"
 #include "sim/SimulatedPacking.h"
@@ -83,7 +84,7 @@ protected:
         engine = std::make_unique<TacticalActionsEngine>(
             *store, *windowEngine,
             TacticalActionsServices{engineScheduler, desktop, desktop, desktop, audio, startTimes,
-                                    codec, archiver, reveal, openPanel, root / "home"},
+                                    codec, archiver, reveal, openPanel, folderWatch, root / "home"},
             [this](const std::filesystem::path& home, WallTime) {
                 ++scansRun;
                 EXPECT_EQ(home, root / "home");
@@ -103,6 +104,7 @@ protected:
     SimulatedArchiver archiver;
     SimulatedFileReveal reveal;
     SimulatedOpenPanel openPanel{scheduler};
+    SimulatedAgentFolderWatch folderWatch;
     std::filesystem::path root;
     std::unique_ptr<VantoryStore> store;
     std::unique_ptr<WindowEngine> windowEngine;
