@@ -49,8 +49,8 @@ void BM_UnchangedScan(benchmark::State& state) {
     const auto fullScans = cache.sourceScans();
     for (auto _ : state)
         benchmark::DoNotOptimize(cache.scan(built.folder.path(), kNow));
-    if (cache.sourceScans() != fullScans || cache.scan(built.folder.path(), kNow) !=
-                                                AgentLogScanner::scan(built.folder.path(), kNow))
+    if (cache.sourceScans() != fullScans ||
+        cache.scan(built.folder.path(), kNow) != AgentLogScanner::scan(built.folder.path(), kNow))
         state.SkipWithError("an unchanged home was scanned again or differs from a full scan");
     state.counters["watches"] = static_cast<double>(watch.watchCount());
 }
