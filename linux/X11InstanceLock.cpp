@@ -7,10 +7,15 @@
 
 namespace vantory {
 
-X11InstanceLock::X11InstanceLock(X11Context& context) : context_(context) {
-    auto& x = context_.x();
+std::string X11InstanceLock::userSelectionName() {
     // Per user: two users sharing one display each have their own instance.
-    selection_ = x.atom("_VANTORY_INSTANCE_" + std::to_string(::getuid()));
+    return "_VANTORY_INSTANCE_" + std::to_string(::getuid());
+}
+
+X11InstanceLock::X11InstanceLock(X11Context& context, std::string selectionName)
+    : context_(context) {
+    auto& x = context_.x();
+    selection_ = x.atom(selectionName);
     request_ = x.atom("_VANTORY_COME_FORWARD");
     events_ = context_.listen([this](const xcb_generic_event_t& event) { onEvent(event); });
 }

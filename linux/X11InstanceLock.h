@@ -10,12 +10,15 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
 
 namespace vantory {
 
 class X11InstanceLock : public InstanceLock {
 public:
-    explicit X11InstanceLock(X11Context& context);
+    // The selection's name defaults to this user's; tests hand in one of their own.
+    explicit X11InstanceLock(X11Context& context, std::string selectionName = userSelectionName());
+    static std::string userSelectionName();
     ~X11InstanceLock() override;
 
     bool acquireOrSignal() override;

@@ -1,7 +1,6 @@
 #include "linux/X11InstanceLock.h"
 #include "port/ManualScheduler.h"
 
-#include "PrivateDisplay.h"
 #include "X11TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,38 +12,31 @@
 namespace vantory {
 namespace {
 
-using testing::PrivateDisplay;
 using testing::waitUntil;
 
-// A server that has just written its number may still refuse the first connection.
-std::unique_ptr<x11::X11Connection> openWhenReady(const std::string& display) {
-    std::unique_ptr<x11::X11Connection> c;
-    testing::waitUntil([&] { return (c = x11::X11Connection::open(display)) != nullptr; });
-    return c;
-}
-
-// One process's view of the display: its own connection and context.
+// One process's view of the test display: its own connection and context, and a selection of
+// the test's own, so that tests sharing the display never meet.
 struct Instance {
-    Instance(const std::string& display, Scheduler& scheduler)
-        : context(openWhenReady(display), scheduler, DesktopEntryIndex{}), lock(context) {}
+    Instance(Scheduler& scheduler, const std::string& selection)
+        : context(testing::openTestDisplay(), scheduler, DesktopEntryIndex{}),
+          lock(context, selection) {}
     X11Context context;
     X11InstanceLock lock;
 };
 
 TEST(X11InstanceLock, TheSecondStartSignalsTheFirstAndTheLockEndsWithItsHolder) {
-    // Owning the selection is global to the display: keep it away from other tests.
-    PrivateDisplay display(false);
-    if (display.name().empty()) GTEST_SKIP() << "no Xvfb";
+    if (!testing::openTestDisplay()) GTEST_SKIP() << "no test display";
+    const std::string selection = testing::uniqueTitle("instance");
     ManualScheduler scheduler;
 
-    auto first = std::make_unique<Instance>(display.name(), scheduler);
+    auto first = std::make_unique<Instance>(scheduler, selection);
     int requests = 0;
     auto subscription = first->lock.onActivationRequest([&] { ++requests; });
     ASSERT_TRUE(first->lock.acquireOrSignal());
     EXPECT_TRUE(first->lock.acquireOrSignal()) << "asking again keeps the lock";
 
     {
-        Instance second(display.name(), scheduler);
+        Instance second(scheduler, selection);
         EXPECT_FALSE(second.lock.acquireOrSignal());
     }
     ASSERT_TRUE(waitUntil([&] {
@@ -54,20 +46,20 @@ TEST(X11InstanceLock, TheSecondStartSignalsTheFirstAndTheLockEndsWithItsHolder) 
     }));
 
     first.reset();
-    Instance third(display.name(), scheduler);
+    Instance third(scheduler, selection);
     EXPECT_TRUE(third.lock.acquireOrSignal());
 }
 
 TEST(X11InstanceLock, AKilledHolderLeavesTheLockFree) {
-    PrivateDisplay display(false);
-    if (display.name().empty()) GTEST_SKIP() << "no Xvfb";
+    if (!testing::openTestDisplay()) GTEST_SKIP() << "no test display";
+    const std::string selection = testing::uniqueTitle("instance");
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         ManualScheduler scheduler;
-        Instance holder(display.name(), scheduler);
+        Instance holder(scheduler, selection);
         const char held = holder.lock.acquireOrSignal() ? '1' : '0';
         (void)!write(ready[1], &held, 1);
         pause();
@@ -81,12 +73,12 @@ TEST(X11InstanceLock, AKilledHolderLeavesTheLockFree) {
 
     ManualScheduler scheduler;
     {
-        Instance while_held(display.name(), scheduler);
-        EXPECT_FALSE(while_held.lock.acquireOrSignal());
+        Instance whileHeld(scheduler, selection);
+        EXPECT_FALSE(whileHeld.lock.acquireOrSignal());
     }
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-    Instance after(display.name(), scheduler);
+    Instance after(scheduler, selection);
     EXPECT_TRUE(waitUntil([&] { return after.lock.acquireOrSignal(); }));
 }
 
