@@ -564,9 +564,8 @@ bool X11Input::isOwnWindow(xcb_window_t topLevel) {
 }
 
 void X11Input::noteUserInput(xcb_timestamp_t time) {
-    // The time of the user's last input belongs to the context once it keeps one for
-    // activations: hand it over here.
-    (void)time;
+    // Activations and launches the input causes carry its time.
+    context_.noteUserInput(time);
 }
 
 // ---- Posting
