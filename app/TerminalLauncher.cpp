@@ -64,8 +64,9 @@ bool isValidURL(std::string_view url) {
     return true;
 }
 
-bool succeeded(const OpenResult& result) {
-    return std::holds_alternative<RunningApplication>(result);
+// No result: the launch was cancelled before the desktop answered.
+bool succeeded(const std::optional<OpenResult>& result) {
+    return result && std::holds_alternative<RunningApplication>(*result);
 }
 
 } // namespace
@@ -129,7 +130,7 @@ Task<std::optional<std::string>> TerminalLauncher::launch(LayoutSlot slot, bool 
         if (!writeExecutableScript(p->scriptPath, p->scriptContents)) co_return std::nullopt;
         const auto app = workspace_.applicationPath(slot.bundleID);
         if (!app) co_return std::nullopt;
-        const OpenResult result =
+        const auto result =
             co_await awaitCallback<OpenResult>([&](std::function<void(OpenResult)> resume) {
                 workspace_.openDocuments({p->scriptPath}, *app, configuration, std::move(resume));
             });
@@ -143,7 +144,7 @@ Task<std::optional<std::string>> TerminalLauncher::launch(LayoutSlot slot, bool 
         if (!isValidURL(p->launchURI)) co_return std::nullopt;
         // Warp reads a new configuration from disk; give it a moment to see the file.
         if (written == LaunchFileWriteResult::written) co_await sleep(kWarpConfigurationSettle);
-        const OpenResult result =
+        const auto result =
             co_await awaitCallback<OpenResult>([&](std::function<void(OpenResult)> resume) {
                 workspace_.openURLWithConfiguration(p->launchURI, configuration, std::move(resume));
             });
@@ -153,7 +154,7 @@ Task<std::optional<std::string>> TerminalLauncher::launch(LayoutSlot slot, bool 
 
     if (const auto* p = std::get_if<WarpNewWindowURIPlan>(&*plan)) {
         if (!isValidURL(p->uri)) co_return std::nullopt;
-        const OpenResult result =
+        const auto result =
             co_await awaitCallback<OpenResult>([&](std::function<void(OpenResult)> resume) {
                 workspace_.openURLWithConfiguration(p->uri, configuration, std::move(resume));
             });
@@ -172,7 +173,7 @@ Task<std::optional<std::string>> TerminalLauncher::launch(LayoutSlot slot, bool 
         configuration.arguments.push_back("-e");
         configuration.arguments.push_back(*ghostty.scriptPath);
     }
-    const OpenResult result =
+    const auto result =
         co_await awaitCallback<OpenResult>([&](std::function<void(OpenResult)> resume) {
             workspace_.openApplication(*app, configuration, std::move(resume));
         });

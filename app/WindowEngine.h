@@ -253,7 +253,9 @@ private:
     std::unique_ptr<AXObserver> axObserver_;
     Pid observedPID_ = 0;
     std::optional<AXElement> resizedWindowElement_;
-    std::vector<TaskHandle> retileTasks_;
+    TaskScope retileTasks_;
+    // The apply runs; stopping the engine ends them where they wait.
+    TaskScope applyTasks_;
     std::optional<bool> spacesAvailable_;
     std::optional<NameSet> excludedBundleIDs_;
     ApplyServices applyServices_;

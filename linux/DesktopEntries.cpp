@@ -126,6 +126,8 @@ std::optional<DesktopEntry> readDesktopEntry(const std::filesystem::path& file, 
     e.path = file.string();
     e.startupWMClass = keyString(keys.get(), "StartupWMClass", false);
     e.noDisplay = keyBool(keys.get(), "NoDisplay");
+    e.startupNotify = keyBool(keys.get(), "StartupNotify");
+    e.icon = keyString(keys.get(), "Icon", false);
     return e;
 }
 

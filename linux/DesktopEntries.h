@@ -20,7 +20,9 @@ struct DesktopEntry {
     std::string exec;     // the Exec line, unescaped
     std::string program;  // the base name of the program Exec starts ("xterm")
     std::string startupWMClass;
+    std::string icon; // Icon: a theme icon name or an absolute file
     bool noDisplay = false;
+    bool startupNotify = false; // the application ends a startup notification it was given
 };
 
 // What a window tells about the application behind it.

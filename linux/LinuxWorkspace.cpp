@@ -1,6 +1,7 @@
 #include "linux/LinuxWorkspace.h"
 
 #include "linux/TerminalEmulator.h"
+#include "linux/X11Control.h"
 #include "linux/X11Window.h"
 
 #include <gio/gdesktopappinfo.h>
@@ -26,6 +27,16 @@ struct GFreeDeleter {
 
 std::string desktopIdFromPath(const std::filesystem::path& path) {
     return path.stem().string();
+}
+
+// A value of a startup-notification message, quoted.
+std::string quoted(const std::string& value) {
+    std::string out = "\"";
+    for (char c : value) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
 }
 
 } // namespace
@@ -63,7 +74,21 @@ OpenResult LinuxWorkspace::launchArgv(const DesktopEntry& entry, std::vector<std
     if (argv.empty()) return OpenError{"cannot read the command of " + entry.path};
     const std::string program = argv.front();
     argv.erase(argv.begin());
-    auto pid = processes_.spawnDetachedWithPid(program, argv, {.nullStdio = true});
+    std::vector<std::string> environment;
+    if (entry.startupNotify) {
+        // The id carries the time of the user's input that asked for the launch, so the new
+        // window may come up in front of the one the user is in.
+        static unsigned launches = 0;
+        auto& x = ctx_.x();
+        const std::string id = "pivora-" + std::to_string(ctx_.ownPid()) + "-" +
+                               std::to_string(++launches) + "_TIME" +
+                               std::to_string(ctx_.userActionTime());
+        x11::sendStartupMessage(x, "new: ID=" + quoted(id) + " NAME=" + quoted(entry.name) +
+                                       " BIN=" + quoted(program) +
+                                       " SCREEN=" + std::to_string(x.screenNumber()));
+        environment.push_back("DESKTOP_STARTUP_ID=" + id);
+    }
+    auto pid = processes_.spawnDetachedWithPid(program, argv, {.nullStdio = true}, environment);
     if (!pid) return OpenError{"cannot start " + program};
     ctx_.noteLaunched(*pid, entry.bundleID);
     RunningApplication app;

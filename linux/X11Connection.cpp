@@ -1,8 +1,14 @@
 #include "linux/X11Connection.h"
 
+#include <xcb/randr.h>
+#include <xcb/res.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <mutex>
+#include <set>
 
 namespace vantory::x11 {
 
@@ -66,6 +72,44 @@ X11Connection::~X11Connection() {
 
 int X11Connection::fileDescriptor() const {
     return xcb_get_file_descriptor(conn_);
+}
+
+bool X11Connection::hasExtension(xcb_extension_t& extension, std::string_view name,
+                                 std::string_view standIn) {
+    if (auto it = extensions_.find(&extension); it != extensions_.end()) return it->second;
+    const auto* data = xcb_get_extension_data(conn_, &extension);
+    const bool present = data && data->present;
+    extensions_.emplace(&extension, present);
+    if (!present && !xcb_connection_has_error(conn_)) {
+        // Once per program, however many connections find it missing.
+        static std::mutex mutex;
+        static std::set<std::string, std::less<>> told;
+        std::lock_guard lock(mutex);
+        if (told.emplace(name).second)
+            std::cerr << "Pivora: the X server has no " << name << " extension; " << standIn
+                      << "\n";
+    }
+    return present;
+}
+
+bool X11Connection::hasRandr() {
+    return hasExtension(xcb_randr_id, "RANDR", "one screen is taken from the root window");
+}
+
+bool X11Connection::hasResources() {
+    return hasExtension(xcb_res_id, "X-Resource",
+                        "the owner of a window is taken from _NET_WM_PID alone");
+}
+
+bool X11Connection::isBroken() {
+    const int error = xcb_connection_has_error(conn_);
+    if (error == 0) return false;
+    if (!brokenReported_) {
+        brokenReported_ = true;
+        std::cerr << "Pivora: the connection to the X server failed (xcb error " << error
+                  << "); windows cannot be read or moved\n";
+    }
+    return true;
 }
 
 xcb_atom_t X11Connection::atom(std::string_view name) {
@@ -155,6 +199,7 @@ xcb_timestamp_t X11Connection::serverTime() {
             if (pn->window == helper_ && pn->atom == marker) {
                 lastTime_ = pn->time;
                 std::free(event);
+                if (!pending_.empty() && setAside_) setAside_();
                 return lastTime_;
             }
         }

@@ -1,5 +1,6 @@
 #include "linux/X11Context.h"
 
+#include "linux/X11Control.h"
 #include "linux/X11Window.h"
 
 #include <xcb/randr.h>
@@ -34,14 +35,20 @@ X11Context::X11Context(std::unique_ptr<x11::X11Connection> connection, Scheduler
                        DesktopEntryIndex entries)
     : x_(std::move(connection)), scheduler_(scheduler), entries_(std::move(entries)),
       ownPid_(getpid()) {
-    if (const auto* ext = xcb_get_extension_data(x_->xcb(), &xcb_randr_id); ext && ext->present) {
-        randrEventBase_ = ext->first_event;
+    if (x_->hasRandr()) {
+        randrEventBase_ = xcb_get_extension_data(x_->xcb(), &xcb_randr_id)->first_event;
         xcb_randr_select_input(x_->xcb(), x_->root(),
                                XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE |
                                    XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE);
     }
     x_->selectEvents(x_->root(), XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
     x_->flush();
+    // Events read while waiting for a timestamp no longer make the connection readable.
+    x_->onEventsSetAside([this, alive = std::weak_ptr<bool>(alive_)] {
+        scheduler_.post([this, alive] {
+            if (alive.lock()) pump();
+        });
+    });
 }
 
 X11Context::~X11Context() {
@@ -74,17 +81,13 @@ std::vector<ClientWindow> X11Context::clientsFrontToBack() {
     auto ids = x11::stackingBottomToTop(*x_);
     if (ids.empty()) ids = x11::clientList(*x_);
     std::reverse(ids.begin(), ids.end());
-    // Two round trips for the whole list; XRes only for windows without _NET_WM_PID.
-    const auto pids = x_->cardinalsOfEach(ids, x_->ewmh()->_NET_WM_PID, XCB_ATOM_CARDINAL);
+    // Two round trips for the whole list.
+    const auto pids = x11::windowPids(*x_, ids);
     const auto types = x_->cardinalsOfEach(ids, x_->ewmh()->_NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM);
     std::vector<ClientWindow> out;
     out.reserve(ids.size());
     for (size_t i = 0; i < ids.size(); ++i) {
-        std::optional<Pid> pid;
-        if (!pids[i].empty() && pids[i][0] > 0)
-            pid = static_cast<Pid>(pids[i][0]);
-        else
-            pid = x11::windowPid(*x_, ids[i]);
+        const std::optional<Pid> pid = pids[i];
         if (!pid || *pid == ownPid_) continue;
         out.push_back({ids[i], *pid, x11::windowKindFromTypes(*x_, types[i])});
     }
@@ -196,9 +199,26 @@ std::vector<Pid> X11Context::launchedAlive() {
     return out;
 }
 
+void X11Context::noteUserInput(xcb_timestamp_t time) {
+    if (time != XCB_CURRENT_TIME) userTime_ = time;
+}
+
+xcb_timestamp_t X11Context::userActionTime() {
+    return userTime_ != XCB_CURRENT_TIME ? userTime_ : x_->serverTime();
+}
+
+void X11Context::activate(x11::WindowId w) {
+    x11::requestActivate(*x_, w, userActionTime());
+}
+
 void X11Context::pump() {
+    if (x_->isBroken()) return;
     x_->dispatchEvents([this](const xcb_generic_event_t& event) {
         const uint8_t kind = event.response_type & 0x7f;
+        // Sent events are no input of the user's (bit 0x80 marks them).
+        const bool sent = (event.response_type & 0x80) != 0;
+        if (!sent && (kind == XCB_KEY_PRESS || kind == XCB_BUTTON_PRESS))
+            noteUserInput(reinterpret_cast<const xcb_key_press_event_t&>(event).time);
         if (randrEventBase_ && (kind == randrEventBase_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
                                 kind == randrEventBase_ + XCB_RANDR_NOTIFY))
             primary_.reset();

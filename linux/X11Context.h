@@ -75,6 +75,16 @@ public:
     // Windows minimised by hiding their application, restored by unhiding it.
     std::vector<x11::WindowId>& hiddenBy(Pid pid) { return hidden_[pid]; }
 
+    // The time of the user's latest key or button press, which an activation or a launch that
+    // it caused carries, so the window manager's focus-stealing prevention lets it through.
+    // Core input events read here count by themselves; the input side reports what it reads
+    // elsewhere (XInput2).
+    void noteUserInput(xcb_timestamp_t time);
+    // That time; a fresh server time when the user gave no input yet.
+    xcb_timestamp_t userActionTime();
+    // Asks the window manager to activate the window for the user's latest input.
+    void activate(x11::WindowId w);
+
     // Reads every X event that arrived and hands it to each listener.
     void pump();
     Subscription listen(std::function<void(const xcb_generic_event_t&)> listener);
@@ -94,6 +104,7 @@ private:
     std::map<Pid, std::vector<x11::WindowId>> hidden_;
     std::map<uint64_t, std::function<void(const xcb_generic_event_t&)>> listeners_;
     uint64_t nextListener_ = 1;
+    xcb_timestamp_t userTime_ = XCB_CURRENT_TIME;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

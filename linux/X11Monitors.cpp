@@ -39,8 +39,10 @@ std::vector<Strut> clientStruts(X11Connection& x) {
 
 std::vector<Monitor> monitors(X11Connection& x) {
     std::vector<Monitor> result;
-    Reply<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(
-        x.xcb(), xcb_randr_get_monitors(x.xcb(), x.root(), 1), nullptr));
+    Reply<xcb_randr_get_monitors_reply_t> reply;
+    if (x.hasRandr())
+        reply.reset(xcb_randr_get_monitors_reply(
+            x.xcb(), xcb_randr_get_monitors(x.xcb(), x.root(), 1), nullptr));
     if (reply) {
         for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
              xcb_randr_monitor_info_next(&it)) {

@@ -168,22 +168,42 @@ std::optional<uint32_t> desktopOf(X11Connection& x, WindowId w) {
     return x.cardinal(w, x.ewmh()->_NET_WM_DESKTOP, XCB_ATOM_CARDINAL);
 }
 
-std::optional<pid_t> windowPid(X11Connection& x, WindowId w) {
-    if (auto pid = x.cardinal(w, x.ewmh()->_NET_WM_PID, XCB_ATOM_CARDINAL); pid && *pid > 0)
-        return static_cast<pid_t>(*pid);
-    xcb_res_client_id_spec_t spec{w, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    Reply<xcb_res_query_client_ids_reply_t> reply(xcb_res_query_client_ids_reply(
-        x.xcb(), xcb_res_query_client_ids(x.xcb(), 1, &spec), nullptr));
-    if (!reply) return std::nullopt;
-    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem;
-         xcb_res_client_id_value_next(&it)) {
-        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
-            xcb_res_client_id_value_value_length(it.data) >= 1) {
-            const uint32_t pid = *xcb_res_client_id_value_value(it.data);
-            if (pid > 0) return static_cast<pid_t>(pid);
+std::vector<std::optional<pid_t>> windowPids(X11Connection& x,
+                                             const std::vector<WindowId>& windows) {
+    const bool resources = x.hasResources();
+    std::vector<xcb_res_query_client_ids_cookie_t> asked;
+    if (resources) {
+        asked.reserve(windows.size());
+        for (WindowId w : windows) {
+            xcb_res_client_id_spec_t spec{w, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+            asked.push_back(xcb_res_query_client_ids(x.xcb(), 1, &spec));
         }
     }
-    return std::nullopt;
+    const auto claimed = x.cardinalsOfEach(windows, x.ewmh()->_NET_WM_PID, XCB_ATOM_CARDINAL);
+    std::vector<std::optional<pid_t>> out(windows.size());
+    for (size_t i = 0; i < windows.size(); ++i) {
+        if (resources) {
+            Reply<xcb_res_query_client_ids_reply_t> reply(
+                xcb_res_query_client_ids_reply(x.xcb(), asked[i], nullptr));
+            for (auto it = reply ? xcb_res_query_client_ids_ids_iterator(reply.get())
+                                 : xcb_res_client_id_value_iterator_t{};
+                 it.rem; xcb_res_client_id_value_next(&it)) {
+                if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
+                    xcb_res_client_id_value_value_length(it.data) >= 1) {
+                    const uint32_t pid = *xcb_res_client_id_value_value(it.data);
+                    if (pid > 0 && !out[i]) out[i] = static_cast<pid_t>(pid);
+                }
+            }
+        }
+        // A remote client has no local pid; the window's own claim is all there is.
+        if (!out[i] && !claimed[i].empty() && claimed[i][0] > 0 && claimed[i][0] <= INT32_MAX)
+            out[i] = static_cast<pid_t>(claimed[i][0]);
+    }
+    return out;
+}
+
+std::optional<pid_t> windowPid(X11Connection& x, WindowId w) {
+    return windowPids(x, {w}).front();
 }
 
 std::optional<SizeIncrements> sizeIncrements(X11Connection& x, WindowId w) {

@@ -73,8 +73,12 @@ Rect outerFromClient(const Rect& client, const Extents& frame, const Extents& sh
 Rect clientFromOuter(const Rect& outer, const Extents& frame, const Extents& shadow);
 
 std::optional<uint32_t> desktopOf(X11Connection& x, WindowId w);
-// _NET_WM_PID, else the pid the X server knows for the client (X-Resource).
+// The pid the X server knows for the window's client (X-Resource), which a sandboxed or
+// remote client cannot make up; _NET_WM_PID only where the server knows none.
 std::optional<pid_t> windowPid(X11Connection& x, WindowId w);
+// The same for many windows, every request sent before the first reply is read.
+std::vector<std::optional<pid_t>> windowPids(X11Connection& x,
+                                             const std::vector<WindowId>& windows);
 std::optional<SizeIncrements> sizeIncrements(X11Connection& x, WindowId w);
 
 } // namespace vantory::x11

@@ -42,6 +42,8 @@ std::optional<std::vector<WindowInfo>> X11WindowList::copyWindowList(WindowListS
         info.layer = x11::layerFor(c.kind, above, below);
         out.push_back(std::move(info));
     }
+    // Reads of a failed connection answer nothing: that is no empty desktop.
+    if (x.isBroken()) return std::nullopt;
     return out;
 }
 
