@@ -55,11 +55,11 @@ Task<std::optional<RunningApplication>> WindowEngine::runningOrLaunchedApp(std::
     configuration.activates = activates;
     configuration.hides = false;
     Workspace& workspace = desktop_.workspace;
-    const std::optional<OpenResult> result =
+    // Empty when the run was cancelled while the launch was under way.
+    const auto result =
         co_await awaitCallback<OpenResult>([&](std::function<void(OpenResult)> resume) {
             workspace.openApplication(*path, configuration, std::move(resume));
         });
-    // None also when the run was cancelled meanwhile.
     if (!result) co_return std::nullopt;
     if (const auto* app = std::get_if<RunningApplication>(&*result)) co_return *app;
     co_return std::nullopt;

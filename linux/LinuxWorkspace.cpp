@@ -214,8 +214,9 @@ Subscription LinuxWorkspace::observeApplicationActivated(
             if (auto h = weak.lock(); h && *h) (*h)(app);
         });
     });
+    // The handler is not cleared here: it may be the one running. Once the listener and this
+    // function are gone, nothing holds it but a delivery under way, and queued ones find it gone.
     return Subscription([shared, listening = std::make_shared<Subscription>(std::move(listening))] {
-        *shared = nullptr;
         listening->cancel();
     });
 }
@@ -232,8 +233,9 @@ Subscription LinuxWorkspace::observeActiveSpaceChanged(std::function<void()> han
             if (auto h = weak.lock(); h && *h) (*h)();
         });
     });
+    // The handler is not cleared here: it may be the one running. Once the listener and this
+    // function are gone, nothing holds it but a delivery under way, and queued ones find it gone.
     return Subscription([shared, listening = std::make_shared<Subscription>(std::move(listening))] {
-        *shared = nullptr;
         listening->cancel();
     });
 }

@@ -82,12 +82,11 @@ using Condition = std::function<bool(x11::X11Connection&)>;
 // The next event about the window (true), or the end of limit (false).
 Task<bool> nextEvent(std::shared_ptr<Follow> follow, Seconds limit) {
     Scheduler& scheduler = co_await currentScheduler();
-    // None when the task was cancelled: no event came.
-    const std::optional<bool> announced =
-        co_await awaitCallback<bool>([&](std::function<void(bool)> resume) {
-            follow->wake = resume;
-            follow->bound = scheduler.after(limit, [resume] { resume(false); });
-        });
+    // Empty when the task was cancelled meanwhile: that ends the wait like its bound.
+    const auto announced = co_await awaitCallback<bool>([&](std::function<void(bool)> resume) {
+        follow->wake = resume;
+        follow->bound = scheduler.after(limit, [resume] { resume(false); });
+    });
     follow->bound.cancel();
     follow->wake = nullptr;
     co_return announced.value_or(false);
