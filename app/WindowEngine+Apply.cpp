@@ -44,12 +44,10 @@ void WindowEngine::applyGroup(const WorkspaceGroup& group, std::optional<Screen>
     state.completion = std::move(completion);
 
     if (activeApplyTask) activeApplyTask->cancel();
-    activeApplyTask = spawn(desktop_.scheduler, runApply(std::move(state)));
+    activeApplyTask = applyTasks_.spawn(desktop_.scheduler, runApply(std::move(state)));
 }
 
 Task<void> WindowEngine::runApply(ApplyRunState state) {
-    // The engine stops (and so cancels this run) before it goes away: a cancelled run touches
-    // nothing of it.
     if (bool stop = co_await cancelled(); stop) co_return;
     assertMainThread();
 

@@ -49,6 +49,8 @@ void WindowEngine::stop() {
     assertMainThread();
     if (activeApplyTask) activeApplyTask->cancel();
     activeApplyTask.reset();
+    // A run still waiting must not touch a window once we are stopping: it ends where it waits.
+    applyTasks_.stop();
     // A re-tile still waiting must not move windows or save the group once we are stopping: it
     // is destroyed where it waits.
     retileTasks_.stop();

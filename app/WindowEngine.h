@@ -254,6 +254,8 @@ private:
     Pid observedPID_ = 0;
     std::optional<AXElement> resizedWindowElement_;
     TaskScope retileTasks_;
+    // The apply runs; stopping the engine ends them where they wait.
+    TaskScope applyTasks_;
     std::optional<bool> spacesAvailable_;
     std::optional<NameSet> excludedBundleIDs_;
     ApplyServices applyServices_;

@@ -69,7 +69,10 @@ void addDefaultApplications(DesktopEntryIndex& index, const DefaultHandlerLookup
 
 DesktopEntryIndex systemEntriesWithDefaultApplications() {
     DesktopEntryIndex index = DesktopEntryIndex::system();
-    addDefaultApplications(index, gioDefaultHandler, findTerminalEmulator());
+    // Again after every refresh of the installed applications, which may change the defaults.
+    index.setExtension([](DesktopEntryIndex& entries) {
+        addDefaultApplications(entries, gioDefaultHandler, findTerminalEmulator());
+    });
     return index;
 }
 

@@ -173,8 +173,15 @@ bool DesktopEntryIndex::refresh() {
         return s.modified && *s.modified + granularity > readAt_;
     });
     if (!recent && stampsOf(folders) == stamps_) return false;
+    auto extension = std::move(extension_);
     *this = fromDirectories(dirs_);
+    setExtension(std::move(extension));
     return true;
+}
+
+void DesktopEntryIndex::setExtension(std::function<void(DesktopEntryIndex&)> extend) {
+    extension_ = std::move(extend);
+    if (extension_) extension_(*this);
 }
 
 std::vector<std::filesystem::path> DesktopEntryIndex::systemDirectories() {

@@ -5,6 +5,7 @@
 // identifier the program knows from elsewhere is reported under that identifier.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,8 @@ public:
     bool refresh();
     // After the installed ones: they win every match by window.
     void add(DesktopEntry entry) { entries_.push_back(std::move(entry)); }
+    // Adds entries of its own now and after every refresh.
+    void setExtension(std::function<void(DesktopEntryIndex&)> extend);
     // By bundle identifier or desktop id, ignoring ASCII case.
     std::optional<DesktopEntry> byBundleID(std::string_view bundleID) const;
     std::optional<DesktopEntry> byPath(std::string_view path) const;
@@ -67,6 +70,7 @@ private:
     static std::vector<Stamp> stampsOf(const std::vector<std::filesystem::path>& folders);
 
     std::vector<DesktopEntry> entries_;
+    std::function<void(DesktopEntryIndex&)> extension_;
     std::vector<std::filesystem::path> dirs_;
     std::vector<Stamp> stamps_;
     std::filesystem::file_time_type readAt_;

@@ -1,7 +1,7 @@
 #include "linux/LinuxWorkspace.h"
 
-#include "linux/X11Control.h"
 #include "linux/TerminalEmulator.h"
+#include "linux/X11Control.h"
 #include "linux/X11Window.h"
 
 #include <gio/gdesktopappinfo.h>

@@ -128,6 +128,7 @@ void BM_ApplyFourRealWindows(benchmark::State& state) {
     }
     const WorkspaceGroup groups[] = {quarters(8), quarters(40)};
     int round = 0;
+    double toReport = 0;
     for (auto _ : state) {
         const WorkspaceGroup& group = groups[round++ % 2];
         std::optional<WorkspaceApplyReport> report;
@@ -138,6 +139,7 @@ void BM_ApplyFourRealWindows(benchmark::State& state) {
             stage.services().context.pump();
             stage.scheduler().advanceUntilIdle();
         }
+        toReport += std::chrono::duration<double>(Clock::now() - start).count();
         // Until the window manager has put every window where it was sent.
         auto targets = FrameMap{};
         std::vector<Rect> wanted;
@@ -163,6 +165,8 @@ void BM_ApplyFourRealWindows(benchmark::State& state) {
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     }
+    // The run itself, until its report; the rest is the window manager moving the windows.
+    state.counters["ms_to_report"] = toReport * 1000 / double(state.iterations());
 }
 
 BENCHMARK(BM_ApplyFourRealWindows)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);

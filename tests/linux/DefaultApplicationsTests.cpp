@@ -78,14 +78,16 @@ TEST(DefaultApplications, RolesAreTheUsersDefaultsUnderTheWorkspacesIdentifiers)
         {"text/plain", (root / "mousepad.desktop").string()},
         // No document viewer is installed.
     };
-    addDefaultApplications(
-        index,
-        [&](std::string_view type) -> std::optional<std::string> {
-            auto it = defaults.find(std::string(type));
-            if (it == defaults.end()) return std::nullopt;
-            return it->second;
-        },
-        TerminalEmulator{{"/usr/bin/x-terminal-emulator"}});
+    index.setExtension([&](DesktopEntryIndex& entries) {
+        addDefaultApplications(
+            entries,
+            [&](std::string_view type) -> std::optional<std::string> {
+                auto it = defaults.find(std::string(type));
+                if (it == defaults.end()) return std::nullopt;
+                return it->second;
+            },
+            TerminalEmulator{{"/usr/bin/x-terminal-emulator"}});
+    });
 
     struct Case {
         const char* bundleID;
@@ -110,6 +112,13 @@ TEST(DefaultApplications, RolesAreTheUsersDefaultsUnderTheWorkspacesIdentifiers)
         ASSERT_TRUE(argv && !argv->empty());
         EXPECT_TRUE(argv->front().ends_with(*c.program)) << argv->front();
     }
+    // A newly installed application makes the index read its folders again: the roles stay.
+    write("other.desktop", "Name=Other\nExec=other\n");
+    EXPECT_TRUE(index.refresh());
+    EXPECT_TRUE(index.byBundleID("other"));
+    EXPECT_EQ(index.byBundleID("com.apple.Terminal")->program, "x-terminal-emulator");
+    EXPECT_EQ(index.byBundleID("com.apple.Safari")->program, "firefox");
+
     // The applications keep their own identity where they are matched by their windows.
     EXPECT_EQ(index.match({"", "", "", "firefox"})->bundleID, "firefox");
     EXPECT_EQ(index.byBundleID("firefox")->bundleID, "firefox");

@@ -13,6 +13,7 @@
 #include "port/ManualScheduler.h"
 #include "sim/SimulatedBrowserData.h"
 #include "sim/SimulatedDesktop.h"
+#include "tests/app/ApplyTestSupport.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -27,21 +28,8 @@ namespace fs = std::filesystem;
 using testing::ClientApp;
 using testing::waitUntil;
 
-// GLib reads these once per process: set before the first lookup. Desktop entries of the test
-// live in its own data folder.
-const fs::path& xdgFolder() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("vantory-apply-xdg-" + std::to_string(getpid()));
-        fs::create_directories(d / "data" / "applications");
-        fs::create_directories(d / "config");
-        fs::create_directories(d / "home");
-        setenv("XDG_DATA_HOME", (d / "data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (d / "config").c_str(), 1);
-        setenv("XDG_DATA_DIRS", "/usr/local/share:/usr/share", 1);
-        return d;
-    }();
-    return dir;
-}
+using testing::xdgFolder;
+using vantory::testing::columnsOf;
 
 class X11ApplyTest : public ::testing::Test {
 protected:
@@ -78,6 +66,7 @@ protected:
                     s.workspace, s.screens, *sim_, s.processes, s.settings, *sim_},
             ApplyServices{terminalLauncher_.get(), browserLauncher_.get(), home().string()});
     }
+    static void TearDownTestSuite() { fs::remove_all(xdgFolder()); }
     void TearDown() override {
         if (services_)
             for (Pid pid : services_->context.launchedAlive())
@@ -86,7 +75,10 @@ protected:
         store_.reset();
     }
 
-    fs::path home() const { return xdgFolder() / "home"; }
+    fs::path home() const {
+        fs::create_directories(xdgFolder() / "home");
+        return xdgFolder() / "home";
+    }
     x11::X11Connection& x() { return services_->context.x(); }
     ClientApp start(ClientApp::Kind kind, std::string geometry) {
         return ClientApp(services_->processes, x(), kind, std::move(geometry), display_->name());
@@ -152,24 +144,6 @@ protected:
     std::string logoTitle_;
 };
 
-WorkspaceGroup columns(std::string name, std::vector<std::pair<std::string, std::string>> apps) {
-    WorkspaceGroup g;
-    g.id = Uuid::random();
-    g.name = std::move(name);
-    g.gap = 8;
-    g.outerPadding = 8;
-    const double n = static_cast<double>(apps.size());
-    for (std::size_t i = 0; i < apps.size(); ++i) {
-        LayoutSlot s;
-        s.id = Uuid::random();
-        s.bundleID = apps[i].first;
-        s.appName = apps[i].second;
-        s.rect = {static_cast<double>(i) / n, 0, 1.0 / n, 1};
-        g.slots.push_back(s);
-    }
-    return g;
-}
-
 TEST_F(X11ApplyTest, ThreeRunningApplicationsAreTiled) {
     ClientApp left = start(ClientApp::Kind::xterm, "60x15+50+50");
     ClientApp logo = start(ClientApp::Kind::xlogo, "300x200+400+300");
@@ -177,7 +151,7 @@ TEST_F(X11ApplyTest, ThreeRunningApplicationsAreTiled) {
     ASSERT_NE(left.window(), 0u);
     ASSERT_NE(logo.window(), 0u);
     ASSERT_NE(right.window(), 0u);
-    auto group = columns(
+    auto group = columnsOf(
         "Three",
         {{bundleIDOf(left), "XTerm"}, {bundleIDOf(logo), "xlogo"}, {bundleIDOf(right), "XTerm"}});
     // Each terminal slot asks for its own window by title.
@@ -196,7 +170,7 @@ TEST_F(X11ApplyTest, ThreeRunningApplicationsAreTiled) {
 TEST_F(X11ApplyTest, ASlotWhoseApplicationIsNotRunningIsLaunched) {
     ClientApp term = start(ClientApp::Kind::xterm, "60x15+50+50");
     ASSERT_NE(term.window(), 0u);
-    auto group = columns("Launch", {{bundleIDOf(term), "XTerm"}, {"vantory-apply-logo", "Logo"}});
+    auto group = columnsOf("Launch", {{bundleIDOf(term), "XTerm"}, {"vantory-apply-logo", "Logo"}});
     const auto report = applyToEnd(group);
     ASSERT_TRUE(report);
     EXPECT_EQ(report->tiledCount, 2);
@@ -210,7 +184,7 @@ TEST_F(X11ApplyTest, TerminalSessionRunsItsCommandInItsFolderAndIsReused) {
     const fs::path folder = home() / "project";
     fs::create_directories(folder);
     fs::remove(folder / "proof");
-    auto group = columns("Session", {{"com.apple.Terminal", "Terminal"}});
+    auto group = columnsOf("Session", {{"com.apple.Terminal", "Terminal"}});
     group.slots[0].workingDirectory = folder.string();
     group.slots[0].startupCommand = "pwd > proof";
     const auto report = applyToEnd(group);
@@ -241,9 +215,10 @@ TEST_F(X11ApplyTest, ASecondApplyCancelsTheFirstAndItsLayoutWins) {
     ASSERT_NE(term.window(), 0u);
     ASSERT_NE(logo.window(), 0u);
     // The second swaps the columns while the first is still checking where its windows went.
-    const auto first = columns("First", {{bundleIDOf(term), "XTerm"}, {bundleIDOf(logo), "xlogo"}});
+    const auto first =
+        columnsOf("First", {{bundleIDOf(term), "XTerm"}, {bundleIDOf(logo), "xlogo"}});
     const auto second =
-        columns("Second", {{bundleIDOf(logo), "xlogo"}, {bundleIDOf(term), "XTerm"}});
+        columnsOf("Second", {{bundleIDOf(logo), "xlogo"}, {bundleIDOf(term), "XTerm"}});
     std::vector<std::string> reported;
     engine_->applyGroup(first, std::nullopt, false,
                         [&](const WorkspaceApplyReport& r) { reported.push_back(r.groupName); });

@@ -23,19 +23,7 @@ namespace fs = std::filesystem;
 using testing::ClientApp;
 using testing::waitUntil;
 
-// Per process: GLib reads these folders once, so they are set before the first lookup.
-const fs::path& xdgFolder() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("vantory-xdg-" + std::to_string(getpid()));
-        fs::create_directories(d / "data" / "applications");
-        fs::create_directories(d / "config");
-        setenv("XDG_DATA_HOME", (d / "data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (d / "config").c_str(), 1);
-        setenv("XDG_DATA_DIRS", "/usr/local/share:/usr/share", 1);
-        return d;
-    }();
-    return dir;
-}
+using testing::xdgFolder;
 
 class X11PortTest : public ::testing::Test {
 protected:

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +20,22 @@
 #include <thread>
 
 namespace vantory::testing {
+
+// The desktop-entry, settings and data folders of the test process. GLib reads them once per
+// process, so they are set before the first lookup.
+inline const std::filesystem::path& xdgFolder() {
+    static const std::filesystem::path dir = [] {
+        auto d =
+            std::filesystem::temp_directory_path() / ("vantory-xdg-" + std::to_string(getpid()));
+        std::filesystem::create_directories(d / "data" / "applications");
+        std::filesystem::create_directories(d / "config");
+        setenv("XDG_DATA_HOME", (d / "data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (d / "config").c_str(), 1);
+        setenv("XDG_DATA_DIRS", "/usr/local/share:/usr/share", 1);
+        return d;
+    }();
+    return dir;
+}
 
 inline std::string testDisplayName() {
     const char* d = std::getenv("VANTORY_TEST_DISPLAY");
