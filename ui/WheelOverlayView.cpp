@@ -172,8 +172,11 @@ void WheelOverlayView::frame() {
 }
 
 void WheelOverlayView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    paintWheel(painter, scene(), icons_);
+    {
+        QPainter painter(this);
+        paintWheel(painter, scene(), icons_);
+    }
+    if (onPainted) onPainted();
 }
 
 } // namespace vantory
