@@ -349,7 +349,14 @@ void paintAim(QPainter& p, const WheelScene& s) {
     p.translate(kCentre);
     p.rotate(*s.aimAngle * 180 / kPi);
     p.translate(-kCentre);
-    paintAimMarks(p, marks);
+    // Only the needle's length and whether the pointer left the dead zone vary.
+    const double tip = marks.needle ? marks.needle->to.x : 0;
+    const QString key = QStringLiteral("aim|%1|%2|%3")
+                            .arg(int(marks.kind))
+                            .arg(marks.tick || marks.tipDot)
+                            .arg(tip, 0, 'f', 2);
+    drawSprite(p, key, QRectF(kCentre.x() + 60, kCentre.y() - 45, 50, 90),
+               [&](QPainter& q) { paintAimMarks(q, marks); });
     p.restore();
 }
 
@@ -662,7 +669,9 @@ void paintWheel(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
         p.translate(-kCentre);
         p.setOpacity(shown);
         const int n = int(s.slices.size());
-        if (s.style == WheelVisualStyle::tacticalHUD) paintCompass(p, n);
+        if (s.style == WheelVisualStyle::tacticalHUD)
+            drawSprite(p, QStringLiteral("compass|%1").arg(n), QRectF(15, 15, 470, 470),
+                       [&](QPainter& q) { paintCompass(q, n); });
         p.save();
         p.setOpacity(p.opacity() * s.ringFade);
         for (int i = 0; i < n; ++i)
