@@ -49,7 +49,7 @@ protected:
             config = (root_ / "rc.xml").string();
             std::ofstream(config) << openboxWithoutKeys;
         }
-        display_ = std::make_unique<testing::PrivateDisplay>(true, config);
+        display_ = std::make_unique<testing::PrivateDisplay>(true, std::vector<std::string>{}, config);
         ASSERT_FALSE(display_->name().empty()) << "Xvfb with openbox did not start";
         auto conn = x11::X11Connection::open(display_->name());
         ASSERT_TRUE(conn);
@@ -61,7 +61,8 @@ protected:
             VantoryStoreEnvironment{scheduler_, s.settings, s.accessibility, root_, {}});
         engine_ = std::make_unique<TriggerEngine>(TriggerEngineEnvironment{
             *store_, scheduler_, s.accessibility, s.screens, s.workspace, s.applications, *input_});
-        engine_->onOpenWheel = [this](Point, std::vector<fs::path>, WheelRing ring) {
+        engine_->onOpenWheel = [this](Point p, std::vector<fs::path>, WheelRing ring) {
+            openedAt_ = p;
             log_.push_back(ring == WheelRing::workspaces ? "open workspaces" : "open tactical");
             store_->setActiveRing(ring);
             store_->setIsWheelVisible(true);
@@ -184,14 +185,17 @@ protected:
     std::unique_ptr<VantoryStore> store_;
     std::unique_ptr<TriggerEngine> engine_;
     std::vector<std::string> log_;
+    Point openedAt_{};
 };
 
 TEST_F(X11InputTest, HoldingTheTriggerOpensAndReleasingCommits) {
     engine_->start();
     ASSERT_TRUE(store_->eventTapActive());
-    xdotool({"keydown", "alt", "keydown", "Tab"});
+    xdotool({"mousemove", "300", "400", "keydown", "alt", "keydown", "Tab"});
     ASSERT_TRUE(logHas(1));
     EXPECT_EQ(engine_->activeHoldSource(), TriggerEngine::HoldSource::option);
+    // At the pointer, in the bottom-left space of the 1920 x 1080 screen.
+    EXPECT_EQ(openedAt_, (Point{300, 679}));
     // Held past the latch, with a slice under the pointer.
     scheduler_.advance(Seconds(0.5));
     store_->setHoveredSliceIndex(0);
@@ -237,6 +241,28 @@ TEST_F(X11InputTest, TheOpenWheelTakesItsKeysAndLeavesTheOthersToTheFocusedWindo
     EXPECT_EQ(log_, (std::vector<std::string>{"open workspaces", "quick 2", "open workspaces",
                                               "quick 0", "open workspaces", "commit"}));
     stopTypist(typist);
+}
+
+TEST_F(X11InputTest, AHeldKeyIsOnePressWithRepeats) {
+    std::vector<TapEvent> seen;
+    auto tap = input_->createEventTap({{{keycode::tab, modifier::control}}, {}, {}},
+                                      [&](const TapEvent& e) {
+                                          if (e.event.type != InputEventType::flagsChanged)
+                                              seen.push_back(e);
+                                          return TapDecision::swallow;
+                                      });
+    ASSERT_TRUE(tap);
+    // Longer than the server's repeat delay.
+    xdotool({"keydown", "ctrl+Tab", "sleep", "1.2", "keyup", "Tab", "keyup", "ctrl"});
+    ASSERT_TRUE(pumpUntil(
+        [&] { return !seen.empty() && seen.back().event.type == InputEventType::keyUp; }));
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_FALSE(seen.front().event.isRepeat);
+    for (std::size_t i = 1; i + 1 < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].event.type, InputEventType::keyDown);
+        EXPECT_TRUE(seen[i].event.isRepeat);
+    }
+    EXPECT_EQ(seen.front().event.flags & modifier::heldMask, modifier::control);
 }
 
 TEST_F(X11InputTest, PostedKeysAreTranslatedSoShiftIsShift) {
