@@ -3,11 +3,13 @@
 #include "core/Color.h"
 #include "core/SlotDescriptions.h"
 #include "core/WheelFace.h"
+#include "ui/AppIconCache.h"
 #include "ui/CrystalGlassSurface.h"
 #include "ui/GlassStyle.h"
+#include "ui/KitPaths.h"
 #include "ui/KitUnits.h"
+#include "ui/KitViews.h"
 #include "ui/Symbols.h"
-#include "ui/WheelKitBridge.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -142,7 +144,7 @@ void drawAppIcon(QPainter& p, const AppIconSource& icons, const std::string& bun
                  const QRectF& box) {
     drawShadow(p, continuousRoundedRect(box, box.width() * 0.22), black(0.42), 3, {0, 1.5});
     QImage image = icons ? icons(bundleID) : QImage();
-    if (image.isNull()) image = bridge::appIcon(bundleID);
+    if (image.isNull()) image = AppIconCache::genericApplicationIcon();
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(box, image);
@@ -188,11 +190,17 @@ QString sliceKey(const WheelSliceModel& slice) {
 
 // ---- Sectors
 
+QPainterPath sectorWedge(const SectorPose& pose, const SectorStyle& style) {
+    const WheelWedgeShape shape{pose.angles.start, pose.angles.end,   style.innerRadius,
+                                style.outerRadius, pose.cornerRadius, pose.gapDegrees};
+    return wedgePath(shape, QRectF(0, 0, squareSide, squareSide));
+}
+
 void paintSectorSurface(QPainter& p, const WheelScene& s, int i) {
     const auto pose = sectorPose(i, int(s.slices.size()), s.style, s.hovered);
     const auto look = sectorLook(s.style, pose.hovered);
     const auto style = sectorStyle(s.style);
-    const QPainterPath wedge = bridge::wedgePath(pose, style, kCentre);
+    const QPainterPath wedge = sectorWedge(pose, style);
     if (wedge.isEmpty()) return;
     const QColor accent = qcolorFromHex(s.slices[std::size_t(i)].accentHex);
 
@@ -459,7 +467,10 @@ void paintHub(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
         drawLine(p, qstr(hub.title), titleFont, qcolor(GlassTokens::textPrimary),
                  {kCentre.x(), y + titleHeight / 2}, width);
         y += titleHeight + 6;
-        bridge::paintKeycap(p, hub.detail, 11.5, {kCentre.x(), y + keycapHeight / 2});
+        const KeycapLabel keycap{qstr(hub.detail), 11.5};
+        const QSizeF capSize = keycap.size(p.device());
+        keycap.paint(
+            p, {kCentre.x() - capSize.width() / 2, y + (keycapHeight - capSize.height()) / 2});
         break;
     }
     case HubContent::Kind::workspaceSummary: {
@@ -469,7 +480,7 @@ void paintHub(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
         const double hintH = QFontMetricsF(hintFont, p.device()).height();
         const double total = 58 + 5 + nameH + 1 + hintH;
         double y = kCentre.y() - total / 2;
-        bridge::paintMiniPreview(p, *hub.group, QRectF(kCentre.x() - 48, y, 96, 58), icons);
+        MiniLayoutPreview{&*hub.group, {96, 58}, true, true}.paint(p, {kCentre.x() - 48, y}, icons);
         y += 58 + 5;
         drawLine(p, qstr(hub.title), nameFont, Qt::white, {kCentre.x(), y + nameH / 2}, width, 0.8);
         y += nameH + 1;
@@ -590,9 +601,8 @@ QString styleKey(const WheelScene& s) {
 void placeSurface(QPainter& p, const WheelScene& s, int i) {
     const int n = int(s.slices.size());
     const auto pose = sectorPose(i, n, s.style, s.hovered);
-    const QRectF bounds = bridge::wedgePath(pose, sectorStyle(s.style), kCentre)
-                              .boundingRect()
-                              .adjusted(-28, -28, 28, 28);
+    const QRectF bounds =
+        sectorWedge(pose, sectorStyle(s.style)).boundingRect().adjusted(-28, -28, 28, 28);
     const QString key = QStringLiteral("surface|%1|%2|%3|%4|%5")
                             .arg(styleKey(s))
                             .arg(n)
