@@ -18,6 +18,7 @@ std::unique_ptr<FloatingPanel> QtWheelSurfaces::makePanel(WheelSurface kind,
         auto* view = new WheelOverlayView(store_, scheduler_);
         view->setIconSource(icons_);
         panel->setContentWidget(view);
+        wheelView_ = view;
         break;
     }
     case WheelSurface::ghost: {

@@ -8,6 +8,7 @@
 #include "port/Scheduler.h"
 #include "ui/QtFloatingPanel.h"
 #include "ui/StudioWindow.h"
+#include "ui/WheelOverlayView.h"
 #include "ui/WheelPainter.h"
 
 namespace vantory {
@@ -24,6 +25,8 @@ public:
     void setIconSource(AppIconSource icons) { icons_ = std::move(icons); }
     // The Qt panel last made of that kind (for tests and benchmarks); null before.
     QtFloatingPanel* panel(WheelSurface kind) const;
+    // The wheel panel's view; null before the panel is made.
+    WheelOverlayView* wheelView() const { return wheelView_; }
 
 private:
     VantoryStore& store_;
@@ -32,6 +35,7 @@ private:
     AppIconSource icons_;
     QtFloatingPanels panels_;
     QtFloatingPanel* made_[3] = {nullptr, nullptr, nullptr};
+    WheelOverlayView* wheelView_ = nullptr;
 };
 
 } // namespace vantory

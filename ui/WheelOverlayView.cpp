@@ -1,7 +1,7 @@
 #include "ui/WheelOverlayView.h"
 
+#include "core/AnimationCurves.h"
 #include "core/WheelFace.h"
-#include "ui/WheelKitBridge.h"
 
 #include <QPainter>
 #include <QScreen>
@@ -20,13 +20,13 @@ Seconds frameInterval(const QWidget& widget) {
 double WheelOverlayView::Spring::progress(MonotonicTime now) const {
     if (!running) return 1;
     const double t = std::chrono::duration<double>(now - start).count();
-    return bridge::springProgress(response, damping, t);
+    return SpringCurve{response, damping}.value(t);
 }
 
 bool WheelOverlayView::Spring::settled(MonotonicTime now) const {
     if (!running) return true;
     const double t = std::chrono::duration<double>(now - start).count();
-    return bridge::springSettled(response, damping, t);
+    return t >= SpringCurve{response, damping}.settlingTime();
 }
 
 WheelOverlayView::WheelOverlayView(VantoryStore& store, Scheduler& scheduler, QWidget* parent)
@@ -172,8 +172,11 @@ void WheelOverlayView::frame() {
 }
 
 void WheelOverlayView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    paintWheel(painter, scene(), icons_);
+    {
+        QPainter painter(this);
+        paintWheel(painter, scene(), icons_);
+    }
+    if (onPainted) onPainted();
 }
 
 } // namespace vantory

@@ -12,6 +12,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 #include <vector>
 
 namespace vantory {
@@ -25,6 +27,8 @@ public:
     WheelScene scene() const;
     bool isAnimating() const { return frameTimer_.isActive(); }
     void setIconSource(AppIconSource icons) { icons_ = std::move(icons); }
+    // Called after every paint (the time to a first frame is measured with it).
+    std::function<void()> onPainted;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

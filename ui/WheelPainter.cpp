@@ -3,13 +3,16 @@
 #include "core/Color.h"
 #include "core/SlotDescriptions.h"
 #include "core/WheelFace.h"
+#include "ui/AppIconCache.h"
 #include "ui/CrystalGlassSurface.h"
 #include "ui/GlassStyle.h"
+#include "ui/KitPaths.h"
 #include "ui/KitUnits.h"
+#include "ui/KitViews.h"
 #include "ui/Symbols.h"
-#include "ui/WheelKitBridge.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPathStroker>
@@ -17,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 namespace vantory {
@@ -140,28 +144,67 @@ void drawAppIcon(QPainter& p, const AppIconSource& icons, const std::string& bun
                  const QRectF& box) {
     drawShadow(p, continuousRoundedRect(box, box.width() * 0.22), black(0.42), 3, {0, 1.5});
     QImage image = icons ? icons(bundleID) : QImage();
-    if (image.isNull()) image = bridge::appIcon(bundleID);
+    if (image.isNull()) image = AppIconCache::genericApplicationIcon();
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(box, image);
     p.restore();
 }
 
+// Layers that stay the same from frame to frame (a wedge, its label, the hub, the pill) are
+// painted once into an image and then only placed, so an animated frame costs a few blits.
+struct Sprite {
+    QImage image;
+    QPointF topLeft;
+};
+
+void drawSprite(QPainter& p, const QString& key, const QRectF& bounds,
+                const std::function<void(QPainter&)>& paint) {
+    static QHash<QString, Sprite> cache;
+    const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QString fullKey = key + QLatin1Char('@') + QString::number(ratio);
+    auto it = cache.find(fullKey);
+    if (it == cache.end()) {
+        QImage image(
+            QSize(int(std::ceil(bounds.width() * ratio)), int(std::ceil(bounds.height() * ratio))),
+            QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter q(&image);
+            q.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                             QPainter::SmoothPixmapTransform);
+            q.translate(-bounds.topLeft());
+            paint(q);
+        }
+        // The wheel shows a few dozen distinct layers; a full cache starts over.
+        if (cache.size() > 160) cache.clear();
+        it = cache.insert(fullKey, {std::move(image), bounds.topLeft()});
+    }
+    p.drawImage(it->topLeft, it->image);
+}
+
+QString sliceKey(const WheelSliceModel& slice) {
+    return QString::number(qulonglong(std::hash<WheelSliceModel>{}(slice)), 16);
+}
+
 // ---- Sectors
+
+QPainterPath sectorWedge(const SectorPose& pose, const SectorStyle& style) {
+    const WheelWedgeShape shape{pose.angles.start, pose.angles.end,   style.innerRadius,
+                                style.outerRadius, pose.cornerRadius, pose.gapDegrees};
+    return wedgePath(shape, QRectF(0, 0, squareSide, squareSide));
+}
 
 void paintSectorSurface(QPainter& p, const WheelScene& s, int i) {
     const auto pose = sectorPose(i, int(s.slices.size()), s.style, s.hovered);
     const auto look = sectorLook(s.style, pose.hovered);
     const auto style = sectorStyle(s.style);
-    const QPainterPath wedge = bridge::wedgePath(pose, style, kCentre);
+    const QPainterPath wedge = sectorWedge(pose, style);
     if (wedge.isEmpty()) return;
     const QColor accent = qcolorFromHex(s.slices[std::size_t(i)].accentHex);
 
     p.save();
-    p.translate(pose.direction.x * s.push[std::size_t(i)],
-                pose.direction.y * s.push[std::size_t(i)]);
-    p.setOpacity(p.opacity() * s.opacity[std::size_t(i)]);
-
     drawShadow(p, wedge, look.bodyShadow.color, look.bodyShadow.radius, {0, look.bodyShadow.y});
     QRadialGradient body(kCentre, style.outerRadius, kCentre, style.innerRadius);
     body.setColorAt(0, qcolor(look.bodyInner));
@@ -234,10 +277,6 @@ void paintSectorContent(QPainter& p, const WheelScene& s, int i, const AppIconSo
     const auto& slice = s.slices[std::size_t(i)];
     const auto pose = sectorPose(i, n, s.style, s.hovered);
     p.save();
-    p.translate(pose.direction.x * s.push[std::size_t(i)],
-                pose.direction.y * s.push[std::size_t(i)]);
-    p.setOpacity(p.opacity() * s.opacity[std::size_t(i)]);
-
     // Number badge.
     if (slice.keyNumber) {
         const QPointF at = kCentre + QPointF(pose.direction.x, pose.direction.y) * 104;
@@ -307,9 +346,29 @@ void paintSectorContent(QPainter& p, const WheelScene& s, int i, const AppIconSo
 
 // ---- Aim layers and compass
 
+void paintAimMarks(QPainter& p, const AimMarks& marks);
+
 void paintAim(QPainter& p, const WheelScene& s) {
-    const auto marks = aimMarks(s.aimAngle, s.aimDistance, s.style);
-    if (marks.kind == AimMarks::Kind::none) return;
+    if (!s.aimAngle) return;
+    // Drawn pointing right in a frame turned by the angle: the marks are then the same shapes at
+    // every angle, and their blurred glows are made once.
+    const auto marks = aimMarks(0.0, s.aimDistance, s.style);
+    p.save();
+    p.translate(kCentre);
+    p.rotate(*s.aimAngle * 180 / kPi);
+    p.translate(-kCentre);
+    // Only the needle's length and whether the pointer left the dead zone vary.
+    const double tip = marks.needle ? marks.needle->to.x : 0;
+    const QString key = QStringLiteral("aim|%1|%2|%3")
+                            .arg(int(marks.kind))
+                            .arg(marks.tick || marks.tipDot)
+                            .arg(tip, 0, 'f', 2);
+    drawSprite(p, key, QRectF(kCentre.x() + 60, kCentre.y() - 45, 50, 90),
+               [&](QPainter& q) { paintAimMarks(q, marks); });
+    p.restore();
+}
+
+void paintAimMarks(QPainter& p, const AimMarks& marks) {
     const QPainterPath arc = arcPath(marks.arc);
     auto gradientPen = [](const Segment& seg, double from, double to, double width,
                           Qt::PenCapStyle cap) {
@@ -408,7 +467,10 @@ void paintHub(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
         drawLine(p, qstr(hub.title), titleFont, qcolor(GlassTokens::textPrimary),
                  {kCentre.x(), y + titleHeight / 2}, width);
         y += titleHeight + 6;
-        bridge::paintKeycap(p, hub.detail, 11.5, {kCentre.x(), y + keycapHeight / 2});
+        const KeycapLabel keycap{qstr(hub.detail), 11.5};
+        const QSizeF capSize = keycap.size(p.device());
+        keycap.paint(
+            p, {kCentre.x() - capSize.width() / 2, y + (keycapHeight - capSize.height()) / 2});
         break;
     }
     case HubContent::Kind::workspaceSummary: {
@@ -418,7 +480,7 @@ void paintHub(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
         const double hintH = QFontMetricsF(hintFont, p.device()).height();
         const double total = 58 + 5 + nameH + 1 + hintH;
         double y = kCentre.y() - total / 2;
-        bridge::paintMiniPreview(p, *hub.group, QRectF(kCentre.x() - 48, y, 96, 58), icons);
+        MiniLayoutPreview{&*hub.group, {96, 58}, true, true}.paint(p, {kCentre.x() - 48, y}, icons);
         y += 58 + 5;
         drawLine(p, qstr(hub.title), nameFont, Qt::white, {kCentre.x(), y + nameH / 2}, width, 0.8);
         y += nameH + 1;
@@ -518,10 +580,70 @@ void WheelScene::settle() {
     }
 }
 
+namespace {
+
+// A sector's layer, placed with its push and drawn at its opacity.
+void placeSector(QPainter& p, const WheelScene& s, int i, const QString& key, const QRectF& bounds,
+                 const std::function<void(QPainter&)>& paint) {
+    const auto pose = sectorPose(i, int(s.slices.size()), s.style, s.hovered);
+    const double push = s.push[std::size_t(i)];
+    p.save();
+    p.translate(pose.direction.x * push, pose.direction.y * push);
+    p.setOpacity(p.opacity() * s.opacity[std::size_t(i)]);
+    drawSprite(p, key, bounds, paint);
+    p.restore();
+}
+
+QString styleKey(const WheelScene& s) {
+    return s.style == WheelVisualStyle::liquidOptic ? QStringLiteral("L") : QStringLiteral("H");
+}
+
+void placeSurface(QPainter& p, const WheelScene& s, int i) {
+    const int n = int(s.slices.size());
+    const auto pose = sectorPose(i, n, s.style, s.hovered);
+    const QRectF bounds =
+        sectorWedge(pose, sectorStyle(s.style)).boundingRect().adjusted(-28, -28, 28, 28);
+    const QString key = QStringLiteral("surface|%1|%2|%3|%4|%5")
+                            .arg(styleKey(s))
+                            .arg(n)
+                            .arg(i)
+                            .arg(pose.hovered)
+                            .arg(qstr(s.slices[std::size_t(i)].accentHex));
+    placeSector(p, s, i, key, bounds, [&](QPainter& q) { paintSectorSurface(q, s, i); });
+}
+
+void placeContent(QPainter& p, const WheelScene& s, int i, const AppIconSource& icons) {
+    const int n = int(s.slices.size());
+    const auto& slice = s.slices[std::size_t(i)];
+    const auto pose = sectorPose(i, n, s.style, s.hovered);
+    const QPointF label = kCentre + qpoint(labelOffset(slice, i, n));
+    const QPointF badge = kCentre + QPointF(pose.direction.x, pose.direction.y) * 104;
+    const QRectF bounds = QRectF(label.x() - 70, label.y() - 64, 140, 128)
+                              .united(QRectF(badge.x() - 14, badge.y() - 12, 28, 24));
+    const QString key = QStringLiteral("content|%1|%2|%3|%4|%5")
+                            .arg(styleKey(s))
+                            .arg(n)
+                            .arg(i)
+                            .arg(pose.hovered)
+                            .arg(sliceKey(slice));
+    placeSector(p, s, i, key, bounds, [&](QPainter& q) { paintSectorContent(q, s, i, icons); });
+}
+
+void placeHub(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
+    QString what = s.hovered ? sliceKey(s.slices[std::size_t(*s.hovered)])
+                             : QStringLiteral("ring%1|%2").arg(int(s.ring)).arg(int(s.mode));
+    const QString key = QStringLiteral("hub|%1|%2").arg(styleKey(s), what);
+    drawSprite(p, key, QRectF(kCentre.x() - 110, kCentre.y() - 110, 220, 230),
+               [&](QPainter& q) { paintHub(q, s, icons); });
+}
+
+} // namespace
+
 void paintWheel(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     const auto layout = canvasLayout(s.canvas);
     const QPointF c = qpoint(layout.centre);
     const double shown = std::clamp(s.presented, 0.0, 1.0);
@@ -530,15 +652,23 @@ void paintWheel(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
     if (shown > 0) {
         p.save();
         p.setOpacity(shown);
-        QRadialGradient backdrop(c, 250, c, 60);
-        backdrop.setColorAt(0, qcolor(black(0.34)));
-        backdrop.setColorAt(1, Qt::transparent);
-        p.setPen(Qt::NoPen);
-        p.setBrush(backdrop);
-        p.drawEllipse(c, 250, 250);
+        drawSprite(p, QStringLiteral("backdrop"), QRectF(c.x() - 250, c.y() - 250, 500, 500),
+                   [&](QPainter& q) {
+                       QRadialGradient backdrop(c, 250, c, 60);
+                       backdrop.setColorAt(0, qcolor(black(0.34)));
+                       backdrop.setColorAt(1, Qt::transparent);
+                       q.setPen(Qt::NoPen);
+                       q.setBrush(backdrop);
+                       q.drawEllipse(c, 250, 250);
+                   });
         p.restore();
     }
-    if (s.dropCount >= 1) paintDropBanner(p, s.dropCount, qpoint(layout.bannerCentre));
+    if (s.dropCount >= 1) {
+        const QPointF at = qpoint(layout.bannerCentre);
+        drawSprite(p, QStringLiteral("banner|%1").arg(s.dropCount),
+                   QRectF(at.x() - 260, at.y() - 34, 520, 68),
+                   [&](QPainter& q) { paintDropBanner(q, s.dropCount, at); });
+    }
 
     // The stage: a 500-point square about the centre, scaled and faded in as it presents.
     if (s.presented > 0) {
@@ -549,26 +679,33 @@ void paintWheel(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
         p.translate(-kCentre);
         p.setOpacity(shown);
         const int n = int(s.slices.size());
-        if (s.style == WheelVisualStyle::tacticalHUD) paintCompass(p, n);
+        if (s.style == WheelVisualStyle::tacticalHUD)
+            drawSprite(p, QStringLiteral("compass|%1").arg(n), QRectF(15, 15, 470, 470),
+                       [&](QPainter& q) { paintCompass(q, n); });
         p.save();
         p.setOpacity(p.opacity() * s.ringFade);
         for (int i = 0; i < n; ++i)
-            if (!s.hovered || *s.hovered != i) paintSectorSurface(p, s, i);
-        if (s.hovered) paintSectorSurface(p, s, *s.hovered);
+            if (!s.hovered || *s.hovered != i) placeSurface(p, s, i);
+        if (s.hovered) placeSurface(p, s, *s.hovered);
         p.restore();
         paintAim(p, s);
         p.save();
         p.setOpacity(p.opacity() * s.ringFade);
         for (int i = 0; i < n; ++i)
-            paintSectorContent(p, s, i, icons);
+            placeContent(p, s, i, icons);
         p.restore();
-        paintHub(p, s, icons);
+        placeHub(p, s, icons);
         p.restore();
     }
     if (shown > 0) {
         p.save();
         p.setOpacity(shown);
-        paintCuePill(p, s, qpoint(layout.pillCentre));
+        const QPointF at = qpoint(layout.pillCentre);
+        drawSprite(
+            p,
+            QStringLiteral("pill|%1|%2|%3").arg(int(s.ring)).arg(int(s.mode)).arg(s.slices.size()),
+            QRectF(at.x() - 260, at.y() - 30, 520, 60),
+            [&](QPainter& q) { paintCuePill(q, s, at); });
         p.restore();
     }
     p.restore();

@@ -7,6 +7,7 @@
 #include "core/Geometry.h"
 #include "core/WheelVocabulary.h"
 #include "core/WorkspaceModel.h"
+#include "ui/KitViews.h"
 
 #include <QImage>
 #include <functional>
@@ -42,10 +43,8 @@ struct WheelScene {
     void settle();
 };
 
-// Application icons by bundle identifier; a null image draws a neutral tile.
-using AppIconSource = std::function<QImage(const std::string& bundleID)>;
-
-// Paints the whole canvas with its top left at the painter's origin.
+// Paints the whole canvas with its top left at the painter's origin. Icons come from `icons`;
+// an identifier it has no image for draws the generic application icon.
 void paintWheel(QPainter& painter, const WheelScene& scene, const AppIconSource& icons = {});
 
 // Paints the ghost of group over an area of screen size (origin at the painter's origin).

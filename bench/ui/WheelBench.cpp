@@ -1,0 +1,210 @@
+// The wheel's drawing cost and responsiveness:
+// - BM_WheelFrame: one full frame of the 560 × 610 canvas, painted into an image (goal 4 ms);
+// - BM_OpenToFirstFrame: from the open request to the wheel's first painted frame in its panel on
+//   a live X display (goal 16 ms), the wheel closed again between rounds;
+// - BM_IdleWakeUps: timer and queued wake-ups of the program during half a second with the wheel
+//   closed (goal 0).
+//
+// Run: build with -DVANTORY_BENCH=ON, then `bench_WheelBench`. With DISPLAY unset it starts its
+// own Xvfb with openbox and a compositing manager.
+
+#include "app/VantoryStore.h"
+#include "app/WheelPanelController.h"
+#include "app/WindowEngine.h"
+#include "core/DefaultWorkspaces.h"
+#include "core/WheelFace.h"
+#include "core/WheelRingBuilder.h"
+#include "linux/PosixProcesses.h"
+#include "sim/SimulatedDesktop.h"
+#include "tests/linux/PrivateDisplay.h"
+#include "ui/KitUnits.h"
+#include "ui/QtScheduler.h"
+#include "ui/QtWheelSurfaces.h"
+#include "ui/WheelPainter.h"
+
+#include <QApplication>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+namespace vantory {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One application for the run, on a live display of its own unless DISPLAY names one.
+class Stage {
+public:
+    static Stage& get() {
+        static Stage stage;
+        return stage;
+    }
+    ~Stage() {
+        app_.reset();
+        for (Pid pid : children_) {
+            processes_.terminate(pid);
+            processes_.waitForExit(pid, Seconds(5));
+        }
+        display_.reset();
+    }
+
+private:
+    Stage() {
+        if (!std::getenv("DISPLAY")) {
+            display_ = std::make_unique<testing::PrivateDisplay>();
+            if (!display_->name().empty()) setenv("DISPLAY", display_->name().c_str(), 1);
+        }
+        setenv("QT_QPA_PLATFORM", "xcb", 0);
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+        if (auto pid = processes_.spawn("xcompmgr", {}, {.nullStdio = true}))
+            children_.push_back(*pid);
+        static int argc = 1;
+        static char name[] = "bench_WheelBench";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QApplication>(argc, argv);
+    }
+    std::unique_ptr<testing::PrivateDisplay> display_;
+    PosixProcesses processes_;
+    std::vector<Pid> children_;
+    std::unique_ptr<QApplication> app_;
+};
+
+WheelScene scene(WheelVisualStyle style, bool hovered) {
+    const auto groups = DefaultWorkspaces::groups();
+    WheelScene s;
+    s.style = style;
+    s.slices = WheelRingBuilder::slices(WheelRing::workspaces, groups, groups[0].id, false, false,
+                                        0, false, {});
+    if (hovered) {
+        s.hovered = 2;
+        s.aimAngle = WheelFace::sectorPose(2, 6, style, 2).angles.mid;
+        s.aimDistance = 140;
+    }
+    s.settle();
+    return s;
+}
+
+void BM_WheelFrame(benchmark::State& state) {
+    Stage::get();
+    const auto s =
+        scene(state.range(0) ? WheelVisualStyle::tacticalHUD : WheelVisualStyle::liquidOptic,
+              state.range(1) != 0);
+    QImage image = kitImage(QSizeF(560, 610));
+    for (auto _ : state) {
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        paintWheel(p, s);
+        p.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetLabel(std::string(state.range(0) ? "tacticalHUD" : "liquidOptic") +
+                   (state.range(1) ? ", a slice hovered" : ", nothing hovered"));
+}
+BENCHMARK(BM_WheelFrame)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+// The controller with real panels on the display; screens and input are simulated, so only the
+// way from the request to the pixels is measured.
+struct Wheel {
+    QtScheduler scheduler;
+    SimulatedDesktop desktop{scheduler};
+    std::filesystem::path root;
+    std::unique_ptr<VantoryStore> store;
+    std::unique_ptr<WindowEngine> engine;
+    std::unique_ptr<QtWheelSurfaces> surfaces;
+    std::unique_ptr<WheelPanelController> controller;
+    Wheel() {
+        char pattern[] = "/tmp/vantory-wheel-bench-XXXXXX";
+        root = mkdtemp(pattern);
+        desktop.setScreens({Screen{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 1}});
+        desktop.setPointerLocation({960, 540});
+        store = std::make_unique<VantoryStore>(
+            VantoryStoreEnvironment{scheduler, desktop, desktop, root, {}});
+        engine = std::make_unique<WindowEngine>(*store, desktop.ports());
+        surfaces = std::make_unique<QtWheelSurfaces>(*store, scheduler);
+        controller =
+            std::make_unique<WheelPanelController>(*store, *engine, desktop.ports(), *surfaces);
+        controller->preparePanels();
+    }
+    ~Wheel() {
+        controller.reset();
+        surfaces.reset();
+        engine.reset();
+        store.reset();
+        std::filesystem::remove_all(root);
+    }
+    template <typename Pred> static bool spin(Pred done, std::chrono::milliseconds limit) {
+        const auto end = Clock::now() + limit;
+        while (!done() && Clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        return done();
+    }
+};
+
+void BM_OpenToFirstFrame(benchmark::State& state) {
+    Stage::get();
+    Wheel wheel;
+    WheelOverlayView* view = wheel.surfaces->wheelView();
+    if (!view) {
+        state.SkipWithError("no wheel view");
+        return;
+    }
+    Clock::time_point painted{};
+    view->onPainted = [&] {
+        if (painted == Clock::time_point{}) painted = Clock::now();
+    };
+    for (auto _ : state) {
+        painted = {};
+        const auto start = Clock::now();
+        wheel.controller->openWheel({}, WheelRing::workspaces, {960, 540});
+        if (!Wheel::spin([&] { return painted != Clock::time_point{}; }, std::chrono::seconds(5))) {
+            state.SkipWithError("the wheel never painted");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(painted - start).count());
+        state.PauseTiming();
+        Wheel::spin([] { return false; }, std::chrono::milliseconds(300));
+        wheel.controller->closeWheel();
+        Wheel::spin([&] { return !view->isVisible(); }, std::chrono::seconds(2));
+        Wheel::spin([] { return false; }, std::chrono::milliseconds(50));
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// Counts what wakes the program: timers and queued calls reaching any object.
+class WakeUpCounter : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Timer || e->type() == QEvent::MetaCall) ++count;
+        return false;
+    }
+};
+
+void BM_IdleWakeUps(benchmark::State& state) {
+    Stage::get();
+    Wheel wheel;
+    wheel.controller->openWheel({}, WheelRing::workspaces, {960, 540});
+    Wheel::spin([] { return false; }, std::chrono::milliseconds(500));
+    wheel.controller->closeWheel();
+    Wheel::spin([] { return false; }, std::chrono::milliseconds(500));
+    WakeUpCounter counter;
+    qApp->installEventFilter(&counter);
+    for (auto _ : state)
+        Wheel::spin([] { return false; }, std::chrono::milliseconds(500));
+    qApp->removeEventFilter(&counter);
+    state.counters["wakeups"] = counter.count;
+}
+BENCHMARK(BM_IdleWakeUps)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace vantory
