@@ -139,6 +139,10 @@ void QtFloatingPanel::refreshShape() {
     // Half-covered pixels belong to the shape; faint ones (soft shadows) do not.
     QImage alpha = image.convertToFormat(QImage::Format_Alpha8);
     QImage bits(alpha.size(), QImage::Format_Mono);
+    // Index 1 must be black: a region made from a bitmap holds its black pixels.
+    bits.setColorCount(2);
+    bits.setColor(0, qRgb(255, 255, 255));
+    bits.setColor(1, qRgb(0, 0, 0));
     bits.fill(0);
     for (int y = 0; y < alpha.height(); ++y) {
         const uchar* line = alpha.constScanLine(y);
