@@ -17,9 +17,10 @@ QtTrayIcon::QtTrayIcon(const QIcon& icon, const QString& tooltip, QObject* paren
     icon_->setToolTip(tooltip);
     connect(icon_.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                // The status item answers the primary click; there is no menu for the other
-                // button, so it opens the panel as well.
-                if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context)
+                // Every click is one activation: the second click of a double click comes as
+                // DoubleClick alone, and there is no menu for the other button.
+                if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick &&
+                    reason != QSystemTrayIcon::Context)
                     return;
                 if (onActivated) onActivated();
             });

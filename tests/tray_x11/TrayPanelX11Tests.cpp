@@ -1,5 +1,5 @@
 // The tray icon and its panel on a real X server: a display of its own with openbox, an xterm in
-// front and trayer as the tray, driven through xdotool as a user's mouse.
+// front and trayer as the tray, driven through xdotool as a user's mouse and keyboard.
 
 #include "app/MenuBarPanelController.h"
 #include "app/VantoryStore.h"
@@ -137,8 +137,8 @@ TEST(TrayPanelX11, TheIconDocksAndItsPanelOpensBesideItWithoutTakingTheFocus) {
         const double primaryMaxY = screen.frame.maxY();
         const auto top = flipPoint(bottomLeft, primaryMaxY);
         processes.spawn("env",
-                        {"DISPLAY=" + name, "xdotool", "mousemove", "--sync",
-                         std::to_string(int(top.x)), std::to_string(int(top.y)), "click", "1"},
+                        {"DISPLAY=" + name, "xdotool", "mousemove", std::to_string(int(top.x)),
+                         std::to_string(int(top.y)), "click", "1"},
                         {.nullStdio = true});
     };
 
@@ -166,6 +166,12 @@ TEST(TrayPanelX11, TheIconDocksAndItsPanelOpensBesideItWithoutTakingTheFocus) {
     EXPECT_EQ(requests, (std::vector<std::string>{"apply Beta"}));
     EXPECT_FALSE(controller.isShown());
     EXPECT_EQ(x11::activeWindow(*x), xterm.window());
+
+    // Escape closes it too, though the keyboard stays with the xterm.
+    click(icon.center());
+    ASSERT_TRUE(pumpUntil([&] { return controller.isShown(); }));
+    processes.spawn("env", {"DISPLAY=" + name, "xdotool", "key", "Escape"}, {.nullStdio = true});
+    EXPECT_TRUE(pumpUntil([&] { return !controller.isShown(); }));
 
     // Open again; a click outside (into the xterm) closes it.
     click(icon.center());
