@@ -1,5 +1,7 @@
 #include "ui/MenuBarPanelView.h"
 
+#include "ui/AppIconCache.h"
+
 #include "app/VantoryStore.h"
 #include "port/ManualScheduler.h"
 #include "sim/SimulatedDesktop.h"
@@ -74,8 +76,9 @@ protected:
     }
 
     std::unique_ptr<MenuBarPanelView> makeView() {
-        auto view =
-            std::make_unique<MenuBarPanelView>(*store, actions, MenuBarPanelPlatform::forLinux());
+        auto view = std::make_unique<MenuBarPanelView>(
+            *store, actions, MenuBarPanelPlatform::forLinux(),
+            [](const std::string&) { return AppIconCache::genericApplicationIcon(); });
         view->resize(view->sizeHint());
         return view;
     }
