@@ -5,6 +5,7 @@
 #include "app/VantoryStore.h"
 #include "port/ManualScheduler.h"
 #include "sim/SimulatedDesktop.h"
+#include "tests/kit/KitTestSupport.h"
 
 #include <QApplication>
 #include <QImage>
@@ -21,21 +22,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// One QApplication for the program, made before any test; the views render offscreen.
+[[maybe_unused]] auto* const environment = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    return ::testing::AddGlobalTestEnvironment(new kittest::KitEnvironment);
+}();
+
 class MenuBarPanelViewTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (QCoreApplication::instance()) return;
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "ui_tests";
-        static char* argv[] = {name, nullptr};
-        app_ = new QApplication(argc, argv);
-    }
-    static void TearDownTestSuite() {
-        delete app_;
-        app_ = nullptr;
-    }
-
     void SetUp() override {
         char pattern[] = "/tmp/vantory-panel-XXXXXX";
         root = mkdtemp(pattern);
@@ -89,7 +83,7 @@ protected:
         image.setDevicePixelRatio(ratio);
         image.fill(Qt::transparent);
         view.render(&image, {}, {}, QWidget::DrawChildren);
-        image.save(QCoreApplication::applicationDirPath() + "/menu-panel-" + name + ".png");
+        EXPECT_TRUE(image.save(kittest::renderPath(QStringLiteral("menu-panel-") + name)));
         return image;
     }
 
@@ -99,17 +93,13 @@ protected:
             if (t.kind == kind && t.index == index) return t;
         throw std::runtime_error("no such target");
     }
-    static QColor at(const QImage& image, QPointF p) {
-        return image.pixelColor(int(p.x() * image.devicePixelRatio()),
-                                int(p.y() * image.devicePixelRatio()));
-    }
+    static QColor at(const QImage& image, QPointF p) { return kittest::probe(image, p.x(), p.y()); }
     static void send(QWidget& w, QEvent::Type type, QPointF p) {
         QMouseEvent e(type, p, w.mapToGlobal(p), Qt::LeftButton,
                       type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&w, &e);
     }
 
-    static QApplication* app_;
     ManualScheduler scheduler;
     SimulatedDesktop desktop{scheduler};
     fs::path root;
@@ -117,7 +107,6 @@ protected:
     MenuBarPanelActions actions;
     std::vector<std::string> applied;
 };
-QApplication* MenuBarPanelViewTest::app_ = nullptr;
 
 using Kind = MenuBarPanelView::Target::Kind;
 
