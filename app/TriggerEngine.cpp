@@ -149,12 +149,14 @@ TapDecision TriggerEngine::dispatchTapEvent(const TapEvent& event) {
 
 // ---- The hold machine
 
-void TriggerEngine::open(HoldSource hold, WheelRing ring) {
+void TriggerEngine::open(HoldSource hold, WheelRing ring, const TapEvent& cause) {
     wheelOpenedAt_ = env_.scheduler.monotonicNow();
     isLatchedOpen_ = false;
     activeHoldSource_ = hold;
-    const Point location = env_.screens.pointerLocation();
-    onOpenWheel(location, currentDraggedFileURLs(), ring);
+    // Where the event carries the pointer, asking the desktop again would only cost time.
+    const Point location =
+        cause.pointerLocation ? *cause.pointerLocation : env_.screens.pointerLocation();
+    onOpenWheel(location, currentDraggedFileURLs(cause.pressedMouseButtons), ring);
 }
 
 void TriggerEngine::clearLatchAndHold() {
@@ -165,7 +167,7 @@ void TriggerEngine::clearLatchAndHold() {
 bool TriggerEngine::handleTabTrigger(const TapEvent& e, HoldSource hold, WheelRing ring) {
     if (e.event.isRepeat) return true;
     if (!env_.store.isWheelVisible()) {
-        open(hold, ring);
+        open(hold, ring, e);
     } else if (env_.store.activeRing() == ring) {
         if (isLatchedOpen_) {
             clearLatchAndHold();
@@ -231,7 +233,7 @@ bool TriggerEngine::handleEvent(const TapEvent& e) {
     case TriggerMode::capsLock:
         if (type == Type::flagsChanged && key == keycode::capsLock) {
             if (e.event.flags & modifier::capsLock) {
-                if (!visible) open(HoldSource::capsLock, WheelRing::workspaces);
+                if (!visible) open(HoldSource::capsLock, WheelRing::workspaces, e);
             } else if (visible && !isLatchedOpen_ && activeHoldSource_ == HoldSource::capsLock) {
                 finishHold();
             }
@@ -239,7 +241,7 @@ bool TriggerEngine::handleEvent(const TapEvent& e) {
         return false;
     case TriggerMode::middleMouse:
         if (type == Type::otherMouseDown && e.buttonNumber == middleButton) {
-            if (!visible) open(HoldSource::middleMouse, WheelRing::workspaces);
+            if (!visible) open(HoldSource::middleMouse, WheelRing::workspaces, e);
             return true;
         }
         if (type == Type::otherMouseUp && e.buttonNumber == middleButton && visible &&
@@ -276,8 +278,10 @@ std::optional<int> TriggerEngine::quickFireIndex(std::uint16_t keyCode) {
     return std::nullopt;
 }
 
-std::vector<std::filesystem::path> TriggerEngine::currentDraggedFileURLs() {
-    if (!(env_.screens.pressedMouseButtons() & leftMouseButtonMask)) return {};
+std::vector<std::filesystem::path>
+TriggerEngine::currentDraggedFileURLs(std::optional<std::uint32_t> pressedButtons) {
+    const auto buttons = pressedButtons ? *pressedButtons : env_.screens.pressedMouseButtons();
+    if (!(buttons & leftMouseButtonMask)) return {};
     return env_.input.draggedFileURLs();
 }
 

@@ -72,7 +72,9 @@ public:
     void handleFallbackHotKey(WheelRing ring);
 
     static std::optional<int> quickFireIndex(std::uint16_t keyCode);
-    std::vector<std::filesystem::path> currentDraggedFileURLs();
+    // pressedButtons: as the event found them, when it tells.
+    std::vector<std::filesystem::path>
+    currentDraggedFileURLs(std::optional<std::uint32_t> pressedButtons = std::nullopt);
     // What the tap has to take in the present mode and wheel state.
     TapInterest tapInterest() const;
 
@@ -87,7 +89,7 @@ public:
     bool hasPermissionTimer() const { return permissionTimer_.isActive(); }
 
 private:
-    void open(HoldSource hold, WheelRing ring);
+    void open(HoldSource hold, WheelRing ring, const TapEvent& cause);
     void clearLatchAndHold();
     // A trigger combination (Option-, Command- or Control-Tab) for ring with hold.
     bool handleTabTrigger(const TapEvent& event, HoldSource hold, WheelRing ring);

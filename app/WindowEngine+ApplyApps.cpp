@@ -196,9 +196,8 @@ Task<WindowEngine::SlotOutcome> WindowEngine::launchFallback(ApplyRunState& stat
             co_await applyServices_.browserLauncher->launchBrowser(slot, true, activates);
         if (bool stop = co_await cancelled(); stop) co_return SlotOutcome::stop();
         if (!launched) co_return SlotOutcome::missing();
-        const auto found =
-            co_await waitForNewBrowserWindow(slot.bundleID, std::move(snapshot), focusExclusion,
-                                             true, false, state.claimedElements);
+        const auto found = co_await waitForNewBrowserWindow(
+            slot.bundleID, std::move(snapshot), focusExclusion, true, false, state.claimedElements);
         if (bool stop = co_await cancelled(); stop) co_return SlotOutcome::stop();
         if (!found) co_return SlotOutcome::missing();
         co_return SlotOutcome::chosen(found->pid, found->element);

@@ -72,3 +72,15 @@ inline constexpr Rgba windowBackground{0.078, 0.082, 0.092, 1};
 } // namespace StudioPalette
 
 } // namespace vantory
+
+namespace vantory {
+// `top` drawn over `bottom` (source over), both with straight alpha.
+constexpr Rgba over(const Rgba& top, const Rgba& bottom) {
+    const double a = top.alpha + bottom.alpha * (1 - top.alpha);
+    if (a <= 0) return {0, 0, 0, 0};
+    auto mix = [&](double t, double b) {
+        return (t * top.alpha + b * bottom.alpha * (1 - top.alpha)) / a;
+    };
+    return {mix(top.red, bottom.red), mix(top.green, bottom.green), mix(top.blue, bottom.blue), a};
+}
+} // namespace vantory

@@ -5,6 +5,9 @@
 
 #include "core/Color.h"
 
+#include <optional>
+#include <vector>
+
 namespace vantory {
 
 struct VerticalGradient {
@@ -24,5 +27,31 @@ struct CrystalGlassLook {
 
 // Selected: lighter and brighter, whatever `darkDepth` says.
 CrystalGlassLook crystalGlassLook(bool isSelected, double darkDepth);
+
+} // namespace vantory
+
+namespace vantory {
+
+enum class StudioButtonKind { primary, secondary, quiet };
+
+struct Shadow {
+    Rgba color;
+    double radius = 0;
+    double offsetX = 0;
+    double offsetY = 0;
+    friend constexpr bool operator==(const Shadow&, const Shadow&) = default;
+};
+
+// The settings window's button in one state: label, layers back to front and the shadow.
+struct StudioButtonLook {
+    Rgba labelColor;
+    bool semibold = false;  // else medium
+    std::vector<Rgba> fill; // evenly spaced vertical stops; empty: no fill
+    Rgba wash;              // over the fill
+    std::optional<VerticalGradient> border;
+    std::optional<Shadow> shadow;
+    double opacity = 1; // of the whole button
+};
+StudioButtonLook studioButtonLook(StudioButtonKind kind, bool hovered, bool pressed);
 
 } // namespace vantory

@@ -1,11 +1,13 @@
 #include "linux/LinuxWorkspace.h"
 
 #include "linux/X11Control.h"
+#include "linux/TerminalEmulator.h"
 #include "linux/X11Window.h"
 
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -65,8 +67,13 @@ OpenResult LinuxWorkspace::launch(const DesktopEntry& entry,
                                   const std::vector<std::string>& targets) {
     auto argv = expandExec(entry, arguments, targets);
     if (!argv || argv->empty()) return OpenError{"cannot read the command of " + entry.path};
-    const std::string program = argv->front();
-    argv->erase(argv->begin());
+    return launchArgv(entry, std::move(*argv));
+}
+
+OpenResult LinuxWorkspace::launchArgv(const DesktopEntry& entry, std::vector<std::string> argv) {
+    if (argv.empty()) return OpenError{"cannot read the command of " + entry.path};
+    const std::string program = argv.front();
+    argv.erase(argv.begin());
     std::vector<std::string> environment;
     if (entry.startupNotify) {
         // The id carries the time of the user's input that asked for the launch, so the new
@@ -81,7 +88,7 @@ OpenResult LinuxWorkspace::launch(const DesktopEntry& entry,
                                        " SCREEN=" + std::to_string(x.screenNumber()));
         environment.push_back("DESKTOP_STARTUP_ID=" + id);
     }
-    auto pid = processes_.spawnDetachedWithPid(program, *argv, {.nullStdio = true}, environment);
+    auto pid = processes_.spawnDetachedWithPid(program, argv, {.nullStdio = true}, environment);
     if (!pid) return OpenError{"cannot start " + program};
     ctx_.noteLaunched(*pid, entry.bundleID);
     RunningApplication app;
@@ -134,6 +141,17 @@ void LinuxWorkspace::openDocuments(const std::vector<std::string>& documentPaths
     std::vector<std::string> targets;
     for (const auto& p : documentPaths)
         targets.push_back(std::filesystem::absolute(p).lexically_normal().string());
+    if (entry->bundleID == systemTerminalBundleID && targets.size() == 1) {
+        // The terminal runs the session script through its execute option.
+        auto terminal = expandExec(*entry, {}, {});
+        const char* shell = std::getenv("SHELL");
+        complete(
+            std::move(completion),
+            launchArgv(*entry, terminalCommandForScript(
+                                   terminal.value_or(std::vector<std::string>{}), targets.front(),
+                                   shell ? std::optional<std::string>(shell) : std::nullopt)));
+        return;
+    }
     complete(std::move(completion), launch(*entry, configuration.arguments, targets));
 }
 
@@ -196,8 +214,9 @@ Subscription LinuxWorkspace::observeApplicationActivated(
             if (auto h = weak.lock(); h && *h) (*h)(app);
         });
     });
+    // The handler is not cleared here: it may be the one running. Once the listener and this
+    // function are gone, nothing holds it but a delivery under way, and queued ones find it gone.
     return Subscription([shared, listening = std::make_shared<Subscription>(std::move(listening))] {
-        *shared = nullptr;
         listening->cancel();
     });
 }
@@ -214,8 +233,9 @@ Subscription LinuxWorkspace::observeActiveSpaceChanged(std::function<void()> han
             if (auto h = weak.lock(); h && *h) (*h)();
         });
     });
+    // The handler is not cleared here: it may be the one running. Once the listener and this
+    // function are gone, nothing holds it but a delivery under way, and queued ones find it gone.
     return Subscription([shared, listening = std::make_shared<Subscription>(std::move(listening))] {
-        *shared = nullptr;
         listening->cancel();
     });
 }

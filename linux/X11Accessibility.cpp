@@ -173,7 +173,9 @@ public:
           handler_(std::make_shared<AXNotificationHandler>(std::move(handler))) {
         subscription_ = ctx_.listen([this](const xcb_generic_event_t& e) { onEvent(e); });
     }
-    ~X11AXObserver() override { *handler_ = nullptr; }
+    // handler_ is not cleared: the observer may be destroyed by its own handler, which must stay
+    // alive until it returns; queued deliveries hold it weakly and find it gone.
+    ~X11AXObserver() override = default;
 
     bool addNotification(const AXElement& element, std::string_view notification) override {
         const bool known = notification == ax::windowMovedNotification ||

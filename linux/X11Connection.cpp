@@ -129,7 +129,16 @@ bool X11Connection::wmSupports(xcb_atom_t a) {
 
 std::optional<Property> X11Connection::property(WindowId window, xcb_atom_t name, xcb_atom_t type) {
     if (window == XCB_WINDOW_NONE || name == XCB_ATOM_NONE) return std::nullopt;
-    auto cookie = xcb_get_property(conn_, 0, window, name, type, 0, maxPropertyLongs);
+    return propertyReply(askProperty(window, name, type), type);
+}
+
+xcb_get_property_cookie_t X11Connection::askProperty(WindowId window, xcb_atom_t name,
+                                                     xcb_atom_t type) {
+    return xcb_get_property(conn_, 0, window, name, type, 0, maxPropertyLongs);
+}
+
+std::optional<Property> X11Connection::propertyReply(xcb_get_property_cookie_t cookie,
+                                                     xcb_atom_t type) {
     Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(conn_, cookie, nullptr));
     if (!reply || reply->type == XCB_ATOM_NONE) return std::nullopt;
     if (type != XCB_ATOM_ANY && reply->type != type) return std::nullopt;
@@ -142,12 +151,15 @@ std::optional<Property> X11Connection::property(WindowId window, xcb_atom_t name
     return p;
 }
 
-std::vector<uint32_t> X11Connection::cardinals(WindowId window, xcb_atom_t name, xcb_atom_t type) {
-    auto p = property(window, name, type);
+std::vector<uint32_t> X11Connection::cardinalsOf(const std::optional<Property>& p) {
     if (!p || p->format != 32) return {};
     std::vector<uint32_t> items(p->bytes.size() / 4);
     if (!items.empty()) std::memcpy(items.data(), p->bytes.data(), items.size() * 4);
     return items;
+}
+
+std::vector<uint32_t> X11Connection::cardinals(WindowId window, xcb_atom_t name, xcb_atom_t type) {
+    return cardinalsOf(property(window, name, type));
 }
 
 std::optional<uint32_t> X11Connection::cardinal(WindowId window, xcb_atom_t name, xcb_atom_t type) {
@@ -156,22 +168,29 @@ std::optional<uint32_t> X11Connection::cardinal(WindowId window, xcb_atom_t name
     return items.front();
 }
 
-std::vector<std::vector<uint32_t>>
-X11Connection::cardinalsOfEach(const std::vector<WindowId>& windows, xcb_atom_t name,
-                               xcb_atom_t type) {
+std::vector<xcb_get_property_cookie_t> X11Connection::askEach(const std::vector<WindowId>& windows,
+                                                              xcb_atom_t name, xcb_atom_t type) {
     std::vector<xcb_get_property_cookie_t> cookies;
     cookies.reserve(windows.size());
     for (WindowId w : windows)
-        cookies.push_back(xcb_get_property(conn_, 0, w, name, type, 0, maxPropertyLongs));
-    std::vector<std::vector<uint32_t>> out(windows.size());
-    for (size_t i = 0; i < cookies.size(); ++i) {
-        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(conn_, cookies[i], nullptr));
-        if (!reply || reply->type != type || reply->format != 32) continue;
-        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
-        const int length = xcb_get_property_value_length(reply.get()) / 4;
-        out[i].assign(data, data + std::max(length, 0));
-    }
+        cookies.push_back(askProperty(w, name, type));
+    return cookies;
+}
+
+std::vector<std::vector<uint32_t>>
+X11Connection::cardinalsOfEach(const std::vector<xcb_get_property_cookie_t>& asked,
+                               xcb_atom_t type) {
+    std::vector<std::vector<uint32_t>> out;
+    out.reserve(asked.size());
+    for (auto cookie : asked)
+        out.push_back(cardinalsOf(propertyReply(cookie, type)));
     return out;
+}
+
+std::vector<std::vector<uint32_t>>
+X11Connection::cardinalsOfEach(const std::vector<WindowId>& windows, xcb_atom_t name,
+                               xcb_atom_t type) {
+    return cardinalsOfEach(askEach(windows, name, type), type);
 }
 
 void X11Connection::sendRootMessage(WindowId window, xcb_atom_t type,

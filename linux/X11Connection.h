@@ -61,12 +61,22 @@ public:
 
     std::optional<Property> property(WindowId window, xcb_atom_t name,
                                      xcb_atom_t type = XCB_ATOM_ANY);
+    // The same in two steps, so that many requests go out before the first reply is read.
+    xcb_get_property_cookie_t askProperty(WindowId window, xcb_atom_t name,
+                                          xcb_atom_t type = XCB_ATOM_ANY);
+    std::optional<Property> propertyReply(xcb_get_property_cookie_t cookie,
+                                          xcb_atom_t type = XCB_ATOM_ANY);
+    static std::vector<uint32_t> cardinalsOf(const std::optional<Property>& p);
     // The 32-bit items of a property of the given type (empty when absent or not 32-bit).
     std::vector<uint32_t> cardinals(WindowId window, xcb_atom_t name, xcb_atom_t type);
     std::optional<uint32_t> cardinal(WindowId window, xcb_atom_t name, xcb_atom_t type);
     // The same property of many windows in one round trip (requests first, then replies).
     std::vector<std::vector<uint32_t>> cardinalsOfEach(const std::vector<WindowId>& windows,
                                                        xcb_atom_t name, xcb_atom_t type);
+    std::vector<xcb_get_property_cookie_t> askEach(const std::vector<WindowId>& windows,
+                                                   xcb_atom_t name, xcb_atom_t type);
+    std::vector<std::vector<uint32_t>>
+    cardinalsOfEach(const std::vector<xcb_get_property_cookie_t>& asked, xcb_atom_t type);
 
     // A client message to the root window, as EWMH asks for requests to the window manager.
     void sendRootMessage(WindowId window, xcb_atom_t type, std::array<uint32_t, 5> data);

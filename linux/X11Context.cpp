@@ -77,30 +77,54 @@ Point X11Context::toRoot(Point pt) {
     return {pt.x + p.x, pt.y + p.y};
 }
 
-std::vector<ClientWindow> X11Context::clientsFrontToBack() {
+std::vector<x11::WindowId> X11Context::stackFrontToBack() {
     auto ids = x11::stackingBottomToTop(*x_);
     if (ids.empty()) ids = x11::clientList(*x_);
     std::reverse(ids.begin(), ids.end());
-    // Two round trips for the whole list.
-    const auto pids = x11::windowPids(*x_, ids);
-    const auto types = x_->cardinalsOfEach(ids, x_->ewmh()->_NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM);
+    return ids;
+}
+
+std::vector<ClientWindow> X11Context::clients(const std::vector<x11::WindowId>& ids) {
+    std::vector<x11::WindowId> unknown;
+    for (x11::WindowId w : ids)
+        if (!known_.count(w)) unknown.push_back(w);
+    if (!unknown.empty()) {
+        const auto typesAsked =
+            x_->askEach(unknown, x_->ewmh()->_NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM);
+        const auto pids = x11::windowPids(*x_, unknown);
+        const auto types = x_->cardinalsOfEach(typesAsked, XCB_ATOM_ATOM);
+        for (size_t i = 0; i < unknown.size(); ++i)
+            if (pids[i])
+                known_[unknown[i]] = {unknown[i], *pids[i],
+                                      x11::windowKindFromTypes(*x_, types[i])};
+    }
     std::vector<ClientWindow> out;
     out.reserve(ids.size());
-    for (size_t i = 0; i < ids.size(); ++i) {
-        const std::optional<Pid> pid = pids[i];
-        if (!pid || *pid == ownPid_) continue;
-        out.push_back({ids[i], *pid, x11::windowKindFromTypes(*x_, types[i])});
-    }
+    for (x11::WindowId w : ids)
+        if (auto it = known_.find(w); it != known_.end() && it->second.pid != ownPid_)
+            out.push_back(it->second);
     return out;
+}
+
+std::vector<ClientWindow> X11Context::clientsFrontToBack() {
+    const auto ids = stackFrontToBack();
+    // Windows that left the list are forgotten; their ids may be given out again.
+    for (auto it = known_.begin(); it != known_.end();)
+        it = std::find(ids.begin(), ids.end(), it->first) == ids.end() ? known_.erase(it)
+                                                                       : std::next(it);
+    return clients(ids);
 }
 
 std::optional<ClientWindow> X11Context::client(x11::WindowId id) {
     if (id == 0) return std::nullopt;
-    auto list = x11::clientList(*x_);
-    if (std::find(list.begin(), list.end(), id) == list.end()) return std::nullopt;
-    auto pid = x11::windowPid(*x_, id);
-    if (!pid || *pid == ownPid_) return std::nullopt;
-    return ClientWindow{id, *pid, x11::windowKind(*x_, id)};
+    const auto ids = stackFrontToBack();
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) {
+        known_.erase(id);
+        return std::nullopt;
+    }
+    auto found = clients({id});
+    if (found.empty()) return std::nullopt;
+    return found.front();
 }
 
 std::vector<ClientWindow> X11Context::clientsOf(Pid pid) {
@@ -115,9 +139,7 @@ AppIdentity X11Context::identify(Pid pid) {
         if (processAlive(pid)) return it->second;
         identities_.erase(it);
     }
-    AppIdentity id;
     WindowIdentity window;
-    window.executable = processExecutable(pid);
     auto clients = clientsOf(pid);
     if (!clients.empty()) {
         const x11::WindowId w = clients.front().id;
@@ -127,10 +149,25 @@ AppIdentity X11Context::identify(Pid pid) {
             window.wmClassName = cls->className;
         }
     }
+    return identifyFrom(pid, window, !clients.empty());
+}
+
+AppIdentity X11Context::identify(Pid pid, const WindowIdentity& window) {
+    if (auto it = identities_.find(pid); it != identities_.end()) {
+        if (processAlive(pid)) return it->second;
+        identities_.erase(it);
+    }
+    return identifyFrom(pid, window, true);
+}
+
+AppIdentity X11Context::identifyFrom(Pid pid, const WindowIdentity& traits, bool hasWindows) {
+    AppIdentity id;
+    WindowIdentity window = traits;
+    window.executable = processExecutable(pid);
     std::optional<DesktopEntry> entry;
     if (auto it = launched_.find(pid); it != launched_.end())
-        entry = entries_.byBundleID(it->second);
-    if (!entry) entry = entries_.match(window);
+        entry = entries().byBundleID(it->second);
+    if (!entry) entry = entries().match(window);
     if (entry) {
         id.bundleID = entry->bundleID;
         id.name = entry->name;
@@ -145,7 +182,7 @@ AppIdentity X11Context::identify(Pid pid) {
             id.name = window.executable;
     }
     // Remember only what windows could confirm; a process without windows may show one later.
-    if (!clients.empty() || entry) identities_[pid] = id;
+    if (hasWindows || entry) identities_[pid] = id;
     return id;
 }
 

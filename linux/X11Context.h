@@ -49,7 +49,11 @@ public:
     x11::X11Connection& x() { return *x_; }
     Scheduler& scheduler() { return scheduler_; }
     Pid ownPid() const { return ownPid_; }
-    const DesktopEntryIndex& entries() const { return entries_; }
+    // The desktop entries, read again when their folders changed.
+    const DesktopEntryIndex& entries() {
+        entries_.refresh();
+        return entries_;
+    }
 
     // The top-left space has its origin at the primary monitor's top-left corner.
     Rect toTopLeft(const Rect& root);
@@ -66,6 +70,8 @@ public:
     std::vector<ClientWindow> clientsOf(Pid pid);
 
     AppIdentity identify(Pid pid);
+    // The same from the traits of one of its windows already read (the front-most).
+    AppIdentity identify(Pid pid, const WindowIdentity& window);
     std::optional<RunningApplication> describe(Pid pid);
 
     // Processes started by a launch, so that they count as running before any window shows.
@@ -93,6 +99,12 @@ public:
     TimerHandle startPolling(Seconds interval);
 
 private:
+    // The client list front to back: one read of the stacking list; the owner and kind of a
+    // window not seen before in one more round trip for all of them together.
+    std::vector<ClientWindow> clients(const std::vector<x11::WindowId>& frontToBack);
+    std::vector<x11::WindowId> stackFrontToBack();
+    AppIdentity identifyFrom(Pid pid, const WindowIdentity& window, bool hasWindows);
+
     std::unique_ptr<x11::X11Connection> x_;
     Scheduler& scheduler_;
     DesktopEntryIndex entries_;
@@ -100,6 +112,9 @@ private:
     std::optional<Rect> primary_;
     uint8_t randrEventBase_ = 0;
     std::map<Pid, AppIdentity> identities_;
+    // Owner and kind of the listed windows (neither changes while a window is listed); windows
+    // without an owner yet are asked again.
+    std::map<x11::WindowId, ClientWindow> known_;
     std::map<Pid, std::string> launched_;
     std::map<Pid, std::vector<x11::WindowId>> hidden_;
     std::map<uint64_t, std::function<void(const xcb_generic_event_t&)>> listeners_;

@@ -1,5 +1,6 @@
 #include "linux/X11Input.h"
 
+#include "linux/X11Screens.h"
 #include "linux/X11Window.h"
 
 #include <xcb/xinput.h>
@@ -55,6 +56,15 @@ std::uint8_t xButton(MouseButton button) {
         return 2;
     }
     return 1;
+}
+
+// The pressed-button bits of Screens from an X modifier state.
+std::uint32_t pressedButtons(std::uint16_t state) {
+    std::uint32_t buttons = 0;
+    if (state & XCB_BUTTON_MASK_1) buttons |= 1;
+    if (state & XCB_BUTTON_MASK_3) buttons |= 2;
+    if (state & XCB_BUTTON_MASK_2) buttons |= 4;
+    return buttons;
 }
 
 bool isMouse(InputEventType t) {
@@ -144,22 +154,10 @@ X11Input::X11Input(X11Context& context) : context_(context), keymap_(context.x()
 X11Input::~X11Input() {
     *alive_ = false;
     listener_.cancel();
-    xcb_connection_t* c = context_.x().xcb();
-    for (const auto& [grab, count] : grabs_) {
-        const auto& [button, detail, mods] = grab;
-        if (button)
-            xcb_ungrab_button(c, static_cast<std::uint8_t>(detail), context_.x().root(), mods);
-        else
-            xcb_ungrab_key(c, static_cast<xcb_keycode_t>(detail), context_.x().root(), mods);
-    }
-    if (rawSelection_) {
-        rawSelection_ = 0;
-        struct {
-            xcb_input_event_mask_t head;
-            std::uint32_t mask;
-        } none{{XCB_INPUT_DEVICE_ALL, 1}, 0};
-        xcb_input_xi_select_events(c, context_.x().root(), 1, &none.head);
-    }
+    for (const auto& [grab, count] : grabs_)
+        ungrab(grab);
+    monitors_.clear();
+    updateRawSelection();
     context_.x().flush();
 }
 
@@ -211,14 +209,8 @@ bool X11Input::acquire(const std::vector<Grab>& wanted) {
         all = all && taken[i];
     }
     if (!all) {
-        for (std::size_t i = 0; i < fresh.size(); ++i) {
-            if (!taken[i]) continue;
-            const auto& [button, detail, mods] = fresh[i];
-            if (button)
-                xcb_ungrab_button(c, static_cast<std::uint8_t>(detail), root, mods);
-            else
-                xcb_ungrab_key(c, static_cast<xcb_keycode_t>(detail), root, mods);
-        }
+        for (std::size_t i = 0; i < fresh.size(); ++i)
+            if (taken[i]) ungrab(fresh[i]);
         context_.x().flush();
         return false;
     }
@@ -250,18 +242,23 @@ std::vector<X11Input::Grab> X11Input::acquireLoosely(const std::vector<std::uint
 }
 
 void X11Input::release(const std::vector<Grab>& grabs) {
-    xcb_connection_t* c = context_.x().xcb();
     for (const auto& grab : grabs) {
         auto it = grabs_.find(grab);
         if (it == grabs_.end() || --it->second > 0) continue;
         grabs_.erase(it);
-        const auto& [button, detail, mods] = grab;
-        if (button)
-            xcb_ungrab_button(c, static_cast<std::uint8_t>(detail), context_.x().root(), mods);
-        else
-            xcb_ungrab_key(c, static_cast<xcb_keycode_t>(detail), context_.x().root(), mods);
+        ungrab(grab);
     }
     context_.x().flush();
+}
+
+void X11Input::ungrab(const Grab& grab) {
+    const auto& [button, detail, mods] = grab;
+    if (button)
+        xcb_ungrab_button(context_.x().xcb(), static_cast<std::uint8_t>(detail),
+                          context_.x().root(), mods);
+    else
+        xcb_ungrab_key(context_.x().xcb(), static_cast<xcb_keycode_t>(detail), context_.x().root(),
+                       mods);
 }
 
 std::size_t X11Input::grabCount() const {
@@ -396,6 +393,9 @@ void X11Input::onKey(const xcb_key_press_event_t& e, bool press) {
     tapEvent.event.keyCode = *code;
     tapEvent.event.flags = keymap_.flags(e.state);
     tapEvent.event.isRepeat = repeat;
+    tapEvent.pointerLocation =
+        pointerToBottomLeft(Point{double(e.root_x), double(e.root_y)}, context_.primaryFrame());
+    tapEvent.pressedMouseButtons = pressedButtons(e.state);
     if (tap_) {
         dispatchTap(tapEvent);
         return;
@@ -420,6 +420,9 @@ void X11Input::onButton(const xcb_button_press_event_t& e, bool press) {
     tapEvent.event.flags = keymap_.flags(e.state);
     tapEvent.event.location = context_.toTopLeft(Point{double(e.root_x), double(e.root_y)});
     tapEvent.buttonNumber = number;
+    tapEvent.pointerLocation =
+        pointerToBottomLeft(Point{double(e.root_x), double(e.root_y)}, context_.primaryFrame());
+    tapEvent.pressedMouseButtons = pressedButtons(e.state);
     dispatchTap(tapEvent);
 }
 

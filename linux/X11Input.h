@@ -64,6 +64,7 @@ private:
     // Takes what it can, one key at a time: any modifiers, else the plain key.
     std::vector<Grab> acquireLoosely(const std::vector<std::uint16_t>& keys);
     void release(const std::vector<Grab>& grabs);
+    void ungrab(const Grab& grab);
 
     void onEvent(const xcb_generic_event_t& event);
     void onKey(const xcb_key_press_event_t& event, bool press);

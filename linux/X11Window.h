@@ -73,6 +73,22 @@ Rect outerFromClient(const Rect& client, const Extents& frame, const Extents& sh
 Rect clientFromOuter(const Rect& outer, const Extents& frame, const Extents& shadow);
 
 std::optional<uint32_t> desktopOf(X11Connection& x, WindowId w);
+
+// What the window list and a capture read of a window, for many windows in one round trip.
+struct WindowFacts {
+    std::optional<Rect> client; // none when the window is gone
+    Extents frame;
+    Extents shadow;
+    std::optional<std::string> title;
+    std::vector<xcb_atom_t> states;
+    std::optional<uint32_t> desktop;
+    bool viewable = false;
+    std::optional<WmClass> wmClass;
+    std::optional<std::string> gtkApplicationId;
+
+    std::optional<Rect> outer() const;
+};
+std::vector<WindowFacts> readWindows(X11Connection& x, const std::vector<WindowId>& windows);
 // The pid the X server knows for the window's client (X-Resource), which a sandboxed or
 // remote client cannot make up; _NET_WM_PID only where the server knows none.
 std::optional<pid_t> windowPid(X11Connection& x, WindowId w);

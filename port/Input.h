@@ -116,6 +116,10 @@ struct TapEvent {
     InputEvent event;
     // Other-mouse events: the button number (2 is the middle button).
     int buttonNumber = 0;
+    // The pointer as the event found it, where the desktop hands it over with the event (the
+    // bottom-left space and the button bits of Screens); otherwise it is read when needed.
+    std::optional<Point> pointerLocation;
+    std::optional<std::uint32_t> pressedMouseButtons;
     friend bool operator==(const TapEvent&, const TapEvent&) = default;
 };
 

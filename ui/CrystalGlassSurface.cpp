@@ -70,7 +70,10 @@ void CrystalGlassSurface::paint(QPainter& painter, const QImage* backdrop,
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
 
-    // 1. Base glass and its tint.
+    // 1. Base glass, 2. its tint and the veil. The flat layers and the veil's vertical gradient
+    // go down as one gradient: layering a gradient over flat colours stays a gradient with the
+    // layered stops (in premultiplied colour, where Qt interpolates), at a third of the cost.
+    Rgba under = look.glassTint;
     if (backdrop && !backdrop->isNull()) {
         double ratio = backdrop->devicePixelRatio();
         QRectF inImage = bounds.translated(-backdropOrigin);
@@ -88,12 +91,10 @@ void CrystalGlassSurface::paint(QPainter& painter, const QImage* backdrop,
             painter.restore();
         }
     } else {
-        painter.fillPath(outline, qcolor(glassMaterialFill));
+        under = over(look.glassTint, glassMaterialFill);
     }
-    painter.fillPath(outline, qcolor(look.glassTint));
-
-    // 2. Veil.
-    painter.fillPath(outline, verticalGradient(bounds, look.veil.top, look.veil.bottom));
+    painter.fillPath(outline,
+                     verticalGradient(bounds, over(look.veil.top, under), over(look.veil.bottom, under)));
 
     // 3. Edge, inside the shape.
     strokeInside(painter, shape, look.edgeWidth,

@@ -3,7 +3,6 @@
 #include "ui/GlassStyle.h"
 #include "ui/KitUnits.h"
 
-#include <QBitmap>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QResizeEvent>
@@ -54,7 +53,10 @@ QtFloatingPanel::~QtFloatingPanel() {
 void QtFloatingPanel::applyWindowFlags() {
     Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                             Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint;
-    if (config_.ignoresMouseEvents) flags |= Qt::WindowTransparentForInput;
+    // A window manager frames managed windows, and a frame takes the clicks its client lets
+    // through: a panel that ignores the mouse is left unmanaged, with an empty input shape.
+    if (config_.ignoresMouseEvents)
+        flags |= Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint;
     if (config_.hasShadow) flags &= ~Qt::NoDropShadowWindowHint;
     bool wasVisible = QWidget::isVisible();
     setWindowFlags(flags);
@@ -83,6 +85,16 @@ void QtFloatingPanel::applyDesktopHints() {
     xcb_flush(c);
 }
 
+void QtFloatingPanel::detachFromGroup() {
+    // Qt marks a parentless tool window transient for the whole application, and window managers
+    // then stack it with the application's other windows, under an ordinary window of ours that
+    // was raised later. A floating panel keeps its own layer instead.
+    auto* c = x11Connection();
+    if (!c) return;
+    xcb_delete_property(c, static_cast<xcb_window_t>(winId()), XCB_ATOM_WM_TRANSIENT_FOR);
+    xcb_flush(c);
+}
+
 void QtFloatingPanel::setContentWidget(QWidget* content) {
     if (content_ == content) return;
     delete content_;
@@ -108,6 +120,7 @@ void QtFloatingPanel::orderFrontRegardless() {
     if (!QWidget::isVisible()) {
         applyDesktopHints();
         show();
+        detachFromGroup();
     }
     refreshShape();
     raise();
@@ -138,18 +151,20 @@ void QtFloatingPanel::refreshShape() {
     content_->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     // Half-covered pixels belong to the shape; faint ones (soft shadows) do not.
     QImage alpha = image.convertToFormat(QImage::Format_Alpha8);
-    QImage bits(alpha.size(), QImage::Format_Mono);
-    // Index 1 must be black: a region made from a bitmap holds its black pixels.
-    bits.setColorCount(2);
-    bits.setColor(0, qRgb(255, 255, 255));
-    bits.setColor(1, qRgb(0, 0, 0));
-    bits.fill(0);
+    QRegion shape;
     for (int y = 0; y < alpha.height(); ++y) {
         const uchar* line = alpha.constScanLine(y);
-        for (int x = 0; x < alpha.width(); ++x)
-            if (line[x] >= 128) bits.setPixel(x, y, 1);
+        for (int x = 0; x < alpha.width();) {
+            if (line[x] < 128) {
+                ++x;
+                continue;
+            }
+            int start = x;
+            while (x < alpha.width() && line[x] >= 128)
+                ++x;
+            shape += QRect(start, y, x - start, 1);
+        }
     }
-    QRegion shape(QBitmap::fromImage(bits));
     setMask(shape.isEmpty() ? QRegion(0, 0, 1, 1) : shape);
 }
 

@@ -56,6 +56,7 @@ private:
     QtFloatingPanel(QtFloatingPanels& owner, const Rect& frame, const FloatingPanelConfig& config);
     void applyWindowFlags();
     void applyDesktopHints();
+    void detachFromGroup();
 
     QtFloatingPanels* owner_;
     FloatingPanelConfig config_;

@@ -46,6 +46,16 @@ public:
         while (readable(std::chrono::milliseconds(20)))
             pump();
     }
+    // Pumps until the grabbed key's release has arrived.
+    bool awaitRelease() {
+        const int seen = releases_;
+        while (releases_ == seen)
+            if (!readable(std::chrono::seconds(2)))
+                return false;
+            else
+                pump();
+        return true;
+    }
     void press(xcb_keysym_t keysym, bool down) {
         auto keys = keymap_->xKeyCodes(*x11::keyCodeForKeysym(keysym));
         xcb_test_fake_input(user_->xcb(), down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keys.front(),
@@ -58,6 +68,7 @@ public:
     Clock::time_point openedAt;
 
     ~Stage() {
+        releaseCounter_.cancel();
         engine_.reset();
         store_.reset();
         input_.reset();
@@ -92,6 +103,9 @@ private:
             openedAt = Clock::now();
             opened = true;
         };
+        releaseCounter_ = services_->context.listen([this](const xcb_generic_event_t& e) {
+            if ((e.response_type & 0x7f) == XCB_KEY_RELEASE) ++releases_;
+        });
         engine_->start();
         if (!store_->eventTapActive()) engine_.reset();
     }
@@ -105,6 +119,8 @@ private:
     std::unique_ptr<X11Input> input_;
     std::unique_ptr<VantoryStore> store_;
     std::unique_ptr<TriggerEngine> engine_;
+    Subscription releaseCounter_;
+    int releases_ = 0;
 };
 
 // Control is held before the clock starts; the Tab press is the event timed, from the moment
@@ -135,7 +151,10 @@ void BM_GrabbedKeyToEngineCallback(benchmark::State& state) {
         }
         state.SetIterationTime(std::chrono::duration<double>(stage.openedAt - arrived).count());
         stage.press(XK_Tab, false);
-        stage.drain();
+        if (!stage.awaitRelease()) {
+            state.SkipWithError("the key release never arrived");
+            break;
+        }
     }
     stage.press(XK_Control_L, false);
     stage.drain();

@@ -327,10 +327,18 @@ TEST_F(TriggerEngineTest, TheOpenCarriesThePointerAndTheFilesOfALeftButtonDrag) 
     input.simulate(down(keycode::escape));
     f.desktop.setPressedMouseButtons(leftMouseButtonMask);
     input.simulate(down(tab, C));
-    ASSERT_EQ(opened.size(), 2u);
+    input.simulate(down(keycode::escape));
+    // An event that carries the pointer is believed over a second look.
+    auto carrying = down(tab, O);
+    carrying.pointerLocation = Point{10, 20};
+    carrying.pressedMouseButtons = 0;
+    input.simulate(carrying);
+    ASSERT_EQ(opened.size(), 3u);
     EXPECT_EQ(opened[0].first, (Point{720, 450}));
     EXPECT_TRUE(opened[0].second.empty());
     EXPECT_EQ(opened[1].second, (std::vector<fs::path>{"/tmp/a.png", "/tmp/b.txt"}));
+    EXPECT_EQ(opened[2].first, (Point{10, 20}));
+    EXPECT_TRUE(opened[2].second.empty());
 }
 
 // ---- Lifecycle, permission poll and fallback hot keys

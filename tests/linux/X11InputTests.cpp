@@ -61,7 +61,8 @@ protected:
             VantoryStoreEnvironment{scheduler_, s.settings, s.accessibility, root_, {}});
         engine_ = std::make_unique<TriggerEngine>(TriggerEngineEnvironment{
             *store_, scheduler_, s.accessibility, s.screens, s.workspace, s.applications, *input_});
-        engine_->onOpenWheel = [this](Point, std::vector<fs::path>, WheelRing ring) {
+        engine_->onOpenWheel = [this](Point p, std::vector<fs::path>, WheelRing ring) {
+            openedAt_ = p;
             log_.push_back(ring == WheelRing::workspaces ? "open workspaces" : "open tactical");
             store_->setActiveRing(ring);
             store_->setIsWheelVisible(true);
@@ -184,14 +185,17 @@ protected:
     std::unique_ptr<VantoryStore> store_;
     std::unique_ptr<TriggerEngine> engine_;
     std::vector<std::string> log_;
+    Point openedAt_{};
 };
 
 TEST_F(X11InputTest, HoldingTheTriggerOpensAndReleasingCommits) {
     engine_->start();
     ASSERT_TRUE(store_->eventTapActive());
-    xdotool({"keydown", "alt", "keydown", "Tab"});
+    xdotool({"mousemove", "300", "400", "keydown", "alt", "keydown", "Tab"});
     ASSERT_TRUE(logHas(1));
     EXPECT_EQ(engine_->activeHoldSource(), TriggerEngine::HoldSource::option);
+    // At the pointer, in the bottom-left space of the 1920 x 1080 screen.
+    EXPECT_EQ(openedAt_, (Point{300, 679}));
     // Held past the latch, with a slice under the pointer.
     scheduler_.advance(Seconds(0.5));
     store_->setHoveredSliceIndex(0);
