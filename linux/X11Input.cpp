@@ -369,6 +369,8 @@ void X11Input::onEvent(const xcb_generic_event_t& event) {
                 onRawKey(static_cast<xcb_keycode_t>(raw.detail));
                 return;
             }
+            // A click elsewhere is the user's latest input, which activations carry.
+            if (ge.event_type == XCB_INPUT_RAW_BUTTON_PRESS) context_.noteUserInput(raw.time);
             onRawPointer(ge.event_type, ge.event_type == XCB_INPUT_RAW_MOTION ? 0 : raw.detail);
         }
         return;
@@ -380,7 +382,6 @@ void X11Input::onEvent(const xcb_generic_event_t& event) {
 }
 
 void X11Input::onKey(const xcb_key_press_event_t& e, bool press) {
-    noteUserInput(e.time);
     bool repeat = false;
     if (press)
         repeat = !keysDown_.insert(e.detail).second;
@@ -411,7 +412,6 @@ void X11Input::onKey(const xcb_key_press_event_t& e, bool press) {
 }
 
 void X11Input::onButton(const xcb_button_press_event_t& e, bool press) {
-    noteUserInput(e.time);
     const int number = buttonNumber(e.detail);
     if (!tap_ || number < 2) return;
     TapEvent tapEvent;
@@ -587,12 +587,6 @@ bool X11Input::isOwnWindow(xcb_window_t topLevel) {
     return own;
 }
 
-void X11Input::noteUserInput(xcb_timestamp_t time) {
-    // The time of the user's last input belongs to the context once it keeps one for
-    // activations: hand it over here.
-    (void)time;
-}
-
 // ---- Posting
 
 std::optional<InputEvent> X11Input::makeKeyEvent(std::uint16_t keyCode, bool keyDown) {
@@ -627,9 +621,14 @@ void X11Input::postEvent(const InputEvent& event) {
         context_.x().flush();
         return;
     }
-    const Point root_ = context_.toRoot(event.location);
+    // The server makes raw motion of relative moves only: a step there and back is seen by
+    // every monitor as a mouse's move would be, and the absolute move then lands exactly.
+    for (std::int16_t step : {1, -1})
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 1, XCB_CURRENT_TIME, XCB_NONE, step, 0, 0);
+    const Point target = context_.toRoot(event.location);
     xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root,
-                        static_cast<std::int16_t>(root_.x), static_cast<std::int16_t>(root_.y), 0);
+                        static_cast<std::int16_t>(target.x), static_cast<std::int16_t>(target.y),
+                        0);
     switch (event.type) {
     case InputEventType::leftMouseDown:
     case InputEventType::rightMouseDown:

@@ -76,8 +76,6 @@ private:
     void dispatchMonitors(InputEventType type, MouseButton button);
     bool isOwnWindow(xcb_window_t topLevel);
     void updateRawSelection();
-    // The time of the user's last input, for activations that follow it.
-    void noteUserInput(xcb_timestamp_t time);
 
     X11Context& context_;
     x11::Keymap keymap_;

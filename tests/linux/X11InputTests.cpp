@@ -49,7 +49,8 @@ protected:
             config = (root_ / "rc.xml").string();
             std::ofstream(config) << openboxWithoutKeys;
         }
-        display_ = std::make_unique<testing::PrivateDisplay>(true, std::vector<std::string>{}, config);
+        display_ =
+            std::make_unique<testing::PrivateDisplay>(true, std::vector<std::string>{}, config);
         ASSERT_FALSE(display_->name().empty()) << "Xvfb with openbox did not start";
         auto conn = x11::X11Connection::open(display_->name());
         ASSERT_TRUE(conn);
@@ -352,6 +353,11 @@ TEST_F(X11InputTest, PointerMonitorsHearMovesAndClicksAndTellOurWindowsApart) {
     xdotool({"click", "1"});
     ASSERT_TRUE(pumpUntil([&] { return global.back().type == InputEventType::leftMouseDown; }));
     EXPECT_TRUE(local.empty());
+    // Moves posted through the port are heard as the user's.
+    auto posted = input_->makeMouseEvent(InputEventType::mouseMoved, {300, 100}, MouseButton::left);
+    ASSERT_TRUE(posted);
+    input_->postEvent(*posted);
+    ASSERT_TRUE(pumpUntil([&] { return global.back().location == Point{300, 100}; }));
 
     // A window of this process (its pid set as every toolkit does) counts as our own.
     xcb_connection_t* c = x().xcb();
