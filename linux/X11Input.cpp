@@ -365,6 +365,10 @@ void X11Input::onEvent(const xcb_generic_event_t& event) {
             const auto& raw = reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event);
             // Each device's own events only: a master's copy would count a motion twice.
             if (raw.deviceid != raw.sourceid) return;
+            if (ge.event_type == XCB_INPUT_RAW_KEY_PRESS) {
+                onRawKey(static_cast<xcb_keycode_t>(raw.detail));
+                return;
+            }
             // A click elsewhere is the user's latest input, which activations carry.
             if (ge.event_type == XCB_INPUT_RAW_BUTTON_PRESS) context_.noteUserInput(raw.time);
             onRawPointer(ge.event_type, ge.event_type == XCB_INPUT_RAW_MOTION ? 0 : raw.detail);
@@ -471,8 +475,12 @@ std::optional<Subscription> X11Input::addLocalMonitor(InputEventMask mask,
 }
 
 void X11Input::updateRawSelection() {
-    // Raw pointer events only while someone listens: an idle program hears no motion.
-    const std::uint32_t wanted = monitors_.empty() ? 0 : rawPointerEvents;
+    // Raw pointer events only while someone listens: an idle program hears no motion. Key
+    // presses only while a global monitor asks for them.
+    std::uint32_t wanted = monitors_.empty() ? 0 : rawPointerEvents;
+    for (const auto& [id, monitor] : monitors_)
+        if (!monitor.local && (monitor.mask & eventMask(InputEventType::keyDown)))
+            wanted |= XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS;
     if (wanted == rawSelection_) return;
     rawSelection_ = wanted;
     struct {
@@ -519,6 +527,22 @@ void X11Input::onRawPointer(int xiType, std::uint32_t detail) {
                          MouseButton::other);
         break;
     }
+}
+
+void X11Input::onRawKey(xcb_keycode_t key) {
+    // Observed, never taken: the key also reaches the window that has the focus, which is
+    // another application's (this program's windows never take the keyboard).
+    const auto code = keymap_.keyCode(key);
+    if (!code) return;
+    InputEvent event;
+    event.type = InputEventType::keyDown;
+    event.keyCode = *code;
+    std::vector<std::shared_ptr<GlobalMonitorHandler>> handlers;
+    for (const auto& [id, monitor] : monitors_)
+        if (!monitor.local && (monitor.mask & eventMask(InputEventType::keyDown)))
+            handlers.push_back(monitor.handler);
+    for (const auto& handler : handlers)
+        (*handler)(event);
 }
 
 void X11Input::dispatchMonitors(InputEventType type, MouseButton button) {

@@ -3,7 +3,8 @@
 // Input on X11. The event tap is made of passive grabs on the root window (every lock-modifier
 // variant) for exactly what the engine would swallow, while XKB state notifications report
 // modifier and lock changes without taking them; held keys repeat as presses (detectable
-// auto-repeat). Monitors hear XInput2 raw pointer events, which reach us whoever holds a grab.
+// auto-repeat). Monitors hear XInput2 raw pointer events, which reach us whoever holds a grab;
+// global key-down monitors hear raw key presses the same way, without taking them.
 // Posted events go through XTEST. Everything arrives through the context's event pump: nothing
 // polls.
 
@@ -70,6 +71,7 @@ private:
     void onButton(const xcb_button_press_event_t& event, bool press);
     void onXkb(const xcb_generic_event_t& event);
     void onRawPointer(int xiType, std::uint32_t detail);
+    void onRawKey(xcb_keycode_t key);
     void dispatchTap(const TapEvent& event);
     void dispatchMonitors(InputEventType type, MouseButton button);
     bool isOwnWindow(xcb_window_t topLevel);
