@@ -13,8 +13,9 @@ constexpr Seconds kStickySuppressionCooldown{0.45};
 
 } // namespace
 
-WindowEngine::WindowEngine(VantoryStore& store_, Desktop desktop)
-    : store(store_), stickyState(kStickySuppressionCooldown), desktop_(desktop) {}
+WindowEngine::WindowEngine(VantoryStore& store_, Desktop desktop, ApplyServices applyServices)
+    : store(store_), stickyState(kStickySuppressionCooldown), desktop_(desktop),
+      applyServices_(std::move(applyServices)) {}
 
 WindowEngine::~WindowEngine() {
     stop();
@@ -48,10 +49,9 @@ void WindowEngine::stop() {
     assertMainThread();
     if (activeApplyTask) activeApplyTask->cancel();
     activeApplyTask.reset();
-    // A re-tile still waiting must not move windows or save the group once we are stopping.
-    for (auto& task : retileTasks_)
-        task.cancel();
-    retileTasks_.clear();
+    // A re-tile still waiting must not move windows or save the group once we are stopping: it
+    // is destroyed where it waits.
+    retileTasks_.stop();
     appActivationObserver_.reset();
     spaceChangeObserver_.reset();
     mouseUpMonitor_.reset();
