@@ -93,8 +93,8 @@ void CrystalGlassSurface::paint(QPainter& painter, const QImage* backdrop,
     } else {
         under = over(look.glassTint, glassMaterialFill);
     }
-    painter.fillPath(outline,
-                     verticalGradient(bounds, over(look.veil.top, under), over(look.veil.bottom, under)));
+    painter.fillPath(outline, verticalGradient(bounds, over(look.veil.top, under),
+                                               over(look.veil.bottom, under)));
 
     // 3. Edge, inside the shape.
     strokeInside(painter, shape, look.edgeWidth,

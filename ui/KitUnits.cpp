@@ -8,14 +8,19 @@
 
 namespace vantory {
 
-QFont kitFont(double points, QFont::Weight weight, const QPaintDevice* device) {
-    QFont font(QString::fromLatin1(kitFontFamily));
+QFont deviceFont(const char* family, double points, const QPaintDevice* device) {
+    QFont font(QString::fromLatin1(family));
     double dpi = device ? device->logicalDpiY() : 96.0;
     if (dpi <= 0) dpi = 96.0;
     // Qt's point is 1/72 inch of the device; ours is one logical pixel.
     font.setPointSizeF(points * 72.0 / dpi);
-    font.setWeight(weight);
     font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+QFont kitFont(double points, QFont::Weight weight, const QPaintDevice* device) {
+    QFont font = deviceFont(kitFontFamily, points, device);
+    font.setWeight(weight);
     return font;
 }
 

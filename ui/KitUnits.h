@@ -25,6 +25,7 @@ inline constexpr const char* kitFontFamily = "Open Sans";
 inline constexpr const char* symbolFontFamily = "Material Icons";
 
 // A font of `points` points for the device it will be drawn on (null: a 96-dpi device).
+QFont deviceFont(const char* family, double points, const QPaintDevice* device);
 QFont kitFont(double points, QFont::Weight weight, const QPaintDevice* device = nullptr);
 
 // A transparent image of `size` points drawn at `devicePixelRatio`.

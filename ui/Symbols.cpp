@@ -20,7 +20,7 @@ struct SymbolEntry {
 
 // Sorted by name. The comment names the Material icon.
 constexpr std::array symbolTable{
-    SymbolEntry{"apple.logo", 0xef4a},                              // circle
+    SymbolEntry{"apple.logo", 0xe061},                              // fiber_manual_record
     SymbolEntry{"archivebox.fill", 0xe149},                         // archive
     SymbolEntry{"arrow.clockwise", 0xe5d5},                         // refresh
     SymbolEntry{"arrow.down.doc.fill", 0xe2c4},                     // file_download
@@ -80,7 +80,7 @@ constexpr std::array symbolTable{
 static_assert(std::is_sorted(symbolTable.begin(), symbolTable.end(),
                              [](const auto& a, const auto& b) { return a.name < b.name; }));
 
-constexpr char16_t fallbackGlyph = 0xef4a; // circle
+constexpr char16_t fallbackGlyph = 0xe061; // fiber_manual_record: a neutral dot
 
 const SymbolEntry* find(std::string_view name) {
     auto it = std::lower_bound(symbolTable.begin(), symbolTable.end(), name,
@@ -107,12 +107,7 @@ std::vector<std::string_view> knownSymbolNames() {
 }
 
 QFont symbolFont(double points, const QPaintDevice* device) {
-    QFont font(QString::fromLatin1(symbolFontFamily));
-    double dpi = device ? device->logicalDpiY() : 96.0;
-    if (dpi <= 0) dpi = 96.0;
-    font.setPointSizeF(points * 72.0 / dpi);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    return font;
+    return deviceFont(symbolFontFamily, points, device);
 }
 
 void drawSymbol(QPainter& painter, std::string_view symbolName, const QRectF& box, double points,

@@ -91,7 +91,11 @@ void BM_WheelFace(benchmark::State& state) {
         benchmark::DoNotOptimize(image.constBits());
     }
 }
-BENCHMARK(BM_WheelFace)->Args({1, 0})->Args({2, 0})->Args({1, 1})->Args({2, 1})
+BENCHMARK(BM_WheelFace)
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({1, 1})
+    ->Args({2, 1})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

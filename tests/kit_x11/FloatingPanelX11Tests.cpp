@@ -84,6 +84,11 @@ public:
 class Target : public QWidget {
 public:
     int clicks = 0;
+    bool showAt(const QRect& geometry) {
+        setGeometry(geometry);
+        show();
+        return waitFor([&] { return windowHandle() && windowHandle()->isExposed(); });
+    }
     void mousePressEvent(QMouseEvent*) override { ++clicks; }
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 200, 0)); }
 };
@@ -200,9 +205,7 @@ TEST_F(FloatingPanelX11, EachKindMapsAsAStickyUtilityAboveAndLeavesTheFocus) {
 
 TEST_F(FloatingPanelX11, AClickThroughPanelLetsTheClickReachTheWindowBelow) {
     Target below;
-    below.setGeometry(50, 50, 500, 400);
-    below.show();
-    ASSERT_TRUE(waitFor([&] { return below.isVisible() && below.windowHandle()->isExposed(); }));
+    ASSERT_TRUE(below.showAt(QRect(50, 50, 500, 400)));
     QtFloatingPanels panels;
     for (bool ignores : {false, true}) {
         FloatingPanelConfig config{PanelLevel::status, 265, false, false, ignores};
@@ -228,9 +231,7 @@ QColor screenAt(int x, int y) {
 
 TEST_F(FloatingPanelX11, TranslucentWithACompositorOpaqueAndShapedWithout) {
     Target below;
-    below.setGeometry(50, 50, 500, 400);
-    below.show();
-    ASSERT_TRUE(waitFor([&] { return below.windowHandle()->isExposed(); }));
+    ASSERT_TRUE(below.showAt(QRect(50, 50, 500, 400)));
     QtFloatingPanels panels;
     for (bool composited : {false, true}) {
         if (composited) startCompositor();
