@@ -90,7 +90,8 @@ void WindowEngine::setFrame(const AXElement& window, Pid pid, const Rect& frame)
 std::optional<AXElement> WindowEngine::bestWindow(Pid pid, std::string_view bundleID,
                                                   const std::optional<std::string>& preferredTitle,
                                                   const std::optional<Rect>& preferredScreen,
-                                                  const WindowNumberSet& excluded) {
+                                                  const WindowNumberSet& excluded,
+                                                  const ElementSet& excludedElements) {
     assertMainThread();
     auto& ax = desktop_.accessibility;
     const AXElement app = ax.applicationElement(pid);
@@ -111,6 +112,7 @@ std::optional<AXElement> WindowEngine::bestWindow(Pid pid, std::string_view bund
         if (attributeString(ax, element, ax::role).value_or("") != ax::windowRole) continue;
         const auto number = ax.windowNumber(element);
         if (number != 0 && excluded.contains(number)) continue;
+        if (excludedElements.contains(element)) continue;
 
         Candidate c{.element = element};
         const auto subrole = attributeString(ax, element, ax::subrole).value_or("");

@@ -13,8 +13,9 @@ constexpr Seconds kStickySuppressionCooldown{0.45};
 
 } // namespace
 
-WindowEngine::WindowEngine(VantoryStore& store_, Desktop desktop)
-    : store(store_), stickyState(kStickySuppressionCooldown), desktop_(desktop) {}
+WindowEngine::WindowEngine(VantoryStore& store_, Desktop desktop, ApplyServices applyServices)
+    : store(store_), stickyState(kStickySuppressionCooldown), desktop_(desktop),
+      applyServices_(std::move(applyServices)) {}
 
 WindowEngine::~WindowEngine() {
     stop();

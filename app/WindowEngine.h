@@ -9,6 +9,7 @@
 // pointer in the bottom-left space.
 
 #include "app/VantoryStore.h"
+#include "app/WorkspaceApply.h"
 #include "core/Geometry.h"
 #include "core/StickyGroupStateMachine.h"
 #include "core/Uuid.h"
@@ -27,8 +28,6 @@
 #include <vector>
 
 namespace vantory {
-
-using WindowNumberSet = std::set<std::uint32_t>;
 
 // A window of another application that the window server shows on a screen.
 struct OnScreenWindow {
@@ -51,9 +50,20 @@ struct DisplacedGroupMove {
     std::optional<std::string> groupName;
 };
 
+class TerminalLauncher;
+class BrowserLauncher;
+
+// What the workspace apply needs beyond the desktop: the session launchers (none: sessions and
+// the fallback launches of terminals and browsers find nothing) and the user's home folder.
+struct ApplyServices {
+    TerminalLauncher* terminalLauncher = nullptr;
+    BrowserLauncher* browserLauncher = nullptr;
+    std::string homeDirectory;
+};
+
 class WindowEngine {
 public:
-    WindowEngine(VantoryStore& store, Desktop desktop);
+    WindowEngine(VantoryStore& store, Desktop desktop, ApplyServices applyServices = {});
     ~WindowEngine();
     WindowEngine(const WindowEngine&) = delete;
     WindowEngine& operator=(const WindowEngine&) = delete;
@@ -85,7 +95,8 @@ public:
     std::optional<AXElement> bestWindow(Pid pid, std::string_view bundleID,
                                         const std::optional<std::string>& preferredTitle,
                                         const std::optional<Rect>& preferredScreen,
-                                        const WindowNumberSet& excluded);
+                                        const WindowNumberSet& excluded,
+                                        const ElementSet& excludedElements = {});
     static std::vector<Pid> processIdentifiers(const std::vector<RunningApplication>& apps);
 
     // ---- Screens, Spaces and the Dock
@@ -130,6 +141,55 @@ public:
                                           const Rect& targetFrame, const Rect& targetUsable,
                                           const Rect& partnerUsable);
 
+    // ---- Workspace apply
+    // Resolves the group's frames on the screen (none: the one under the pointer) and starts the
+    // run, cancelling the one before; returns at once. The completion runs once, at the end of a
+    // run that was not cancelled.
+    void applyGroup(const WorkspaceGroup& group, std::optional<Screen> screen, bool relaunch,
+                    ApplyCompletion completion = {});
+
+    // Applications and processes.
+    static std::vector<RunningApplication>
+    activationPolicyRegular(const std::vector<RunningApplication>& apps);
+    static std::vector<RunningApplication>
+    activationPolicyOther(const std::vector<RunningApplication>& apps);
+    // Regular instances first, then the others, each in the system's order.
+    std::vector<Pid> sessionPids(std::string_view bundleID);
+    // firstPID, then the bundle's other regular instances.
+    std::vector<Pid> pids(std::string_view bundleID, Pid firstPID);
+    // The instance with a window, launching the application (not waiting for a window) when
+    // none runs; none when it is not installed or does not start.
+    Task<std::optional<RunningApplication>> runningOrLaunchedApp(std::string bundleID,
+                                                                 bool activates);
+    // The largest window of the process in the full window list (other Spaces included).
+    std::optional<std::uint32_t> offSpaceWindowID(Pid pid, const WindowNumberSet& skip,
+                                                  const Rect& screenFrame);
+    // Asks the application for a window: the home folder for the file manager, a reopen for
+    // others. Returns when the request is done, not when a window shows.
+    Task<void> requestNewWindow(RunningApplication application, std::string bundleID,
+                                bool activates);
+
+    // Sessions: signatures, recovery and the waits for new windows.
+    static std::string terminalSessionSignature(const LayoutSlot& slot);
+    static std::string browserSessionSignature(const LayoutSlot& slot);
+    static std::optional<std::string> titleHint(const LayoutSlot& slot);
+    // The window by number among the processes' windows, else pulled from another Space.
+    Task<std::optional<std::pair<Pid, AXElement>>>
+    recoverSessionWindow(std::uint32_t windowID, std::vector<Pid> pids, Rect screenFrame);
+    bool canMoveToActiveSpace(std::uint32_t windowID, Pid pid, const Rect& screenFrame);
+    // A normal window of the process whose title contains the fragment.
+    std::optional<AXElement> window(Pid pid, std::string_view titleContaining,
+                                    const WindowNumberSet& excluding,
+                                    const ElementSet& excludedElements = {});
+    WindowNumberSet windowIDs(std::string_view bundleID);
+    Task<std::optional<TerminalSessionWindow>>
+    waitForNewWindow(std::string bundleID, std::string title, WindowNumberSet excluding,
+                     bool preferTitleMatch, ElementSet excludedElements = {});
+    Task<std::optional<BrowserSessionWindow>>
+    waitForNewBrowserWindow(std::string bundleID, WindowNumberSet excludedWindowIDs,
+                            WindowNumberSet fallbackExcludedWindowIDs, bool requestedNewWindow,
+                            bool coldStart, ElementSet excludedElements = {});
+
     // ---- Outputs
     // Raised whenever the front window or the sticky windows may have moved.
     std::function<void()> onFocusCutoutsChanged = [] {};
@@ -145,7 +205,37 @@ public:
     std::map<Uuid, std::string> slotSessionSignatures;
 
 private:
+    // A slot path's answer: a window for the slot, nothing (the slot is missing), or the run
+    // was cancelled.
+    struct SlotOutcome {
+        std::optional<std::pair<Pid, AXElement>> window;
+        bool cancelled = false;
+        static SlotOutcome chosen(Pid pid, AXElement element) { return {{{pid, element}}, false}; }
+        static SlotOutcome missing() { return {}; }
+        static SlotOutcome stop() { return {std::nullopt, true}; }
+    };
+
     void assertMainThread() const;
+    Task<void> runApply(ApplyRunState state);
+    // false when the run was cancelled.
+    Task<bool> walkSlots(ApplyRunState& state);
+    Task<bool> prepareWindow(ApplyRunState& state, std::size_t slotIndex, Pid pid,
+                             AXElement window);
+    Task<SlotOutcome> terminalSlot(ApplyRunState& state, const LayoutSlot& slot, bool activates);
+    Task<SlotOutcome> browserSlot(ApplyRunState& state, const LayoutSlot& slot, bool activates);
+    Task<SlotOutcome> plainSlot(ApplyRunState& state, const LayoutSlot& slot, bool activates);
+    Task<SlotOutcome> launchFallback(ApplyRunState& state, const LayoutSlot& slot,
+                                     const RunningApplication& instance, bool activates);
+    // Stages after the walk; false when the run was cancelled.
+    Task<bool> finishApply(ApplyRunState& state);
+    void swapDisplays(ApplyRunState& state);
+    Task<bool> placeWindows(ApplyRunState& state);
+    Task<bool> hideOtherWindows(ApplyRunState& state);
+    Task<bool> verifyPlacement(ApplyRunState& state);
+    void recordApply(ApplyRunState& state);
+    void raisePlacedWindows(const ApplyRunState& state);
+    bool isClaimed(const ApplyRunState& state, const AXElement& element);
+
     std::optional<std::string> bundleIDOf(Pid pid);
     // Bound window by number, else the best window of its application.
     std::optional<AXElement> boundWindow(const StickySlotBinding& binding,
@@ -166,6 +256,7 @@ private:
     TaskScope retileTasks_;
     std::optional<bool> spacesAvailable_;
     std::optional<NameSet> excludedBundleIDs_;
+    ApplyServices applyServices_;
 };
 
 } // namespace vantory

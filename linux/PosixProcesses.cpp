@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -87,7 +88,8 @@ bool PosixProcesses::spawnDetached(const std::string& executable,
 
 std::optional<Pid> PosixProcesses::start(const std::string& executable,
                                          const std::vector<std::string>& arguments,
-                                         SpawnOptions options, bool detached) {
+                                         SpawnOptions options, bool detached,
+                                         const std::vector<std::string>& environment) {
     if (executable.empty()) return std::nullopt;
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(executable.c_str()));
@@ -117,12 +119,28 @@ std::optional<Pid> PosixProcesses::start(const std::string& executable,
     sigaddset(&defaults, SIGCHLD);
     posix_spawnattr_setsigdefault(&attr, &defaults);
 
+    // The inherited environment, less the names the options set anew.
+    std::vector<char*> envp;
+    if (!environment.empty()) {
+        auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+        for (char** e = environ; *e; ++e) {
+            const bool replaced =
+                std::any_of(environment.begin(), environment.end(),
+                            [&](const std::string& set) { return nameOf(set) == nameOf(*e); });
+            if (!replaced) envp.push_back(*e);
+        }
+        for (auto& set : environment)
+            envp.push_back(const_cast<char*>(set.c_str()));
+        envp.push_back(nullptr);
+    }
+    char** env = envp.empty() ? environ : envp.data();
+
     pid_t pid = 0;
     // A bare name is looked up on PATH; anything with a slash is taken as it stands.
     const bool search = executable.find('/') == std::string::npos;
-    const int rc =
-        search ? posix_spawnp(&pid, executable.c_str(), &actions, &attr, argv.data(), environ)
-               : posix_spawn(&pid, executable.c_str(), &actions, &attr, argv.data(), environ);
+    const int rc = search
+                       ? posix_spawnp(&pid, executable.c_str(), &actions, &attr, argv.data(), env)
+                       : posix_spawn(&pid, executable.c_str(), &actions, &attr, argv.data(), env);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return std::nullopt;
@@ -206,10 +224,10 @@ void PosixProcesses::keepStatus(Pid pid, ExitStatus status) {
     }
 }
 
-std::optional<Pid> PosixProcesses::spawnDetachedWithPid(const std::string& executable,
-                                                        const std::vector<std::string>& arguments,
-                                                        SpawnOptions options) {
-    return start(executable, arguments, options, true);
+std::optional<Pid> PosixProcesses::spawnDetachedWithPid(
+    const std::string& executable, const std::vector<std::string>& arguments, SpawnOptions options,
+    const std::vector<std::string>& environment) {
+    return start(executable, arguments, options, true, environment);
 }
 
 std::optional<ExitStatus> PosixProcesses::waitForExit(Pid pid, Seconds timeout) {

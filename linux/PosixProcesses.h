@@ -40,10 +40,12 @@ public:
     std::optional<ExitStatus> waitForExit(Pid pid, Seconds timeout) override;
     void terminate(Pid pid) override;
 
-    // A detached child (reaped by us, waited for by nobody), with its pid.
+    // A detached child (reaped by us, waited for by nobody), with its pid. environment holds
+    // "NAME=value" entries added to (or replacing those of) the inherited environment.
     std::optional<Pid> spawnDetachedWithPid(const std::string& executable,
                                             const std::vector<std::string>& arguments,
-                                            SpawnOptions options = {});
+                                            SpawnOptions options = {},
+                                            const std::vector<std::string>& environment = {});
 
     // Detached children not reaped yet, and statuses kept (for tests).
     std::size_t runningDetachedCount();
@@ -52,7 +54,7 @@ public:
 private:
     std::optional<Pid> start(const std::string& executable,
                              const std::vector<std::string>& arguments, SpawnOptions options,
-                             bool detached);
+                             bool detached, const std::vector<std::string>& environment = {});
     void reaperLoop();
     void reap();
     void wake();

@@ -121,13 +121,13 @@ bool X11Accessibility::setAttribute(const AXElement& element, std::string_view a
     if (attribute == ax::position) {
         const Point* p = std::get_if<Point>(&value);
         if (!p) return false;
-        x11::requestOuterPosition(x, c->id, ctx_.toRoot(*p));
+        frames_.setPosition(c->id, ctx_.toRoot(*p));
         return true;
     }
     if (attribute == ax::size) {
         const Size* s = std::get_if<Size>(&value);
         if (!s) return false;
-        x11::requestOuterSize(x, c->id, *s);
+        frames_.setSize(c->id, *s);
         return true;
     }
     if (attribute == ax::minimized) {
@@ -136,7 +136,7 @@ bool X11Accessibility::setAttribute(const AXElement& element, std::string_view a
         if (*b)
             x11::requestMinimize(x, c->id);
         else if (x11::isMinimized(x, c->id))
-            x11::requestActivate(x, c->id);
+            x11::requestRestore(x, c->id); // restored, not activated: the focus stays put
         return true;
     }
     if (attribute == ax::fullScreen) {

@@ -318,6 +318,7 @@ bool SimulatedDesktop::writeWindowAttribute(SimWindow& w, std::string_view name,
     }
     const bool* flag = std::get_if<bool>(&value);
     if (name == ax::minimized && flag) {
+        // Un-minimising shows the window and activates nothing: the focus stays put.
         w.minimized = *flag;
         return true;
     }

@@ -1,0 +1,67 @@
+#include "app/PackPlacement.h"
+
+#include "core/DropAndPackRules.h"
+#include "core/Uuid.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vantory::packing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Names tried before giving up; a folder holding that many copies is not worth more.
+constexpr int maxNumberedNames = 10000;
+
+// 0 when moved, else the errno; EEXIST means the name is taken.
+int moveWithoutReplacing(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // File systems without the no-replace rename: a hard link fails on an existing name too.
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    ::unlink(from.c_str());
+    return 0;
+}
+
+} // namespace
+
+std::optional<ScratchFolder> ScratchFolder::create(const fs::path& parent, std::string_view role) {
+    fs::path path = parent / (".vantory-" + std::string(role) + "-" + Uuid::random().toString());
+    if (::mkdir(path.c_str(), 0700) != 0) return std::nullopt;
+    return ScratchFolder(std::move(path));
+}
+
+ScratchFolder::ScratchFolder(ScratchFolder&& other) noexcept : path_(std::move(other.path_)) {
+    other.path_.clear();
+}
+
+ScratchFolder::~ScratchFolder() {
+    if (path_.empty()) return;
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+std::optional<fs::path> publishWithoutReplacing(const fs::path& file, const fs::path& folder,
+                                                std::string_view stem, std::string_view extension) {
+    for (int n = 1; n <= maxNumberedNames; ++n) {
+        fs::path target = folder / droppack::numberedName(stem, extension, n);
+        int error = moveWithoutReplacing(file, target);
+        if (error == 0) return target;
+        if (error != EEXIST) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::int64_t fileSize(const fs::path& file) {
+    struct stat st;
+    if (::stat(file.c_str(), &st) != 0) return 0;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+} // namespace vantory::packing

@@ -1,0 +1,43 @@
+#pragma once
+
+// How Drop & Pack puts a result beside its sources without ever replacing a file: the result is
+// made in a private folder in the destination folder (same file system, so the last step is a
+// rename), then moved to the first free name, and everything is removed when a step fails.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace vantory::packing {
+
+// A folder only this user may enter (mode 0700), named ".vantory-" + role + "-" + a new UUID,
+// removed with everything in it when this goes away.
+class ScratchFolder {
+public:
+    // none when the parent folder cannot take it.
+    static std::optional<ScratchFolder> create(const std::filesystem::path& parent,
+                                               std::string_view role);
+    ScratchFolder(ScratchFolder&& other) noexcept;
+    ScratchFolder& operator=(ScratchFolder&&) = delete;
+    ScratchFolder(const ScratchFolder&) = delete;
+    ~ScratchFolder();
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    explicit ScratchFolder(std::filesystem::path path) : path_(std::move(path)) {}
+    std::filesystem::path path_;
+};
+
+// Moves file into folder as stem + extension, else "stem 2" + extension, "stem 3" …, whichever is
+// free first; an existing file is never replaced. none when it could not be moved (the file
+// stays where it was).
+std::optional<std::filesystem::path> publishWithoutReplacing(const std::filesystem::path& file,
+                                                             const std::filesystem::path& folder,
+                                                             std::string_view stem,
+                                                             std::string_view extension);
+
+// The size of a file in bytes; 0 when it cannot be read.
+std::int64_t fileSize(const std::filesystem::path& file);
+
+} // namespace vantory::packing

@@ -1,0 +1,122 @@
+#include "app/TacticalActionsEngine.h"
+
+#include "app/CachedAgentScan.h"
+#include "app/WindowEngine.h"
+
+#include <array>
+#include <utility>
+
+namespace vantory {
+
+namespace {
+
+// Tried in this order when no session is known.
+constexpr std::array<std::string_view, 4> fallbackAgentApps{
+    "com.anthropic.claudefordesktop", ghosttyBundleIdentifier, "com.todesktop.230313mzl4w4u92",
+    "com.apple.Terminal"};
+
+} // namespace
+
+TacticalActionsEngine::TacticalActionsEngine(VantoryStore& store, WindowEngine& windowEngine,
+                                             TacticalActionsServices services, AgentScan scan,
+                                             ApplyWorkspace applyWorkspace)
+    : store(store), windowEngine(windowEngine), services_(std::move(services)),
+      applyWorkspace_(std::move(applyWorkspace)), scan_(std::move(scan)) {
+    if (!applyWorkspace_)
+        applyWorkspace_ = [this](const WorkspaceGroup& group) {
+            this->windowEngine.applyGroup(group, std::nullopt, false);
+        };
+    if (!scan_) {
+        // Shared with the scans still running when the engine goes.
+        auto cache = std::make_shared<CachedAgentScan>(services_.agentFolderWatch);
+        scan_ = [cache](const std::filesystem::path& home, WallTime now) {
+            return cache->scan(home, now);
+        };
+    }
+}
+
+TacticalActionsEngine::~TacticalActionsEngine() {
+    agentTimer_.cancel();
+}
+
+void TacticalActionsEngine::start() {
+    agentTimer_.cancel();
+    scheduleAgentScan();
+    agentTimer_ = services_.scheduler.every(agentScanInterval, agentScanTolerance,
+                                            [alive = std::weak_ptr<int>(alive_), this] {
+                                                if (alive.lock()) scheduleAgentScan();
+                                            });
+}
+
+void TacticalActionsEngine::stop() {
+    agentTimer_.cancel();
+}
+
+void TacticalActionsEngine::scheduleAgentScan() {
+    const auto generation = ++scansStarted_;
+    inBackground([scan = scan_, home = services_.home,
+                  now = services_.scheduler.wallNow()] { return scan(home, now); },
+                 [this, generation](std::vector<AgentSessionInfo> sessions) {
+                     publishAgentSessions(generation, std::move(sessions));
+                 });
+}
+
+void TacticalActionsEngine::publishAgentSessions(std::uint64_t generation,
+                                                 std::vector<AgentSessionInfo> sessions) {
+    // Scans may overlap; one that started earlier never replaces what a later one found.
+    if (generation < newestPublishedScan_) return;
+    newestPublishedScan_ = generation;
+    store.setAgentSessions(std::move(sessions));
+}
+
+void TacticalActionsEngine::jumpToAgent() {
+    const auto& sessions = store.agentSessions();
+    if (!sessions.empty()) {
+        focus(sessions.front());
+        return;
+    }
+    for (auto bundleID : fallbackAgentApps) {
+        auto running = runningApplications(services_.applications, bundleID);
+        if (running.empty()) continue;
+        const auto& app = running.front();
+        services_.applications.unhide(app.pid);
+        services_.applications.activate(app.pid);
+        std::string name =
+            app.localizedName && !app.localizedName->empty() ? *app.localizedName : "Agent";
+        toast("Jumped to " + name, "Focused active coding tool", "cpu.fill", "#A78BFA");
+        return;
+    }
+    toast("No Active Agents", "Start Claude Code, Codex or Cursor", "cpu", "#94A3B8");
+}
+
+void TacticalActionsEngine::focus(const AgentSessionInfo& session) {
+    const auto ids = appBundleIdentifiers(session.kind);
+    for (auto bundleID : ids) {
+        auto running = runningApplications(services_.applications, bundleID);
+        if (running.empty()) continue;
+        const auto pid = running.front().pid;
+        services_.applications.unhide(pid);
+        services_.applications.activate(pid);
+        hapticTick();
+        toast(std::string(displayName(session.kind)),
+              session.projectName + " \xC2\xB7 " + std::string(label(session.status)), "cpu.fill",
+              accentHex(session.kind));
+        return;
+    }
+    if (ids.empty()) return;
+    // Installed but not running: launched quietly; a failed launch is not reported.
+    if (auto path = services_.workspace.applicationPath(ids.front()))
+        services_.workspace.openApplication(*path, OpenConfiguration{}, [](OpenResult) {});
+}
+
+void TacticalActionsEngine::hapticTick() {
+    if (store.hapticsEnabled()) services_.haptics.perform(HapticPattern::levelChange);
+}
+
+void TacticalActionsEngine::toast(std::string title, std::string subtitle, std::string_view symbol,
+                                  std::string_view accent) {
+    onToast(ActionToastPayload{Uuid::random(), std::move(title), std::move(subtitle),
+                               std::string(symbol), std::string(accent)});
+}
+
+} // namespace vantory

@@ -1,0 +1,141 @@
+#pragma once
+
+// The one-shot desktop actions of the tactical ring and the menu panel, and the periodic scan for
+// coding-agent sessions. One instance, main thread only. Every outcome the user should learn of
+// leaves as one toast through onToast; background work hands its result back to the main queue
+// and is dropped there when the engine is gone.
+
+#include "app/StoreValues.h"
+#include "app/VantoryStore.h"
+#include "core/AgentVocabulary.h"
+#include "core/MeetingShieldState.h"
+#include "core/WorkspaceModel.h"
+#include "port/AgentFolderWatch.h"
+#include "port/Applications.h"
+#include "port/Archiver.h"
+#include "port/AudioInput.h"
+#include "port/FileReveal.h"
+#include "port/Haptics.h"
+#include "port/ImageCodec.h"
+#include "port/OpenPanel.h"
+#include "port/ProcessStartTimes.h"
+#include "port/Scheduler.h"
+#include "port/Workspace.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace vantory {
+
+class WindowEngine;
+
+struct TacticalActionsServices {
+    Scheduler& scheduler;
+    Applications& applications;
+    Workspace& workspace;
+    Haptics& haptics;
+    AudioInput& audioInput;
+    ProcessStartTimes& processStartTimes;
+    ImageCodec& imageCodec;
+    Archiver& archiver;
+    FileReveal& fileReveal;
+    OpenPanel& openPanel;
+    // Lets a scan reuse what it found in folders that did not change.
+    AgentFolderWatch& agentFolderWatch;
+    // The user's home folder, where the coding agents keep their sessions.
+    std::filesystem::path home;
+};
+
+// Runs off the main thread, possibly several at once.
+using AgentScan =
+    std::function<std::vector<AgentSessionInfo>(const std::filesystem::path& home, WallTime now)>;
+// Applies the meeting workspace; by default WindowEngine::applyGroup on the screen under the
+// pointer, without relaunching sessions and without a completion (so no result toast).
+using ApplyWorkspace = std::function<void(const WorkspaceGroup&)>;
+
+class TacticalActionsEngine {
+public:
+    static constexpr Seconds agentScanInterval{4.0};
+    static constexpr Seconds agentScanTolerance{0.8};
+    static constexpr int packedImageQuality = 78;
+
+    // Empty functions take the defaults: the agent scan through the folder watch, and
+    // WindowEngine::applyGroup.
+    TacticalActionsEngine(VantoryStore& store, WindowEngine& windowEngine,
+                          TacticalActionsServices services, AgentScan scan = {},
+                          ApplyWorkspace applyWorkspace = {});
+    ~TacticalActionsEngine();
+    TacticalActionsEngine(const TacticalActionsEngine&) = delete;
+    TacticalActionsEngine& operator=(const TacticalActionsEngine&) = delete;
+
+    // Scans at once, then every agentScanInterval until stop.
+    void start();
+    // Stops the scans; a scan already running still publishes. Meeting Shield stays as it is.
+    void stop();
+
+    void toggleMeetingShield();
+    // Packs the items, or asks for them first when there are none.
+    void quickDrop(std::vector<std::filesystem::path> urls);
+    void jumpToAgent();
+
+    // Focus Dim (toggleFocusSpotlight, refreshFocusSpotlight, disableFocusSpotlight) and Glass Pin
+    // (startGlassPin) are operations of this engine too; they keep their state beside the
+    // fields below.
+
+    std::function<void(const ActionToastPayload&)> onToast = [](const ActionToastPayload&) {};
+
+    VantoryStore& store;
+    WindowEngine& windowEngine;
+    const MeetingShieldState& meetingShield() const { return meetingShield_; }
+    bool isScanning() const { return agentTimer_.isActive(); }
+
+private:
+    // Agent sessions
+    void scheduleAgentScan();
+    void publishAgentSessions(std::uint64_t generation, std::vector<AgentSessionInfo> sessions);
+    void focus(const AgentSessionInfo& session);
+
+    // Meeting Shield
+    void engageMeetingShield();
+    void releaseMeetingShield(std::vector<ShieldedApplication> hidden, MicrophoneRecord microphone);
+    std::optional<WorkspaceGroup> meetingGroup() const;
+
+    // Drop & Pack
+    void pack(std::vector<std::filesystem::path> urls);
+    void packImage(std::filesystem::path source);
+    void packArchive(std::vector<std::filesystem::path> items);
+
+    void hapticTick();
+    void toast(std::string title, std::string subtitle, std::string_view symbol,
+               std::string_view accent);
+    // Runs work in the background and done on the main queue, unless the engine is gone by then.
+    template <typename Work, typename Done> void inBackground(Work work, Done done);
+
+    TacticalActionsServices services_;
+    ApplyWorkspace applyWorkspace_;
+    AgentScan scan_;
+    MeetingShieldState meetingShield_;
+    // A Meeting Shield toggle waits for the sound server; toggles meanwhile are ignored.
+    bool meetingShieldBusy_ = false;
+    TimerHandle agentTimer_;
+    std::uint64_t scansStarted_ = 0;
+    std::uint64_t newestPublishedScan_ = 0;
+    // Hand-offs hold it weakly: expired once the engine is gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+template <typename Work, typename Done>
+void TacticalActionsEngine::inBackground(Work work, Done done) {
+    runInBackground(
+        services_.scheduler, std::move(work),
+        [alive = std::weak_ptr<int>(alive_), done = std::move(done)](auto result) mutable {
+            if (alive.lock()) done(std::move(result));
+        });
+}
+
+} // namespace vantory

@@ -1,0 +1,260 @@
+#include "tests/app/TacticalTestSupport.h"
+
+#include <fstream>
+#include <optional>
+
+using namespace vantory;
+using namespace vantory::testing;
+
+namespace {
+
+AgentSessionInfo session(std::string id, CodingAgentKind kind, CodingAgentStatus status,
+                         std::string detail = "Active turn") {
+    return {std::move(id), kind, "pivora", std::move(detail), status, WallTime{}};
+}
+
+} // namespace
+
+TEST_F(TacticalTest, ScansAtOnceThenEveryFourSecondsAndNeverAfterStop) {
+    scanResult = {session("claude-a", CodingAgentKind::claudeCode, CodingAgentStatus::working)};
+    engine->start();
+    scheduler.runUntilIdle();
+    EXPECT_EQ(scansRun, 1);
+    EXPECT_EQ(store->agentSessions(), scanResult);
+    scheduler.advance(Seconds{3.9});
+    EXPECT_EQ(scansRun, 1);
+    scheduler.advance(Seconds{0.1});
+    EXPECT_EQ(scansRun, 2);
+    scheduler.advance(Seconds{8});
+    EXPECT_EQ(scansRun, 4);
+    engine->stop();
+    EXPECT_FALSE(engine->isScanning());
+    scheduler.advance(Seconds{60});
+    EXPECT_EQ(scansRun, 4);
+}
+
+TEST_F(TacticalTest, OnlyAChangedListIsPublished) {
+    scanResult = {session("claude-a", CodingAgentKind::claudeCode, CodingAgentStatus::working)};
+    engine->start();
+    scheduler.runUntilIdle();
+    EXPECT_EQ(sessionNotifications, 1);
+    scheduler.advance(Seconds{4});
+    EXPECT_EQ(sessionNotifications, 1) << "an equal list is not announced";
+    scanResult[0].detail = "Recent session";
+    scheduler.advance(Seconds{4});
+    EXPECT_EQ(sessionNotifications, 2);
+    scanResult.clear();
+    scheduler.advance(Seconds{4});
+    EXPECT_EQ(sessionNotifications, 3) << "an empty list is published like any other";
+    EXPECT_TRUE(store->agentSessions().empty());
+}
+
+TEST_F(TacticalTest, OverlappingScansNeverPublishAnOlderResultOverANewerOne) {
+    DeferredBackgroundScheduler deferred(scheduler);
+    makeEngine(deferred);
+    const auto older =
+        std::vector{session("claude-old", CodingAgentKind::claudeCode, CodingAgentStatus::working)};
+    const auto newer =
+        std::vector{session("codex-new", CodingAgentKind::codex, CodingAgentStatus::needsInput)};
+    const auto newest =
+        std::vector{session("codex-newest", CodingAgentKind::codex, CodingAgentStatus::idle)};
+    engine->start();
+    scheduler.advance(Seconds{4});
+    ASSERT_EQ(deferred.pendingWork(), 2u);
+    scanResult = newer;
+    deferred.finish(1); // the second scan ends first
+    scheduler.runUntilIdle();
+    EXPECT_EQ(store->agentSessions(), newer);
+    scanResult = older;
+    deferred.finish(0);
+    scheduler.runUntilIdle();
+    EXPECT_EQ(store->agentSessions(), newer);
+    scheduler.advance(Seconds{4});
+    scanResult = newest;
+    deferred.finish(0);
+    scheduler.runUntilIdle();
+    EXPECT_EQ(store->agentSessions(), newest);
+}
+
+TEST_F(TacticalTest, AScanThatEndsAfterTheEngineIsGoneIsDropped) {
+    DeferredBackgroundScheduler deferred(scheduler);
+    makeEngine(deferred);
+    engine->start();
+    engine.reset();
+    scanResult = {session("claude-a", CodingAgentKind::claudeCode, CodingAgentStatus::working)};
+    deferred.finish(0);
+    scheduler.advance(Seconds{10});
+    EXPECT_TRUE(store->agentSessions().empty());
+    EXPECT_EQ(scansRun, 1) << "no timer outlives the engine";
+}
+
+TEST_F(TacticalTest, AScanRunningAtStopStillPublishesOnce) {
+    DeferredBackgroundScheduler deferred(scheduler);
+    makeEngine(deferred);
+    engine->start();
+    engine->stop();
+    scanResult = {session("claude-a", CodingAgentKind::claudeCode, CodingAgentStatus::working)};
+    deferred.finish(0);
+    scheduler.advance(Seconds{10});
+    EXPECT_EQ(store->agentSessions(), scanResult);
+    EXPECT_EQ(deferred.pendingWork(), 0u);
+}
+
+// The jump, by what runs and what the scan found.
+struct JumpApp {
+    const char* bundleID;
+    const char* name;
+};
+struct JumpCase {
+    const char* what;
+    std::optional<AgentSessionInfo> first;
+    std::vector<JumpApp> running;
+    std::vector<const char*> installed;
+    bool haptics;
+    // The application activated, by bundle identifier; empty when none.
+    std::string activated;
+    std::vector<std::string> toast; // empty: no toast
+    bool ticks;
+    std::string opened; // the start of the one "open" log line; empty when nothing opens
+};
+
+std::vector<JumpCase> jumpCases() {
+    const auto claude = session("claude-a", CodingAgentKind::claudeCode,
+                                CodingAgentStatus::needsInput, "Awaiting confirmation");
+    const auto cursor = session("cursor-a", CodingAgentKind::cursor, CodingAgentStatus::idle);
+    return {
+
+        {"the first host of the kind wins",
+         claude,
+         {{"com.apple.Terminal", "Terminal"}, {"com.anthropic.claudefordesktop", "Claude"}},
+         {},
+         true,
+         "com.anthropic.claudefordesktop",
+         {"Claude Code", "pivora \xC2\xB7 WAITING", "cpu.fill", "#FB923C"},
+         true,
+         ""},
+        {"a later host when the first is not running",
+         claude,
+         {{"com.apple.Terminal", "Terminal"}},
+         {},
+         false,
+         "com.apple.Terminal",
+         {"Claude Code", "pivora \xC2\xB7 WAITING", "cpu.fill", "#FB923C"},
+         false,
+         ""},
+        {"an idle first session is taken too; its host is launched quietly",
+         cursor,
+         {{"com.apple.Terminal", "Terminal"}},
+         {"com.todesktop.230313mzl4w4u92"},
+         true,
+         "",
+         {},
+         false,
+         "open com.todesktop.230313mzl4w4u92"},
+        {"a host neither running nor installed: nothing at all, no fallback",
+         cursor,
+         {{"com.apple.Terminal", "Terminal"}},
+         {},
+         true,
+         "",
+         {},
+         false,
+         ""},
+        {"no session: the first fallback that runs, without a tick",
+         std::nullopt,
+         {{"com.apple.Terminal", "Terminal"}, {"com.todesktop.230313mzl4w4u92", ""}},
+         {},
+         true,
+         "com.todesktop.230313mzl4w4u92",
+         {"Jumped to Agent", "Focused active coding tool", "cpu.fill", "#A78BFA"},
+         false,
+         ""},
+        {"no session: Terminal alone",
+         std::nullopt,
+         {{"org.gnome.Nautilus", "Files"}, {"com.apple.Terminal", "Terminal"}},
+         {},
+         true,
+         "com.apple.Terminal",
+         {"Jumped to Terminal", "Focused active coding tool", "cpu.fill", "#A78BFA"},
+         false,
+         ""},
+        {"no session and no fallback",
+         std::nullopt,
+         {{"org.gnome.Nautilus", "Files"}},
+         {},
+         true,
+         "",
+         {"No Active Agents", "Start Claude Code, Codex or Cursor", "cpu", "#94A3B8"},
+         false,
+         ""}};
+}
+
+class JumpTest : public TacticalTest, public ::testing::WithParamInterface<JumpCase> {};
+
+TEST_P(JumpTest, BringsForwardTheRightApplication) {
+    const auto& c = GetParam();
+    for (const auto& app : c.running) {
+        SimAppSpec spec{app.bundleID, std::nullopt};
+        if (*app.name) spec.name = app.name;
+        desktop.hide(desktop.addApplication(spec));
+    }
+    for (const auto* bundleID : c.installed) {
+        SimInstalledApp installed;
+        installed.app = {bundleID, "App", ActivationPolicy::regular, "/opt/agent"};
+        desktop.installApplication(installed);
+    }
+    store->setHapticsEnabled(c.haptics);
+    if (c.first)
+        store->setAgentSessions(
+            {*c.first, session("codex-b", CodingAgentKind::codex, CodingAgentStatus::idle)});
+    desktop.clearEventLog();
+    engine->jumpToAgent();
+    scheduler.runUntilIdle();
+
+    std::string activated;
+    for (const auto& line : desktop.eventLog("activate "))
+        for (const auto& app : desktop.runningApplications())
+            if (line == "activate " + std::to_string(app.pid)) activated = *app.bundleID;
+    EXPECT_EQ(activated, c.activated);
+    if (!c.activated.empty()) {
+        EXPECT_EQ(desktop.eventLog("unhide").size(), 1u);
+    }
+    if (c.toast.empty()) {
+        EXPECT_TRUE(toasts.empty());
+    } else {
+        ASSERT_EQ(toasts.size(), 1u);
+        EXPECT_EQ(texts(toasts[0]), c.toast);
+    }
+    EXPECT_EQ(haptics(), c.ticks ? 1u : 0u);
+    auto opens = desktop.eventLog("open ");
+    if (c.opened.empty()) {
+        EXPECT_TRUE(opens.empty());
+    } else {
+        EXPECT_TRUE(opens.size() == 1 && opens[0].starts_with(c.opened)) << opens.size();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Jump, JumpTest, ::testing::ValuesIn(jumpCases()));
+
+TEST_F(TacticalTest, EveryToastHasItsOwnID) {
+    engine->jumpToAgent();
+    engine->jumpToAgent();
+    ASSERT_EQ(toasts.size(), 2u);
+    EXPECT_NE(toasts[0].id, toasts[1].id);
+}
+
+TEST_F(TacticalTest, TheDefaultScanReadsTheHomeFolder) {
+    engine = std::make_unique<TacticalActionsEngine>(
+        *store, *windowEngine,
+        TacticalActionsServices{scheduler, desktop, desktop, desktop, audio, startTimes, codec,
+                                archiver, reveal, openPanel, folderWatch, root / "home"});
+    const auto transcript = root / "home/.claude/projects/-home-dev-pivora/s1.jsonl";
+    std::filesystem::create_directories(transcript.parent_path());
+    { std::ofstream(transcript) << R"({"stop_reason":"end_turn"})"; }
+    std::filesystem::last_write_time(transcript, std::filesystem::file_time_type::clock::now());
+    engine->start();
+    scheduler.runUntilIdle();
+    ASSERT_EQ(store->agentSessions().size(), 1u);
+    EXPECT_EQ(store->agentSessions()[0].id, "claude-s1");
+    EXPECT_EQ(store->agentSessions()[0].projectName, "pivora");
+}
