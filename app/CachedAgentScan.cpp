@@ -37,7 +37,8 @@ std::vector<AgentSessionInfo> CachedAgentScan::scan(const std::filesystem::path&
     // Files the scan left out for their age can only come back when the clock goes back.
     const bool reuse = home_ == home && now >= lastNow_;
     const std::array<bool, 3> changed{changes.claude, changes.codex, changes.antigravity};
-    using Scan = std::vector<AgentSessionInfo> (*)(const std::filesystem::path&, WallTime);
+    using Scan =
+        std::vector<AgentSessionInfo> (*)(FileTree&, const std::filesystem::path&, WallTime);
     static constexpr std::array<Scan, 3> scans{&AgentLogScanner::claudeSessions,
                                                &AgentLogScanner::codexSessions,
                                                &AgentLogScanner::antigravitySessions};
@@ -46,7 +47,7 @@ std::vector<AgentSessionInfo> CachedAgentScan::scan(const std::filesystem::path&
         auto& source = sources_[i];
         if (!reuse || changed[i] || !source.valid ||
             crossesAgeLimit(source.sessions, lastNow_, now)) {
-            source.sessions = scans[i](home, now);
+            source.sessions = scans[i](files_, home, now);
             source.valid = true;
             ++sourceScans_;
         }

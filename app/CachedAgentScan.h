@@ -9,6 +9,7 @@
 
 #include "core/AgentVocabulary.h"
 #include "port/AgentFolderWatch.h"
+#include "port/FileTree.h"
 #include "port/Scheduler.h"
 
 #include <array>
@@ -21,7 +22,7 @@ namespace vantory {
 
 class CachedAgentScan {
 public:
-    explicit CachedAgentScan(AgentFolderWatch& watch) : watch_(watch) {}
+    CachedAgentScan(AgentFolderWatch& watch, FileTree& files) : watch_(watch), files_(files) {}
 
     // Thread-safe; overlapping calls run one after the other.
     std::vector<AgentSessionInfo> scan(const std::filesystem::path& home, WallTime now);
@@ -36,6 +37,7 @@ private:
     };
 
     AgentFolderWatch& watch_;
+    FileTree& files_;
     mutable std::mutex mutex_;
     std::optional<std::filesystem::path> home_;
     WallTime lastNow_{};

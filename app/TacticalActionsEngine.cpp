@@ -28,7 +28,8 @@ TacticalActionsEngine::TacticalActionsEngine(VantoryStore& store, WindowEngine& 
         };
     if (!scan_) {
         // Shared with the scans still running when the engine goes.
-        auto cache = std::make_shared<CachedAgentScan>(services_.agentFolderWatch);
+        auto cache =
+            std::make_shared<CachedAgentScan>(services_.agentFolderWatch, services_.agentFiles);
         scan_ = [cache](const std::filesystem::path& home, WallTime now) {
             return cache->scan(home, now);
         };

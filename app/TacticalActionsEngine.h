@@ -15,6 +15,7 @@
 #include "port/Archiver.h"
 #include "port/AudioInput.h"
 #include "port/FileReveal.h"
+#include "port/FileTree.h"
 #include "port/Haptics.h"
 #include "port/ImageCodec.h"
 #include "port/OpenPanel.h"
@@ -47,6 +48,8 @@ struct TacticalActionsServices {
     OpenPanel& openPanel;
     // Lets a scan reuse what it found in folders that did not change.
     AgentFolderWatch& agentFolderWatch;
+    // What the scan reads the coding agents' folders through.
+    FileTree& agentFiles;
     // The user's home folder, where the coding agents keep their sessions.
     std::filesystem::path home;
 };

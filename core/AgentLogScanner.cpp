@@ -1,15 +1,9 @@
 #include "core/AgentLogScanner.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
-#include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <limits>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace vantory::AgentLogScanner {
@@ -34,27 +28,9 @@ double ageSeconds(Date now, Date date) {
     return std::chrono::duration<double>(Date::duration(diff)).count();
 }
 
-// File times reach far beyond what the clock holds; clamp instead of overflowing.
-Date dateFrom(const struct timespec& ts) {
-    using std::chrono::duration_cast;
-    constexpr auto maxSeconds =
-        duration_cast<std::chrono::seconds>(Date::duration::max()).count() - 1;
-    if (ts.tv_sec > maxSeconds) return Date::max();
-    if (ts.tv_sec < -maxSeconds) return distantPast;
-    return Date(duration_cast<Date::duration>(std::chrono::seconds(ts.tv_sec)) +
-                duration_cast<Date::duration>(std::chrono::nanoseconds(ts.tv_nsec)));
-}
-
-Date dateAt(int dirFd, const char* name, bool* isDirectory = nullptr) {
-    struct stat st;
-    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return distantPast;
-    if (isDirectory) *isDirectory = S_ISDIR(st.st_mode);
-    return dateFrom(st.st_mtim);
-}
-
-bool isHidden(std::string_view name) {
-    return name.empty() || name.front() == '.';
-}
+using Entry = FileTree::Entry;
+using EntryType = FileTree::EntryType;
+using Folder = std::unique_ptr<FileTree::Folder>;
 
 // The path extension is exactly "jsonl"; hidden names never get here.
 bool isTranscriptName(std::string_view name) {
@@ -65,60 +41,15 @@ std::string_view stem(std::string_view name) {
     return name.substr(0, name.size() - transcriptExtension.size());
 }
 
-struct Entry {
-    std::string name;
-    unsigned char type; // DT_* from the listing; DT_UNKNOWN where the file system gives none
-};
-
-// A folder read straight with getdents64: opendir would add an fstat and an fcntl per folder,
-// a tenth of all the system calls of a scan.
-class Directory {
-public:
-    // Opens a folder relative to parentFd; O_NOFOLLOW in extraFlags refuses a symbolic link.
-    Directory(int parentFd, const char* name, int extraFlags = 0)
-        : fd_(::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extraFlags)) {}
-    ~Directory() { close(); }
-    Directory(Directory&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Directory(const Directory&) = delete;
-    Directory& operator=(const Directory&) = delete;
-    Directory& operator=(Directory&&) = delete;
-
-    void close() {
-        if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-    }
-
-    explicit operator bool() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
-
-    // Non-hidden entries sorted by name, so that ties come out the same on every run; none when
-    // the listing fails part way.
-    std::optional<std::vector<Entry>> list() const {
-        std::vector<Entry> entries;
-        alignas(dirent64) char buffer[32 * 1024];
-        for (;;) {
-            ssize_t n = ::getdents64(fd_, buffer, sizeof buffer);
-            if (n < 0) return std::nullopt;
-            if (n == 0) break;
-            for (ssize_t offset = 0; offset < n;) {
-                const char* record = buffer + offset;
-                unsigned short length;
-                std::memcpy(&length, record + offsetof(dirent64, d_reclen), sizeof length);
-                if (length == 0) return std::nullopt;
-                unsigned char type;
-                std::memcpy(&type, record + offsetof(dirent64, d_type), sizeof type);
-                std::string_view name(record + offsetof(dirent64, d_name));
-                if (!isHidden(name)) entries.push_back({std::string(name), type});
-                offset += length;
-            }
-        }
-        std::sort(entries.begin(), entries.end(),
-                  [](const Entry& a, const Entry& b) { return a.name < b.name; });
-        return entries;
-    }
-
-private:
-    int fd_ = -1;
-};
+// The visible entries sorted by name, so that ties come out the same on every run; none when
+// the listing fails part way.
+std::optional<std::vector<Entry>> visibleEntries(FileTree::Folder& folder) {
+    auto entries = folder.list();
+    if (!entries) return std::nullopt;
+    std::sort(entries->begin(), entries->end(),
+              [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    return entries;
+}
 
 std::string rootPath(const std::filesystem::path& home, std::string_view relative) {
     return (home / relative).string();
@@ -215,99 +146,99 @@ AgentSessionInfo claudeSession(std::string_view fileName, std::string_view folde
 // Depth-first, in name order, as an enumerator that skips hidden entries, does not descend into
 // symbolic links and carries on past folders it cannot read. A folder is closed before its
 // subfolders are opened, so that a deep tree cannot use up the process's file descriptors.
-void walkCodex(Directory dir, std::string& path, Date now, std::vector<DatedFile>& kept) {
+void walkCodex(FileTree& files, Folder dir, std::string& path, Date now,
+               std::vector<DatedFile>& kept) {
     std::vector<std::pair<std::string, std::optional<Date>>> steps; // a folder, or a recent file
     {
-        auto entries = dir.list();
+        auto entries = visibleEntries(*dir);
         if (!entries) return;
         for (auto& e : *entries) {
-            bool descend = e.type == DT_DIR;
+            bool descend = e.type == EntryType::folder;
             if (isTranscriptName(e.name) && !descend) {
-                bool isDirectory = false;
-                Date date = dateAt(dir.fd(), e.name.c_str(), &isDirectory);
-                if (isDirectory)
+                const auto info = dir->info(e.name);
+                if (info.isFolder)
                     descend = true;
-                else if (ageSeconds(now, date) <= maxSessionAge)
-                    steps.emplace_back(std::move(e.name), date);
-            } else if (e.type == DT_UNKNOWN) {
-                struct stat st;
-                descend = ::fstatat(dir.fd(), e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                          S_ISDIR(st.st_mode);
+                else if (ageSeconds(now, info.date) <= maxSessionAge)
+                    steps.emplace_back(std::move(e.name), info.date);
+            } else if (e.type == EntryType::unknown) {
+                descend = dir->info(e.name).isFolder;
             }
             if (descend) steps.emplace_back(std::move(e.name), std::nullopt);
         }
-        dir.close();
+        dir.reset();
     }
     for (auto& [name, date] : steps) {
         auto size = path.size();
         path.append(1, '/').append(name);
-        if (date)
+        if (date) {
             kept.emplace_back(path, *date);
-        else
-            walkCodex(Directory(AT_FDCWD, path.c_str(), O_NOFOLLOW), path, now, kept);
+        } else if (auto sub = files.openFolder(path, false)) {
+            walkCodex(files, std::move(sub), path, now, kept);
+        }
         path.resize(size);
     }
 }
 
 } // namespace
 
-std::vector<AgentSessionInfo> scan(const std::filesystem::path& home, Date now) {
-    auto result = claudeSessions(home, now);
-    auto codex = codexSessions(home, now);
-    auto antigravity = antigravitySessions(home, now);
+std::vector<AgentSessionInfo> scan(FileTree& files, const std::filesystem::path& home, Date now) {
+    auto result = claudeSessions(files, home, now);
+    auto codex = codexSessions(files, home, now);
+    auto antigravity = antigravitySessions(files, home, now);
     result.insert(result.end(), codex.begin(), codex.end());
     result.insert(result.end(), antigravity.begin(), antigravity.end());
     sortSessions(result);
     return result;
 }
 
-std::vector<AgentSessionInfo> claudeSessions(const std::filesystem::path& home, Date now) {
+std::vector<AgentSessionInfo> claudeSessions(FileTree& files, const std::filesystem::path& home,
+                                             Date now) {
     std::vector<AgentSessionInfo> sessions;
     const std::string root = rootPath(home, claudeRoot);
-    Directory rootDir(AT_FDCWD, root.c_str());
+    auto rootDir = files.openFolder(root, true);
     if (!rootDir) return sessions;
-    auto projects = rootDir.list();
+    auto projects = visibleEntries(*rootDir);
     if (!projects) return sessions;
     for (const auto& project : *projects) {
         // Only folders (or links that may lead to one) can be listed.
-        if (project.type != DT_DIR && project.type != DT_LNK && project.type != DT_UNKNOWN)
-            continue;
-        Directory dir(rootDir.fd(), project.name.c_str());
+        if (project.type == EntryType::other) continue;
+        auto dir = rootDir->open(project.name);
         if (!dir) continue;
-        auto entries = dir.list();
+        auto entries = visibleEntries(*dir);
         if (!entries) continue;
         const Entry* newest = nullptr;
         Date newestDate = distantPast;
         for (const auto& e : *entries) {
-            if (e.type == DT_DIR || !isTranscriptName(e.name)) continue;
-            bool isDirectory = false;
-            Date date = dateAt(dir.fd(), e.name.c_str(), &isDirectory);
-            if (isDirectory) continue;
-            if (!newest || newestDate < date) newest = &e, newestDate = date;
+            if (e.type == EntryType::folder || !isTranscriptName(e.name)) continue;
+            const auto info = dir->info(e.name);
+            if (info.isFolder) continue;
+            if (!newest || newestDate < info.date) newest = &e, newestDate = info.date;
         }
         if (!newest) continue;
         double age = ageSeconds(now, newestDate);
         if (age > maxSessionAge) continue;
-        auto tail = readTail(join(join(root, project.name), newest->name), transcriptTailBytes);
+        auto tail =
+            readTail(files, join(join(root, project.name), newest->name), transcriptTailBytes);
         sessions.push_back(
             claudeSession(newest->name, project.name, classifyTranscript(tail, age), newestDate));
     }
     return sessions;
 }
 
-std::vector<AgentSessionInfo> codexSessions(const std::filesystem::path& home, Date now) {
+std::vector<AgentSessionInfo> codexSessions(FileTree& files, const std::filesystem::path& home,
+                                            Date now) {
     std::vector<AgentSessionInfo> sessions;
     std::string root = rootPath(home, codexRoot);
     // The root itself may be a link; only the folders below it are never followed.
-    Directory rootDir(AT_FDCWD, root.c_str());
+    auto rootDir = files.openFolder(root, true);
     if (!rootDir) return sessions;
     std::vector<DatedFile> kept;
-    walkCodex(std::move(rootDir), root, now, kept);
+    walkCodex(files, std::move(rootDir), root, now, kept);
     sortFilesNewestFirst(kept);
     if (kept.size() > codexSessionLimit) kept.resize(codexSessionLimit);
     for (const auto& [file, date] : kept) {
         double age = ageSeconds(now, date);
-        auto status = classifyTranscript(readTail(file, transcriptTailBytes), age);
+        auto status = classifyTranscript(readTail(files, file, transcriptTailBytes), age);
         std::string name = file.filename().string();
         sessions.push_back(
             {"codex-" + decodeLossy(stem(name)), CodingAgentKind::codex, "Codex Session",
@@ -317,16 +248,17 @@ std::vector<AgentSessionInfo> codexSessions(const std::filesystem::path& home, D
     return sessions;
 }
 
-std::vector<AgentSessionInfo> antigravitySessions(const std::filesystem::path& home, Date now) {
+std::vector<AgentSessionInfo> antigravitySessions(FileTree& files,
+                                                  const std::filesystem::path& home, Date now) {
     std::vector<AgentSessionInfo> sessions;
     const std::string root = rootPath(home, antigravityRoot);
-    Directory rootDir(AT_FDCWD, root.c_str());
+    auto rootDir = files.openFolder(root, true);
     if (!rootDir) return sessions;
-    auto entries = rootDir.list();
+    auto entries = visibleEntries(*rootDir);
     if (!entries) return sessions;
     std::vector<DatedFile> kept;
     for (const auto& e : *entries) {
-        Date date = dateAt(rootDir.fd(), e.name.c_str());
+        Date date = rootDir->info(e.name).date;
         if (ageSeconds(now, date) <= maxSessionAge) kept.emplace_back(e.name, date);
     }
     sortFilesNewestFirst(kept);
@@ -366,34 +298,12 @@ std::string projectName(std::string_view folderName) {
     return std::string(hyphen == std::string_view::npos ? rest : rest.substr(hyphen + 1));
 }
 
-std::string readTail(const std::filesystem::path& file, std::size_t maxBytes) {
-    // Non-blocking, so that a FIFO named like a transcript cannot stall the scan.
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return {};
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st;
-    // Reading anything but a regular file could block or take another program's data.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
-    auto length = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
-    std::size_t start = length > maxBytes ? length - maxBytes : 0;
-    std::string bytes(std::min(maxBytes, length - start), '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        ssize_t n =
-            ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(start + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    bytes.resize(got);
-    return decodeLossy(bytes);
+std::string readTail(FileTree& files, const std::filesystem::path& file, std::size_t maxBytes) {
+    return decodeLossy(files.readTail(file.string(), maxBytes));
 }
 
-Date modificationDate(const std::filesystem::path& item) {
-    return dateAt(AT_FDCWD, item.c_str());
+Date modificationDate(FileTree& files, const std::filesystem::path& item) {
+    return files.info(item.string()).date;
 }
 
 void sortFilesNewestFirst(std::vector<DatedFile>& files) {

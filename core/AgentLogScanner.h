@@ -2,11 +2,13 @@
 
 // Finds the recent sessions of the coding-agent tools (Claude Code, Codex, Antigravity) from the
 // files they keep under a home folder, gives each a status from its age and transcript tail, and
-// returns them most urgent first. Stateless and read-only: it sees only the file system and the
+// returns them most urgent first. Stateless and read-only: it sees only the file tree and the
 // "now" it is handed, so any thread may call it, also several at once. Nothing here throws for a
-// file-system problem; a problem only removes sessions.
+// file-system problem; a problem only removes sessions. The rules are here; the file system is
+// reached through the FileTree interface (linux/LinuxFileTree on Linux).
 
 #include "core/AgentVocabulary.h"
+#include "port/FileTree.h"
 
 #include <chrono>
 #include <cstddef>
@@ -18,7 +20,7 @@
 
 namespace vantory::AgentLogScanner {
 
-using Date = std::chrono::system_clock::time_point;
+using Date = FileTree::Date;
 
 // Seconds; every limit includes its bound.
 inline constexpr double maxSessionAge = 14400;
@@ -27,16 +29,19 @@ inline constexpr double recentWindow = 180;
 inline constexpr std::size_t transcriptTailBytes = 4096;
 
 // The date of an item whose modification date cannot be read: older than any limit.
-inline constexpr Date distantPast = Date::min();
+inline constexpr Date distantPast = FileTree::unknownDate;
 
 // Every session of the three sources, sorted by sortSessions.
-std::vector<AgentSessionInfo> scan(const std::filesystem::path& home, Date now);
+std::vector<AgentSessionInfo> scan(FileTree& files, const std::filesystem::path& home, Date now);
 // One session per project folder whose newest transcript is recent, in folder-name order.
-std::vector<AgentSessionInfo> claudeSessions(const std::filesystem::path& home, Date now);
+std::vector<AgentSessionInfo> claudeSessions(FileTree& files, const std::filesystem::path& home,
+                                             Date now);
 // At most two, newest first.
-std::vector<AgentSessionInfo> codexSessions(const std::filesystem::path& home, Date now);
+std::vector<AgentSessionInfo> codexSessions(FileTree& files, const std::filesystem::path& home,
+                                            Date now);
 // At most two, newest first; classified by age alone.
-std::vector<AgentSessionInfo> antigravitySessions(const std::filesystem::path& home, Date now);
+std::vector<AgentSessionInfo> antigravitySessions(FileTree& files,
+                                                  const std::filesystem::path& home, Date now);
 
 // `age` in seconds, negative for a date after now.
 CodingAgentStatus classifyTranscript(std::string_view tail, double age);
@@ -44,9 +49,9 @@ CodingAgentStatus classifyTranscript(std::string_view tail, double age);
 std::string projectName(std::string_view folderName);
 // The last maxBytes bytes of a regular file as UTF-8, each invalid or cut sequence replaced by
 // U+FFFD; empty when the file cannot be read or is not a regular file.
-std::string readTail(const std::filesystem::path& file, std::size_t maxBytes);
+std::string readTail(FileTree& files, const std::filesystem::path& file, std::size_t maxBytes);
 // The item's own modification date (a symbolic link is not followed), or distantPast.
-Date modificationDate(const std::filesystem::path& item);
+Date modificationDate(FileTree& files, const std::filesystem::path& item);
 
 using DatedFile = std::pair<std::filesystem::path, Date>;
 // Stable: newest first, equal dates keep their order.

@@ -4,6 +4,7 @@
 #include "app/CachedAgentScan.h"
 #include "core/AgentLogScanner.h"
 #include "linux/InotifyAgentFolderWatch.h"
+#include "linux/LinuxFileTree.h"
 
 #include "tests/support/HeavyAgentHome.h"
 
@@ -29,19 +30,21 @@ BuiltHome& builtHome() {
 }
 
 void BM_FullScan(benchmark::State& state) {
+    LinuxFileTree files;
     auto& built = builtHome();
-    if (AgentLogScanner::scan(built.folder.path(), kNow) != built.home.expected) {
+    if (AgentLogScanner::scan(files, built.folder.path(), kNow) != built.home.expected) {
         state.SkipWithError("scan differs from the generated home's expectation");
         return;
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(AgentLogScanner::scan(built.folder.path(), kNow));
+        benchmark::DoNotOptimize(AgentLogScanner::scan(files, built.folder.path(), kNow));
 }
 
 void BM_UnchangedScan(benchmark::State& state) {
+    LinuxFileTree files;
     auto& built = builtHome();
     InotifyAgentFolderWatch watch;
-    CachedAgentScan cache(watch);
+    CachedAgentScan cache(watch, files);
     if (cache.scan(built.folder.path(), kNow) != built.home.expected) {
         state.SkipWithError("first cached scan differs from the expectation");
         return;
@@ -50,7 +53,8 @@ void BM_UnchangedScan(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(cache.scan(built.folder.path(), kNow));
     if (cache.sourceScans() != fullScans ||
-        cache.scan(built.folder.path(), kNow) != AgentLogScanner::scan(built.folder.path(), kNow))
+        cache.scan(built.folder.path(), kNow) !=
+            AgentLogScanner::scan(files, built.folder.path(), kNow))
         state.SkipWithError("an unchanged home was scanned again or differs from a full scan");
     state.counters["watches"] = static_cast<double>(watch.watchCount());
 }

@@ -8,6 +8,7 @@
 #include "app/WindowEngine.h"
 #include "core/AgentLogScanner.h"
 #include "linux/InotifyAgentFolderWatch.h"
+#include "linux/LinuxFileTree.h"
 #include "sim/SimulatedAudioInput.h"
 #include "sim/SimulatedDesktop.h"
 #include "sim/SimulatedPacking.h"
@@ -62,11 +63,16 @@ void BM_IdleEngine(benchmark::State& state) {
         TempFolder support;
         VantoryStore store({scheduler, desktop, desktop, support.path(), {}});
         WindowEngine windowEngine(store, desktop.ports());
+        LinuxFileTree files;
         AgentScan scan;
-        if (!cached) scan = AgentLogScanner::scan;
+        if (!cached)
+            scan = [&files](const std::filesystem::path& home, WallTime now) {
+                return AgentLogScanner::scan(files, home, now);
+            };
         TacticalActionsEngine engine(store, windowEngine,
                                      {scheduler, desktop, desktop, desktop, audio, startTimes,
-                                      codec, archiver, reveal, openPanel, watch, folder.path()},
+                                      codec, archiver, reveal, openPanel, watch, files,
+                                      folder.path()},
                                      scan);
         engine.start();
         // The first scan reads everything; the idle stretch starts once it has been published.

@@ -1,5 +1,6 @@
 #include "app/CachedAgentScan.h"
 #include "core/AgentLogScanner.h"
+#include "linux/LinuxFileTree.h"
 #include "sim/SimulatedAgentFolderWatch.h"
 #include "tests/support/HeavyAgentHome.h"
 
@@ -31,13 +32,14 @@ protected:
         auto now = kNow + std::chrono::duration_cast<Date::duration>(
                               std::chrono::duration<double>(secondsLater));
         auto cached = cache.scan(home.path(), now);
-        EXPECT_EQ(cached, AgentLogScanner::scan(home.path(), now)) << "at +" << secondsLater;
+        EXPECT_EQ(cached, AgentLogScanner::scan(files, home.path(), now)) << "at +" << secondsLater;
         return cached;
     }
 
     TempFolder home;
     SimulatedAgentFolderWatch watch;
-    CachedAgentScan cache{watch};
+    LinuxFileTree files;
+    CachedAgentScan cache{watch, files};
 };
 
 } // namespace

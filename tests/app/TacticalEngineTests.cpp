@@ -247,7 +247,8 @@ TEST_F(TacticalTest, TheDefaultScanReadsTheHomeFolder) {
     engine = std::make_unique<TacticalActionsEngine>(
         *store, *windowEngine,
         TacticalActionsServices{scheduler, desktop, desktop, desktop, audio, startTimes, codec,
-                                archiver, reveal, openPanel, folderWatch, root / "home"});
+                                archiver, reveal, openPanel, folderWatch, agentFiles,
+                                root / "home"});
     const auto transcript = root / "home/.claude/projects/-home-dev-pivora/s1.jsonl";
     std::filesystem::create_directories(transcript.parent_path());
     { std::ofstream(transcript) << R"({"stop_reason":"end_turn"})"; }

@@ -6,6 +6,7 @@
 #include "app/TacticalActionsEngine.h"
 #include "app/VantoryStore.h"
 #include "app/WindowEngine.h"
+#include "linux/LinuxFileTree.h"
 #include "port/ManualScheduler.h"
 #include "sim/SimulatedAgentFolderWatch.h"
 #include "sim/SimulatedAudioInput.h"
@@ -84,7 +85,8 @@ protected:
         engine = std::make_unique<TacticalActionsEngine>(
             *store, *windowEngine,
             TacticalActionsServices{engineScheduler, desktop, desktop, desktop, audio, startTimes,
-                                    codec, archiver, reveal, openPanel, folderWatch, root / "home"},
+                                    codec, archiver, reveal, openPanel, folderWatch, agentFiles,
+                                    root / "home"},
             [this](const std::filesystem::path& home, WallTime) {
                 ++scansRun;
                 EXPECT_EQ(home, root / "home");
@@ -105,6 +107,7 @@ protected:
     SimulatedFileReveal reveal;
     SimulatedOpenPanel openPanel{scheduler};
     SimulatedAgentFolderWatch folderWatch;
+    LinuxFileTree agentFiles;
     std::filesystem::path root;
     std::unique_ptr<VantoryStore> store;
     std::unique_ptr<WindowEngine> windowEngine;

@@ -4,6 +4,7 @@
 #include "app/CachedAgentScan.h"
 #include "core/AgentLogScanner.h"
 #include "linux/InotifyAgentFolderWatch.h"
+#include "linux/LinuxFileTree.h"
 #include "tests/support/HeavyAgentHome.h"
 
 #include <gtest/gtest.h>
@@ -22,14 +23,14 @@ protected:
     void SetUp() override {
         auto spec = HeavyAgentHomeSpec::tenthSize();
         buildHeavyAgentHome(home.path(), kNow, spec);
-        ASSERT_EQ(cache.scan(home.path(), kNow), AgentLogScanner::scan(home.path(), kNow));
+        ASSERT_EQ(cache.scan(home.path(), kNow), AgentLogScanner::scan(files, home.path(), kNow));
     }
     // Scans after the change; true when the cached scan read some source again.
     bool rescannedAfter(const std::function<void()>& change) {
         const auto before = cache.sourceScans();
         change();
         auto cached = cache.scan(home.path(), kNow);
-        EXPECT_EQ(cached, AgentLogScanner::scan(home.path(), kNow));
+        EXPECT_EQ(cached, AgentLogScanner::scan(files, home.path(), kNow));
         return cache.sourceScans() != before;
     }
     fs::path claude() const { return home.path() / ".claude/projects"; }
@@ -38,7 +39,8 @@ protected:
 
     TempFolder home;
     InotifyAgentFolderWatch watch;
-    CachedAgentScan cache{watch};
+    LinuxFileTree files;
+    CachedAgentScan cache{watch, files};
 };
 
 } // namespace

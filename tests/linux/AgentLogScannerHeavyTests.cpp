@@ -1,4 +1,5 @@
 #include "core/AgentLogScanner.h"
+#include "linux/LinuxFileTree.h"
 
 #include "tests/support/HeavyAgentHome.h"
 
@@ -12,15 +13,16 @@ namespace {
 const Date kNow = Date(std::chrono::seconds(1'893'456'000)) + std::chrono::nanoseconds(987'654'321);
 
 void expectScanMatchesTheGenerator(const HeavyAgentHomeSpec& spec) {
+    LinuxFileTree files;
     TempFolder temp;
     auto home = buildHeavyAgentHome(temp.path(), kNow, spec);
     ASSERT_FALSE(home.expected.empty());
-    auto sessions = AgentLogScanner::scan(temp.path(), kNow);
+    auto sessions = AgentLogScanner::scan(files, temp.path(), kNow);
     ASSERT_EQ(sessions.size(), home.expected.size());
     for (std::size_t i = 0; i < sessions.size(); ++i)
         EXPECT_EQ(sessions[i], home.expected[i]) << i;
     // Nothing is cached: a second scan sees the same home the same way.
-    EXPECT_EQ(AgentLogScanner::scan(temp.path(), kNow), sessions);
+    EXPECT_EQ(AgentLogScanner::scan(files, temp.path(), kNow), sessions);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "core/AgentLogScanner.h"
+#include "linux/LinuxFileTree.h"
 
 #include "tests/support/HeavyAgentHome.h"
 
@@ -12,7 +13,30 @@
 
 using namespace vantory;
 using namespace vantory::agenthome;
-namespace scanner = vantory::AgentLogScanner;
+
+// The scanner on the real file tree, called as the tests have always called it.
+namespace scanner {
+using namespace vantory::AgentLogScanner;
+inline LinuxFileTree files;
+inline auto scan(const fs::path& home, Date now) {
+    return AgentLogScanner::scan(files, home, now);
+}
+inline auto claudeSessions(const fs::path& home, Date now) {
+    return AgentLogScanner::claudeSessions(files, home, now);
+}
+inline auto codexSessions(const fs::path& home, Date now) {
+    return AgentLogScanner::codexSessions(files, home, now);
+}
+inline auto antigravitySessions(const fs::path& home, Date now) {
+    return AgentLogScanner::antigravitySessions(files, home, now);
+}
+inline auto readTail(const fs::path& file, std::size_t maxBytes) {
+    return AgentLogScanner::readTail(files, file, maxBytes);
+}
+inline auto modificationDate(const fs::path& item) {
+    return AgentLogScanner::modificationDate(files, item);
+}
+} // namespace scanner
 
 namespace {
 

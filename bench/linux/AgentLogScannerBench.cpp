@@ -2,6 +2,7 @@
 // is the CPU time of one scan divided by the 4-second interval at which the tactical engine scans.
 
 #include "core/AgentLogScanner.h"
+#include "linux/LinuxFileTree.h"
 
 #include "tests/support/HeavyAgentHome.h"
 
@@ -35,13 +36,14 @@ BuiltHome& builtHome(bool heavy) {
 
 void BM_WarmScan(benchmark::State& state) {
     auto& built = builtHome(state.range(0) == 1);
+    LinuxFileTree files;
     // The first scan warms the caches and checks the answer.
-    if (AgentLogScanner::scan(built.folder.path(), kNow) != built.home.expected) {
+    if (AgentLogScanner::scan(files, built.folder.path(), kNow) != built.home.expected) {
         state.SkipWithError("scan differs from the generated home's expectation");
         return;
     }
     for (auto _ : state) {
-        auto sessions = AgentLogScanner::scan(built.folder.path(), kNow);
+        auto sessions = AgentLogScanner::scan(files, built.folder.path(), kNow);
         benchmark::DoNotOptimize(sessions);
     }
     state.counters["sessions"] = static_cast<double>(built.home.expected.size());
