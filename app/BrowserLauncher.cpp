@@ -189,11 +189,11 @@ Task<bool> BrowserLauncher::launchBrowser(LayoutSlot slot, bool newWindow, bool 
         configuration.activates = activates;
         configuration.hides = false;
         configuration.arguments = std::move(arguments);
-        const OpenResult result =
+        const auto result =
             co_await awaitCallback<OpenResult>([&](std::function<void(OpenResult)> resume) {
                 services_.workspace.openApplication(*app, configuration, std::move(resume));
             });
-        co_return std::holds_alternative<RunningApplication>(result);
+        co_return result&& std::holds_alternative<RunningApplication>(*result);
     }
     const auto executable = services_.workspace.executablePath(*app);
     if (!executable) co_return false;
@@ -208,8 +208,11 @@ Task<bool> BrowserLauncher::runIPCCommand(std::string executable,
     // reaped by the processes service when it ends.
     Processes& processes = services_.processes;
     const Pid child = *pid;
-    const auto status = co_await background(
+    const auto watched = co_await background(
         [&processes, child] { return processes.waitForExit(child, kSecondProcessWatch); });
+    // Cancelled while watching: the command's outcome is unknown.
+    if (!watched) co_return false;
+    const auto& status = *watched;
     co_return !status || status->succeeded();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/TerminalLaunchPlanner.h"
 #include "core/Text.h"
+#include "port/AtomicFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -43,18 +44,6 @@ std::optional<std::string> readWhole(const fs::path& path) {
     return bytes;
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // A URL the desktop can be handed: something before "://" and no white space or controls.
 bool isValidURL(std::string_view url) {
     const auto sep = url.find("://");
@@ -64,8 +53,9 @@ bool isValidURL(std::string_view url) {
     return true;
 }
 
-bool succeeded(const OpenResult& result) {
-    return std::holds_alternative<RunningApplication>(result);
+// No result: the launch was cancelled before the desktop answered.
+bool succeeded(const std::optional<OpenResult>& result) {
+    return result && std::holds_alternative<RunningApplication>(*result);
 }
 
 } // namespace
@@ -92,14 +82,8 @@ LaunchFileWriteResult TerminalLauncher::writeIfChanged(const fs::path& path,
             ::chmod(path.c_str(), st.st_mode & 0777 & mode);
         return LaunchFileWriteResult::unchanged;
     }
-    std::string temp = path.string() + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data()); // made 0600, so nobody else can open it meanwhile
-    if (fd < 0) return LaunchFileWriteResult::failed;
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, contents) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return LaunchFileWriteResult::written;
-    ::unlink(temp.c_str());
-    return LaunchFileWriteResult::failed;
+    if (writeFileAtomically(path, contents, mode)) return LaunchFileWriteResult::failed;
+    return LaunchFileWriteResult::written;
 }
 
 bool TerminalLauncher::writeExecutableScript(const fs::path& path, std::string_view contents) {
@@ -129,7 +113,7 @@ Task<std::optional<std::string>> TerminalLauncher::launch(LayoutSlot slot, bool 
         if (!writeExecutableScript(p->scriptPath, p->scriptContents)) co_return std::nullopt;
         const auto app = workspace_.applicationPath(slot.bundleID);
         if (!app) co_return std::nullopt;
-        const OpenResult result =
+        const auto result =
             co_await awaitCallback<OpenResult>([&](std::function<void(OpenResult)> resume) {
                 workspace_.openDocuments({p->scriptPath}, *app, configuration, std::move(resume));
             });
@@ -143,7 +127,7 @@ Task<std::optional<std::string>> TerminalLauncher::launch(LayoutSlot slot, bool 
         if (!isValidURL(p->launchURI)) co_return std::nullopt;
         // Warp reads a new configuration from disk; give it a moment to see the file.
         if (written == LaunchFileWriteResult::written) co_await sleep(kWarpConfigurationSettle);
-        const OpenResult result =
+        const auto result =
             co_await awaitCallback<OpenResult>([&](std::function<void(OpenResult)> resume) {
                 workspace_.openURLWithConfiguration(p->launchURI, configuration, std::move(resume));
             });
@@ -153,7 +137,7 @@ Task<std::optional<std::string>> TerminalLauncher::launch(LayoutSlot slot, bool 
 
     if (const auto* p = std::get_if<WarpNewWindowURIPlan>(&*plan)) {
         if (!isValidURL(p->uri)) co_return std::nullopt;
-        const OpenResult result =
+        const auto result =
             co_await awaitCallback<OpenResult>([&](std::function<void(OpenResult)> resume) {
                 workspace_.openURLWithConfiguration(p->uri, configuration, std::move(resume));
             });
@@ -172,7 +156,7 @@ Task<std::optional<std::string>> TerminalLauncher::launch(LayoutSlot slot, bool 
         configuration.arguments.push_back("-e");
         configuration.arguments.push_back(*ghostty.scriptPath);
     }
-    const OpenResult result =
+    const auto result =
         co_await awaitCallback<OpenResult>([&](std::function<void(OpenResult)> resume) {
             workspace_.openApplication(*app, configuration, std::move(resume));
         });

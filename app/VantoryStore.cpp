@@ -1,5 +1,7 @@
 #include "app/VantoryStore.h"
 
+#include <cstdio>
+
 #include "app/ObservableProperty.h"
 #include "app/Observation.h"
 #include "core/DefaultWorkspaces.h"
@@ -9,6 +11,7 @@
 #include "core/WorkspaceJson.h"
 
 #include <cassert>
+#include <cstdio>
 
 namespace vantory {
 
@@ -39,7 +42,7 @@ bool storedBoolOrTrue(Settings& settings, const char* key) {
 } // namespace
 
 VantoryStore::VantoryStore(VantoryStoreEnvironment environment)
-    : env_(std::move(environment)), file_(env_.applicationSupport) {
+    : env_(std::move(environment)), file_(env_.applicationSupport, env_.readWorkspaces) {
     accessibilityGranted_ = env_.accessibility.isProcessTrusted();
     isStageManagerEnabled_ =
         env_.settings.foreignBool(stageManagerDomain, stageManagerKey).value_or(false);
@@ -177,13 +180,18 @@ std::optional<WheelSliceModel> VantoryStore::hoveredSlice() const {
 void VantoryStore::readGroupsFromFile() {
     auto result = file_.read();
     if (result.status != WorkspaceFile::ReadStatus::ok) {
-        // A missing file is the first launch; an unreadable one is kept until a save replaces it.
-        if (result.status == WorkspaceFile::ReadStatus::unreadable) file_.markDamaged();
+        // A missing file is the first launch. One that could not be read (permissions, too many
+        // open files, an I/O error) may be whole: it is left alone for this session.
+        if (result.status == WorkspaceFile::ReadStatus::unreadable) {
+            keepFileAsItIs_ = true;
+            reportSaveFailure("it could not be read (" + result.error.message() + ")");
+        }
         groups_ = DefaultWorkspaces::groups();
         return;
     }
     auto decoded = decodeWorkspaces(result.bytes);
     if (!decoded) {
+        // Read but not understood: set aside before the first save replaces it.
         file_.markDamaged();
         groups_ = DefaultWorkspaces::groups();
         return;
@@ -198,7 +206,7 @@ void VantoryStore::readGroupsFromFile() {
         repaired.push_back(LayoutResolver::repairLayout(g));
     if (repaired != *decoded) {
         // The one write-back at launch; it prunes nothing.
-        if (auto body = encodeWorkspaces(repaired)) file_.write(*body, env_.scheduler.wallNow());
+        if (auto body = encodeWorkspaces(repaired)) writeGroups(*body);
     }
     groups_ = std::move(repaired);
 }
@@ -267,14 +275,27 @@ void VantoryStore::deleteGroup(const Uuid& id) {
 
 void VantoryStore::saveGroups() {
     assertMainThread();
+    if (keepFileAsItIs_) return;
     auto body = encodeWorkspaces(groups_);
     if (!body) return;
-    file_.write(*body, env_.scheduler.wallNow()); // a failed write leaves memory as it is
+    writeGroups(*body); // a failed write leaves memory as it is
     std::set<Uuid> slotIDs;
     for (const auto& g : groups_)
         for (const auto& s : g.slots)
             slotIDs.insert(s.id);
     if (env_.pruneLaunchers) env_.pruneLaunchers(slotIDs);
+}
+
+void VantoryStore::writeGroups(std::string_view body) {
+    if (auto error = file_.write(body, env_.scheduler.wallNow()))
+        reportSaveFailure("it could not be written (" + error.message() + ")");
+}
+
+void VantoryStore::reportSaveFailure(const std::string& reason) {
+    // Once: a store that cannot save fails on every edit.
+    if (std::exchange(saveFailureReported_, true)) return;
+    std::fprintf(stderr, "Pivora: the workspaces are not saved to %s: %s\n", file_.path().c_str(),
+                 reason.c_str());
 }
 
 } // namespace vantory

@@ -33,6 +33,8 @@ struct VantoryStoreEnvironment {
     // Deletes the generated terminal launchers of slots that no longer exist; runs after every
     // save that got as far as writing.
     std::function<void(const std::set<Uuid>& activeSlotIDs)> pruneLaunchers;
+    // Reads the workspaces file; empty means the disk (tests substitute failures).
+    WorkspaceFile::Reader readWorkspaces = {};
 };
 
 class VantoryStore : public QObject {
@@ -145,9 +147,15 @@ private:
     void readSettings();
     void settleMeetingGroupID();
     void editGroups(const std::function<void(std::vector<WorkspaceGroup>&)>& edit);
+    void writeGroups(std::string_view body);
+    void reportSaveFailure(const std::string& reason);
 
     VantoryStoreEnvironment env_;
     WorkspaceFile file_;
+    // The file exists but could not be read: it may be whole, so nothing is written over it in
+    // this session.
+    bool keepFileAsItIs_ = false;
+    bool saveFailureReported_ = false;
     WheelPointerState pointerState_;
     GhostPreviewState ghostState_;
 

@@ -55,11 +55,13 @@ Task<std::optional<RunningApplication>> WindowEngine::runningOrLaunchedApp(std::
     configuration.activates = activates;
     configuration.hides = false;
     Workspace& workspace = desktop_.workspace;
-    const OpenResult result =
+    // Empty when the run was cancelled while the launch was under way.
+    const auto result =
         co_await awaitCallback<OpenResult>([&](std::function<void(OpenResult)> resume) {
             workspace.openApplication(*path, configuration, std::move(resume));
         });
-    if (const auto* app = std::get_if<RunningApplication>(&result)) co_return *app;
+    if (!result) co_return std::nullopt;
+    if (const auto* app = std::get_if<RunningApplication>(&*result)) co_return *app;
     co_return std::nullopt;
 }
 
@@ -194,9 +196,8 @@ Task<WindowEngine::SlotOutcome> WindowEngine::launchFallback(ApplyRunState& stat
             co_await applyServices_.browserLauncher->launchBrowser(slot, true, activates);
         if (bool stop = co_await cancelled(); stop) co_return SlotOutcome::stop();
         if (!launched) co_return SlotOutcome::missing();
-        const auto found =
-            co_await waitForNewBrowserWindow(slot.bundleID, std::move(snapshot), focusExclusion,
-                                             true, false, state.claimedElements);
+        const auto found = co_await waitForNewBrowserWindow(
+            slot.bundleID, std::move(snapshot), focusExclusion, true, false, state.claimedElements);
         if (bool stop = co_await cancelled(); stop) co_return SlotOutcome::stop();
         if (!found) co_return SlotOutcome::missing();
         co_return SlotOutcome::chosen(found->pid, found->element);

@@ -56,13 +56,13 @@ void WindowEngine::swapDisplays(ApplyRunState& state) {
     if (!partner) return;
     const std::uint32_t partnerID = displayID(*partner);
     const auto recordedBefore = displayWorkspaces.find(state.targetDisplayID);
-    const std::optional<Uuid> targetWorkspace =
-        recordedBefore != displayWorkspaces.end() ? std::optional(recordedBefore->second.group.id)
-                                                  : std::nullopt;
-    auto moved = moveDisplacedGroup(state.targetDisplayID, partnerID, state.group.id,
-                                    state.claimedWindowIDs, state.targetScreenFrame,
-                                    state.targetUsableFrame,
-                                    usableFrame(*partner, state.primaryScreen));
+    const std::optional<Uuid> targetWorkspace = recordedBefore != displayWorkspaces.end()
+                                                    ? std::optional(recordedBefore->second.group.id)
+                                                    : std::nullopt;
+    auto moved =
+        moveDisplacedGroup(state.targetDisplayID, partnerID, state.group.id, state.claimedWindowIDs,
+                           state.targetScreenFrame, state.targetUsableFrame,
+                           usableFrame(*partner, state.primaryScreen));
     state.movedWindowIDs = std::move(moved.moved);
     state.swappedGroupName = std::move(moved.groupName);
     if (targetWorkspace && !state.movedWindowIDs.empty() && state.swappedGroupName) {
@@ -162,7 +162,8 @@ Task<bool> WindowEngine::verifyPlacement(ApplyRunState& state) {
         const auto actual = frame(w.element);
         if (!actual) continue;
         actualFrames[slotIDOf(w)] = *actual;
-        if (LayoutResolver::hasMoved(w.targetFrame, *actual, kMoveTolerance)) offTarget.push_back(&w);
+        if (LayoutResolver::hasMoved(w.targetFrame, *actual, kMoveTolerance))
+            offTarget.push_back(&w);
     }
     if (!offTarget.empty()) {
         for (const PlacedWindow* w : offTarget) {

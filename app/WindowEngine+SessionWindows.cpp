@@ -175,8 +175,8 @@ WindowEngine::waitForNewWindow(std::string bundleID, std::string title, WindowNu
                     co_return TerminalSessionWindow{pid, ax.windowNumber(*titled), *titled};
             }
             if (candidate) continue;
-            auto best = bestWindow(pid, bundleID, titleHint, std::nullopt, excluding,
-                                   excludedElements);
+            auto best =
+                bestWindow(pid, bundleID, titleHint, std::nullopt, excluding, excludedElements);
             if (!best) continue;
             const auto number = ax.windowNumber(*best);
             if (!isUsableNumber(number, excluding)) continue;

@@ -56,16 +56,12 @@ void WindowEngine::finishUserResize() {
     if (!screen) return;
     const auto screens = desktop_.screens.screens();
     if (screens.empty()) return;
-    std::erase_if(retileTasks_, [](const TaskHandle& t) { return t.isDone(); });
-    // Kept so that stop() can cancel it.
-    retileTasks_.push_back(
-        spawn(desktop_.scheduler, retileStickyGroup(*element, *screen, screens.front())));
+    // In the engine's scope, so that stop() ends it where it waits.
+    retileTasks_.spawn(desktop_.scheduler, retileStickyGroup(*element, *screen, screens.front()));
 }
 
 Task<void> WindowEngine::retileStickyGroup(AXElement element, Screen screen, Screen primary) {
     co_await sleep(kRetileDelay);
-    // Stopped meanwhile: the engine may be gone, so nothing of it is touched.
-    if (bool stopped = co_await cancelled(); stopped) co_return;
 
     const auto observed = frame(element);
     if (!observed) co_return;

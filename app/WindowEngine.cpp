@@ -49,10 +49,9 @@ void WindowEngine::stop() {
     assertMainThread();
     if (activeApplyTask) activeApplyTask->cancel();
     activeApplyTask.reset();
-    // A re-tile still waiting must not move windows or save the group once we are stopping.
-    for (auto& task : retileTasks_)
-        task.cancel();
-    retileTasks_.clear();
+    // A re-tile still waiting must not move windows or save the group once we are stopping: it
+    // is destroyed where it waits.
+    retileTasks_.stop();
     appActivationObserver_.reset();
     spaceChangeObserver_.reset();
     mouseUpMonitor_.reset();

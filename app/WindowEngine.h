@@ -253,7 +253,7 @@ private:
     std::unique_ptr<AXObserver> axObserver_;
     Pid observedPID_ = 0;
     std::optional<AXElement> resizedWindowElement_;
-    std::vector<TaskHandle> retileTasks_;
+    TaskScope retileTasks_;
     std::optional<bool> spacesAvailable_;
     std::optional<NameSet> excludedBundleIDs_;
     ApplyServices applyServices_;

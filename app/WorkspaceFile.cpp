@@ -1,5 +1,7 @@
 #include "app/WorkspaceFile.h"
 
+#include "port/AtomicFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -13,29 +15,48 @@ namespace vantory {
 
 namespace fs = std::filesystem;
 
-WorkspaceFile::WorkspaceFile(const fs::path& applicationSupport)
-    : path_(applicationSupport / "Vantory" / "workspaces.json") {
+namespace {
+
+constexpr mode_t kFileMode = 0600;
+
+std::error_code lastError() {
+    return {errno, std::generic_category()};
+}
+
+} // namespace
+
+WorkspaceFile::WorkspaceFile(const fs::path& applicationSupport, Reader reader)
+    : path_(applicationSupport / "Vantory" / "workspaces.json"), reader_(std::move(reader)) {
     std::error_code ec;
     fs::create_directories(path_.parent_path(), ec);
 }
 
 WorkspaceFile::ReadResult WorkspaceFile::read() const {
-    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {errno == ENOENT ? ReadStatus::missing : ReadStatus::unreadable, {}};
+    return reader_ ? reader_(path_) : readFromDisk(path_);
+}
+
+WorkspaceFile::ReadResult WorkspaceFile::readFromDisk(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A file where a folder of the path should be leaves no room for the file: it is missing.
+    if (fd < 0)
+        return {errno == ENOENT || errno == ENOTDIR ? ReadStatus::missing : ReadStatus::unreadable,
+                {},
+                lastError()};
     std::string bytes;
     char buffer[64 * 1024];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
+            const auto error = lastError();
             ::close(fd);
-            return {ReadStatus::unreadable, {}};
+            return {ReadStatus::unreadable, {}, error};
         }
         if (n == 0) break;
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    return {ReadStatus::ok, std::move(bytes)};
+    return {ReadStatus::ok, std::move(bytes), {}};
 }
 
 std::string WorkspaceFile::backupName(std::chrono::system_clock::time_point now) {
@@ -47,38 +68,26 @@ std::string WorkspaceFile::backupName(std::chrono::system_clock::time_point now)
     return std::string("workspaces.json.bad-") + stamp;
 }
 
-bool WorkspaceFile::moveDamagedAside(std::chrono::system_clock::time_point now) {
+std::error_code WorkspaceFile::moveDamagedAside(std::chrono::system_clock::time_point now) {
+    // The damaged bytes are the file the link points to; the link itself stays.
+    const fs::path damaged = followLinks(path_);
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(path_, ec))) return true; // nothing left to keep
-    fs::path target = path_.parent_path() / backupName(now);
+    if (!fs::exists(fs::symlink_status(damaged, ec))) return {}; // nothing left to keep
+    const fs::path folder = damaged.parent_path();
+    fs::path target = folder / backupName(now);
     for (int n = 1; fs::exists(fs::symlink_status(target, ec)); ++n)
-        target = path_.parent_path() / (backupName(now) + "-" + std::to_string(n));
-    fs::rename(path_, target, ec);
-    return !ec;
+        target = folder / (backupName(now) + "-" + std::to_string(n));
+    fs::rename(damaged, target, ec);
+    return ec;
 }
 
-bool WorkspaceFile::write(std::string_view bytes, std::chrono::system_clock::time_point now) {
+std::error_code WorkspaceFile::write(std::string_view bytes,
+                                     std::chrono::system_clock::time_point now) {
     if (damaged_) {
-        if (!moveDamagedAside(now)) return false;
+        if (auto error = moveDamagedAside(now)) return error;
         damaged_ = false;
     }
-    std::string tmpl = (path_.parent_path() / ".workspaces.json.XXXXXX").string();
-    int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return false;
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(tmpl.c_str(), path_.c_str()) == 0;
-    if (!ok) ::unlink(tmpl.c_str());
-    return ok;
+    return writeFileAtomically(path_, bytes, kFileMode);
 }
 
 } // namespace vantory

@@ -124,6 +124,10 @@ std::string nfc(std::string_view s) {
     return mapped(s, UTF8PROC_STABLE | UTF8PROC_COMPOSE);
 }
 
+std::string caseFolded(std::string_view s) {
+    return mapped(s, UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD);
+}
+
 bool canonicallyEqual(std::string_view a, std::string_view b) {
     if (a == b) return true;
     if (isAscii(a) && isAscii(b)) return false;

@@ -23,6 +23,8 @@ std::string graphemePrefix(std::string_view s, std::size_t count);
 // Case-insensitive containment by full Unicode case folding; an empty needle never matches.
 bool containsCaseInsensitive(std::string_view haystack, std::string_view needle);
 // Equality under canonical equivalence ("é" equals "e" + U+0301).
+// Full Unicode case folding of the composed text: keys for case-insensitive ordering.
+std::string caseFolded(std::string_view s);
 bool canonicallyEqual(std::string_view a, std::string_view b);
 std::string nfc(std::string_view s);
 

@@ -5,6 +5,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -82,13 +83,17 @@ std::string programOf(const std::vector<std::string>& argv) {
 }
 
 void collect(const std::filesystem::path& dir, const std::filesystem::path& base,
-             std::set<std::string>& seen, std::vector<DesktopEntry>& out) {
+             std::set<std::string>& seen, std::vector<DesktopEntry>& out,
+             std::vector<std::filesystem::path>& folders) {
     std::error_code ec;
     std::vector<std::filesystem::path> files;
+    folders.push_back(dir);
     for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
         if (it->path().extension() == ".desktop" && it->is_regular_file(ec))
             files.push_back(it->path());
+        else if (it->is_directory(ec))
+            folders.push_back(it->path());
     }
     std::sort(files.begin(), files.end());
     for (const auto& file : files) {
@@ -126,16 +131,50 @@ std::optional<DesktopEntry> readDesktopEntry(const std::filesystem::path& file, 
     e.path = file.string();
     e.startupWMClass = keyString(keys.get(), "StartupWMClass", false);
     e.noDisplay = keyBool(keys.get(), "NoDisplay");
+    e.startupNotify = keyBool(keys.get(), "StartupNotify");
+    e.icon = keyString(keys.get(), "Icon", false);
     return e;
 }
 
 DesktopEntryIndex
 DesktopEntryIndex::fromDirectories(const std::vector<std::filesystem::path>& dirs) {
     DesktopEntryIndex index;
+    index.dirs_ = dirs;
+    index.readAt_ = std::filesystem::file_time_type::clock::now();
     std::set<std::string> seen;
+    std::vector<std::filesystem::path> folders;
     for (const auto& dir : dirs)
-        collect(dir, dir, seen, index.entries_);
+        collect(dir, dir, seen, index.entries_, folders);
+    index.stamps_ = stampsOf(folders);
     return index;
+}
+
+std::vector<DesktopEntryIndex::Stamp>
+DesktopEntryIndex::stampsOf(const std::vector<std::filesystem::path>& folders) {
+    std::vector<Stamp> stamps;
+    stamps.reserve(folders.size());
+    for (const auto& folder : folders) {
+        std::error_code ec;
+        const auto modified = std::filesystem::last_write_time(folder, ec);
+        stamps.push_back({folder, ec ? std::nullopt : std::optional(modified)});
+    }
+    return stamps;
+}
+
+bool DesktopEntryIndex::refresh() {
+    if (dirs_.empty()) return false;
+    std::vector<std::filesystem::path> folders;
+    for (const auto& stamp : stamps_)
+        folders.push_back(stamp.folder);
+    // A folder changed within the clock's granularity of the read may show its old time yet:
+    // such a recent one is read again until it is old enough to trust.
+    constexpr std::chrono::seconds granularity{1};
+    const bool recent = std::any_of(stamps_.begin(), stamps_.end(), [&](const Stamp& s) {
+        return s.modified && *s.modified + granularity > readAt_;
+    });
+    if (!recent && stampsOf(folders) == stamps_) return false;
+    *this = fromDirectories(dirs_);
+    return true;
 }
 
 std::vector<std::filesystem::path> DesktopEntryIndex::systemDirectories() {

@@ -20,7 +20,9 @@ struct DesktopEntry {
     std::string exec;     // the Exec line, unescaped
     std::string program;  // the base name of the program Exec starts ("xterm")
     std::string startupWMClass;
+    std::string icon; // Icon: a theme icon name or an absolute file
     bool noDisplay = false;
+    bool startupNotify = false; // the application ends a startup notification it was given
 };
 
 // What a window tells about the application behind it.
@@ -43,6 +45,11 @@ public:
     static std::vector<std::filesystem::path> systemDirectories();
 
     const std::vector<DesktopEntry>& entries() const { return entries_; }
+    // Reads the folders again when one of them changed since they were read (an application
+    // was installed or removed); true when it did. A few stat calls when nothing changed.
+    bool refresh();
+    // After the installed ones: they win every match by window.
+    void add(DesktopEntry entry) { entries_.push_back(std::move(entry)); }
     // By bundle identifier or desktop id, ignoring ASCII case.
     std::optional<DesktopEntry> byBundleID(std::string_view bundleID) const;
     std::optional<DesktopEntry> byPath(std::string_view path) const;
@@ -51,7 +58,18 @@ public:
     std::optional<DesktopEntry> match(const WindowIdentity& identity) const;
 
 private:
+    // A folder read and its modification time then (none: it did not exist).
+    struct Stamp {
+        std::filesystem::path folder;
+        std::optional<std::filesystem::file_time_type> modified;
+        friend bool operator==(const Stamp&, const Stamp&) = default;
+    };
+    static std::vector<Stamp> stampsOf(const std::vector<std::filesystem::path>& folders);
+
     std::vector<DesktopEntry> entries_;
+    std::vector<std::filesystem::path> dirs_;
+    std::vector<Stamp> stamps_;
+    std::filesystem::file_time_type readAt_;
 };
 
 // Reads one .desktop file; none unless it is a launchable, not hidden application entry.

@@ -1,6 +1,7 @@
 #include "linux/JsonSettings.h"
 
 #include "core/Text.h"
+#include "port/AtomicFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,7 +17,13 @@ namespace fs = std::filesystem;
 
 JsonSettings::JsonSettings(fs::path file) : file_(std::move(file)) {
     std::ifstream in(file_, std::ios::binary);
-    if (!in) return;
+    if (!in) {
+        // There but not readable (permissions, too many open files): it may be whole, so this
+        // session writes nothing over it.
+        std::error_code ec;
+        keepFileAsItIs_ = fs::exists(file_, ec) || ec; // a missing file sets no error
+        return;
+    }
     std::stringstream text;
     text << in.rdbuf();
     auto parsed = nlohmann::json::parse(text.str(), nullptr, false);
@@ -72,23 +79,10 @@ void JsonSettings::remove(std::string_view key) {
 }
 
 void JsonSettings::save() {
+    if (keepFileAsItIs_) return;
     std::error_code ec;
-    fs::create_directories(file_.parent_path(), ec);
-    const std::string text = values_.dump(2) + "\n";
-    std::string temp =
-        (file_.parent_path() / ("." + file_.filename().string() + ".XXXXXX")).string();
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return;
-    bool ok = true;
-    for (size_t done = 0; ok && done < text.size();) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
-    }
-    ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok) fs::rename(temp, file_, ec);
-    if (!ok || ec) fs::remove(temp, ec);
+    fs::create_directories(followLinks(file_).parent_path(), ec);
+    writeFileAtomically(file_, values_.dump(2) + "\n", 0600);
 }
 
 } // namespace vantory

@@ -1,7 +1,7 @@
 #pragma once
 
 // The user defaults in a small JSON file, so that a value of the wrong type stays a value of
-// that type. Every change is written at once, through a temporary file and a rename.
+// that type. Every change is written at once, atomically.
 
 #include "port/Settings.h"
 
@@ -13,7 +13,8 @@ namespace vantory {
 
 class JsonSettings final : public Settings {
 public:
-    // Reads the file if it is there; a file that does not parse is set aside, not overwritten.
+    // Reads the file if it is there; a file that does not parse is set aside, not overwritten,
+    // and one that is there but cannot be read is left alone: nothing is saved this session.
     explicit JsonSettings(std::filesystem::path file);
     // "Vantory/settings.json" under $XDG_CONFIG_HOME (else ~/.config).
     static std::filesystem::path defaultFile();
@@ -33,6 +34,7 @@ private:
 
     std::filesystem::path file_;
     nlohmann::json values_ = nlohmann::json::object();
+    bool keepFileAsItIs_ = false;
 };
 
 } // namespace vantory

@@ -68,7 +68,7 @@ bool LinuxApplications::activate(Pid pid) {
         if (!target) target = c.id;
     }
     if (!target) return false;
-    x11::requestActivate(x, *target);
+    ctx_.activate(*target);
     return true;
 }
 
@@ -94,11 +94,10 @@ bool LinuxApplications::unhide(Pid pid) {
     for (auto it = clients.rbegin(); it != clients.rend(); ++it) {
         if (!isAppWindow(*it) || !x11::isMinimized(x, it->id)) continue;
         if (std::find(hidden.begin(), hidden.end(), it->id) == hidden.end()) continue;
-        // ICCCM: mapping an iconic window asks for its normal state.
-        xcb_map_window(x.xcb(), it->id);
+        // Shown again, not activated: unhiding leaves the focus where it is.
+        x11::requestRestore(x, it->id);
     }
     hidden.clear();
-    x.flush();
     return true;
 }
 

@@ -3,6 +3,7 @@
 // The desktop services this backend provides, made together on one X connection, for the
 // program's composition root. Input, haptics and the Qt-made services come from elsewhere.
 
+#include "linux/DefaultApplications.h"
 #include "linux/JsonSettings.h"
 #include "linux/LinuxApplications.h"
 #include "linux/LinuxBrowserDataFolders.h"
@@ -32,7 +33,7 @@ struct LinuxDesktopServices {
     explicit LinuxDesktopServices(std::unique_ptr<x11::X11Connection> connection,
                                   Scheduler& scheduler,
                                   std::filesystem::path settingsFile = JsonSettings::defaultFile())
-        : context(std::move(connection), scheduler, DesktopEntryIndex::system()),
+        : context(std::move(connection), scheduler, systemEntriesWithDefaultApplications()),
           accessibility(context), windowList(context), spaces(context), screens(context),
           applications(context), workspace(context, applications, processes),
           settings(std::move(settingsFile)),

@@ -1,10 +1,13 @@
 #include "linux/LinuxWorkspace.h"
 
+#include "linux/X11Control.h"
+#include "linux/TerminalEmulator.h"
 #include "linux/X11Window.h"
 
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -24,6 +27,16 @@ struct GFreeDeleter {
 
 std::string desktopIdFromPath(const std::filesystem::path& path) {
     return path.stem().string();
+}
+
+// A value of a startup-notification message, quoted.
+std::string quoted(const std::string& value) {
+    std::string out = "\"";
+    for (char c : value) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
 }
 
 } // namespace
@@ -54,9 +67,28 @@ OpenResult LinuxWorkspace::launch(const DesktopEntry& entry,
                                   const std::vector<std::string>& targets) {
     auto argv = expandExec(entry, arguments, targets);
     if (!argv || argv->empty()) return OpenError{"cannot read the command of " + entry.path};
-    const std::string program = argv->front();
-    argv->erase(argv->begin());
-    auto pid = processes_.spawnDetachedWithPid(program, *argv, {.nullStdio = true});
+    return launchArgv(entry, std::move(*argv));
+}
+
+OpenResult LinuxWorkspace::launchArgv(const DesktopEntry& entry, std::vector<std::string> argv) {
+    if (argv.empty()) return OpenError{"cannot read the command of " + entry.path};
+    const std::string program = argv.front();
+    argv.erase(argv.begin());
+    std::vector<std::string> environment;
+    if (entry.startupNotify) {
+        // The id carries the time of the user's input that asked for the launch, so the new
+        // window may come up in front of the one the user is in.
+        static unsigned launches = 0;
+        auto& x = ctx_.x();
+        const std::string id = "pivora-" + std::to_string(ctx_.ownPid()) + "-" +
+                               std::to_string(++launches) + "_TIME" +
+                               std::to_string(ctx_.userActionTime());
+        x11::sendStartupMessage(x, "new: ID=" + quoted(id) + " NAME=" + quoted(entry.name) +
+                                       " BIN=" + quoted(program) +
+                                       " SCREEN=" + std::to_string(x.screenNumber()));
+        environment.push_back("DESKTOP_STARTUP_ID=" + id);
+    }
+    auto pid = processes_.spawnDetachedWithPid(program, argv, {.nullStdio = true}, environment);
     if (!pid) return OpenError{"cannot start " + program};
     ctx_.noteLaunched(*pid, entry.bundleID);
     RunningApplication app;
@@ -109,6 +141,17 @@ void LinuxWorkspace::openDocuments(const std::vector<std::string>& documentPaths
     std::vector<std::string> targets;
     for (const auto& p : documentPaths)
         targets.push_back(std::filesystem::absolute(p).lexically_normal().string());
+    if (entry->bundleID == systemTerminalBundleID && targets.size() == 1) {
+        // The terminal runs the session script through its execute option.
+        auto terminal = expandExec(*entry, {}, {});
+        const char* shell = std::getenv("SHELL");
+        complete(
+            std::move(completion),
+            launchArgv(*entry, terminalCommandForScript(
+                                   terminal.value_or(std::vector<std::string>{}), targets.front(),
+                                   shell ? std::optional<std::string>(shell) : std::nullopt)));
+        return;
+    }
     complete(std::move(completion), launch(*entry, configuration.arguments, targets));
 }
 
@@ -171,8 +214,9 @@ Subscription LinuxWorkspace::observeApplicationActivated(
             if (auto h = weak.lock(); h && *h) (*h)(app);
         });
     });
+    // The handler is not cleared here: it may be the one running. Once the listener and this
+    // function are gone, nothing holds it but a delivery under way, and queued ones find it gone.
     return Subscription([shared, listening = std::make_shared<Subscription>(std::move(listening))] {
-        *shared = nullptr;
         listening->cancel();
     });
 }
@@ -189,8 +233,9 @@ Subscription LinuxWorkspace::observeActiveSpaceChanged(std::function<void()> han
             if (auto h = weak.lock(); h && *h) (*h)();
         });
     });
+    // The handler is not cleared here: it may be the one running. Once the listener and this
+    // function are gone, nothing holds it but a delivery under way, and queued ones find it gone.
     return Subscription([shared, listening = std::make_shared<Subscription>(std::move(listening))] {
-        *shared = nullptr;
         listening->cancel();
     });
 }

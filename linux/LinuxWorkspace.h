@@ -37,6 +37,7 @@ private:
     // Starts the entry with arguments and targets; the launched application or an error.
     OpenResult launch(const DesktopEntry& entry, const std::vector<std::string>& arguments,
                       const std::vector<std::string>& targets);
+    OpenResult launchArgv(const DesktopEntry& entry, std::vector<std::string> argv);
     void complete(OpenCompletion completion, OpenResult result);
 
     X11Context& ctx_;

@@ -9,8 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -38,7 +43,13 @@ ExitStatus statusFrom(int raw) {
 
 } // namespace
 
-PosixProcesses::PosixProcesses() {
+PosixProcesses::PosixProcesses() : PosixProcesses(Options{}) {}
+
+PosixProcesses::PosixProcesses(Options options) : options_(std::move(options)) {
+    if (!options_.poll)
+        options_.poll = [](pollfd* fds, unsigned long n, int timeout) {
+            return ::poll(fds, n, timeout);
+        };
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     reaper_ = std::thread([this] { reaperLoop(); });
 }
@@ -48,6 +59,7 @@ PosixProcesses::~PosixProcesses() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
+    exited_.notify_all();
     wake();
     reaper_.join();
     for (auto& [pid, child] : running_) {
@@ -76,7 +88,8 @@ bool PosixProcesses::spawnDetached(const std::string& executable,
 
 std::optional<Pid> PosixProcesses::start(const std::string& executable,
                                          const std::vector<std::string>& arguments,
-                                         SpawnOptions options, bool detached) {
+                                         SpawnOptions options, bool detached,
+                                         const std::vector<std::string>& environment) {
     if (executable.empty()) return std::nullopt;
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(executable.c_str()));
@@ -106,12 +119,28 @@ std::optional<Pid> PosixProcesses::start(const std::string& executable,
     sigaddset(&defaults, SIGCHLD);
     posix_spawnattr_setsigdefault(&attr, &defaults);
 
+    // The inherited environment, less the names the options set anew.
+    std::vector<char*> envp;
+    if (!environment.empty()) {
+        auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+        for (char** e = environ; *e; ++e) {
+            const bool replaced =
+                std::any_of(environment.begin(), environment.end(),
+                            [&](const std::string& set) { return nameOf(set) == nameOf(*e); });
+            if (!replaced) envp.push_back(*e);
+        }
+        for (auto& set : environment)
+            envp.push_back(const_cast<char*>(set.c_str()));
+        envp.push_back(nullptr);
+    }
+    char** env = envp.empty() ? environ : envp.data();
+
     pid_t pid = 0;
     // A bare name is looked up on PATH; anything with a slash is taken as it stands.
     const bool search = executable.find('/') == std::string::npos;
-    const int rc =
-        search ? posix_spawnp(&pid, executable.c_str(), &actions, &attr, argv.data(), environ)
-               : posix_spawn(&pid, executable.c_str(), &actions, &attr, argv.data(), environ);
+    const int rc = search
+                       ? posix_spawnp(&pid, executable.c_str(), &actions, &attr, argv.data(), env)
+                       : posix_spawn(&pid, executable.c_str(), &actions, &attr, argv.data(), env);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return std::nullopt;
@@ -119,6 +148,8 @@ std::optional<Pid> PosixProcesses::start(const std::string& executable,
     {
         std::lock_guard lock(mutex_);
         running_[pid] = Child{openPidfd(pid), detached};
+        // A status kept for an earlier child with this pid is not this child's.
+        if (finished_.erase(pid) > 0) std::erase(finishedOrder_, pid);
     }
     wake();
     return pid;
@@ -126,55 +157,77 @@ std::optional<Pid> PosixProcesses::start(const std::string& executable,
 
 void PosixProcesses::reaperLoop() {
     std::vector<pollfd> fds;
-    std::vector<Pid> pids;
+    bool pollFailed = false;
     for (;;) {
         bool anyWithoutPidfd = false;
         fds.clear();
-        pids.clear();
         fds.push_back({wakeFd_, POLLIN, 0});
         {
             std::lock_guard lock(mutex_);
             if (stopping_) return;
             for (auto& [pid, child] : running_) {
-                if (child.pidfd >= 0) {
+                if (child.pidfd >= 0)
                     fds.push_back({child.pidfd, POLLIN, 0});
-                    pids.push_back(pid);
-                } else {
+                else
                     anyWithoutPidfd = true;
-                }
             }
         }
-        const int timeout = anyWithoutPidfd || wakeFd_ < 0 ? pollIntervalMs : -1;
-        const int ready = poll(fds.data(), fds.size(), timeout);
-        if (ready < 0 && errno != EINTR) return;
-        if (fds[0].revents & POLLIN) {
-            uint64_t count = 0;
-            [[maybe_unused]] auto n = read(wakeFd_, &count, sizeof count);
-        }
-
-        std::lock_guard lock(mutex_);
-        bool any = false;
-        for (auto it = running_.begin(); it != running_.end();) {
-            int raw = 0;
-            const pid_t done = waitpid(it->first, &raw, WNOHANG);
-            if (done == it->first || (done < 0 && errno == ECHILD)) {
-                if (it->second.pidfd >= 0) close(it->second.pidfd);
-                if (!it->second.detached && done == it->first)
-                    finished_[it->first] = statusFrom(raw);
-                it = running_.erase(it);
-                any = true;
-            } else {
-                ++it;
+        // After a failed poll the reaper looks at its children on a timer until poll works again.
+        const int timeout = anyWithoutPidfd || wakeFd_ < 0 || pollFailed ? pollIntervalMs : -1;
+        const int ready = options_.poll(fds.data(), fds.size(), timeout);
+        if (ready < 0 && errno != EINTR) {
+            const int error = errno;
+            if (!std::exchange(pollFailed, true))
+                std::fprintf(stderr,
+                             "Pivora: waiting for child processes failed (%s); checking them "
+                             "every %d ms instead\n",
+                             std::strerror(error), pollIntervalMs);
+            std::unique_lock lock(mutex_);
+            exited_.wait_for(lock, std::chrono::milliseconds(pollIntervalMs),
+                             [this] { return stopping_; });
+            if (stopping_) return;
+        } else if (ready >= 0) {
+            pollFailed = false;
+            if (fds[0].revents & POLLIN) {
+                uint64_t count = 0;
+                [[maybe_unused]] auto n = read(wakeFd_, &count, sizeof count);
             }
         }
-        if (any) exited_.notify_all();
+        reap();
     }
 }
 
-std::optional<Pid> PosixProcesses::spawnDetachedWithPid(const std::string& executable,
-                                                        const std::vector<std::string>& arguments,
-                                                        SpawnOptions options) {
-    return start(executable, arguments, options, true);
+void PosixProcesses::reap() {
+    std::lock_guard lock(mutex_);
+    bool any = false;
+    for (auto it = running_.begin(); it != running_.end();) {
+        int raw = 0;
+        const pid_t done = waitpid(it->first, &raw, WNOHANG);
+        if (done == it->first || (done < 0 && errno == ECHILD)) {
+            if (it->second.pidfd >= 0) close(it->second.pidfd);
+            if (!it->second.detached && done == it->first) keepStatus(it->first, statusFrom(raw));
+            it = running_.erase(it);
+            any = true;
+        } else {
+            ++it;
+        }
+    }
+    if (any) exited_.notify_all();
+}
+
+void PosixProcesses::keepStatus(Pid pid, ExitStatus status) {
+    if (finished_.insert_or_assign(pid, status).second) finishedOrder_.push_back(pid);
+    // Statuses nobody waited for would pile up for as long as the program runs.
+    while (finished_.size() > std::max<std::size_t>(options_.keptStatuses, 1)) {
+        finished_.erase(finishedOrder_.front());
+        finishedOrder_.pop_front();
+    }
+}
+
+std::optional<Pid> PosixProcesses::spawnDetachedWithPid(
+    const std::string& executable, const std::vector<std::string>& arguments, SpawnOptions options,
+    const std::vector<std::string>& environment) {
+    return start(executable, arguments, options, true, environment);
 }
 
 std::optional<ExitStatus> PosixProcesses::waitForExit(Pid pid, Seconds timeout) {
@@ -182,21 +235,10 @@ std::optional<ExitStatus> PosixProcesses::waitForExit(Pid pid, Seconds timeout) 
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(timeout);
     for (;;) {
-        if (auto it = finished_.find(pid); it != finished_.end()) {
-            ExitStatus status = it->second;
-            finished_.erase(it);
-            return status;
-        }
+        if (auto status = takeStatus(pid)) return status;
         auto child = running_.find(pid);
         if (child == running_.end() || child->second.detached) return std::nullopt;
-        if (exited_.wait_until(lock, deadline) == std::cv_status::timeout) {
-            if (auto it = finished_.find(pid); it != finished_.end()) {
-                ExitStatus status = it->second;
-                finished_.erase(it);
-                return status;
-            }
-            return std::nullopt;
-        }
+        if (exited_.wait_until(lock, deadline) == std::cv_status::timeout) return takeStatus(pid);
     }
 }
 
@@ -212,6 +254,20 @@ void PosixProcesses::terminate(Pid pid) {
         }
         kill(pid, SIGTERM);
     }
+}
+
+std::optional<ExitStatus> PosixProcesses::takeStatus(Pid pid) {
+    auto it = finished_.find(pid);
+    if (it == finished_.end()) return std::nullopt;
+    const ExitStatus status = it->second;
+    finished_.erase(it);
+    std::erase(finishedOrder_, pid);
+    return status;
+}
+
+std::size_t PosixProcesses::keptStatusCount() {
+    std::lock_guard lock(mutex_);
+    return finished_.size();
 }
 
 std::size_t PosixProcesses::runningDetachedCount() {

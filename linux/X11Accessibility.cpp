@@ -121,13 +121,13 @@ bool X11Accessibility::setAttribute(const AXElement& element, std::string_view a
     if (attribute == ax::position) {
         const Point* p = std::get_if<Point>(&value);
         if (!p) return false;
-        x11::requestOuterPosition(x, c->id, ctx_.toRoot(*p));
+        frames_.setPosition(c->id, ctx_.toRoot(*p));
         return true;
     }
     if (attribute == ax::size) {
         const Size* s = std::get_if<Size>(&value);
         if (!s) return false;
-        x11::requestOuterSize(x, c->id, *s);
+        frames_.setSize(c->id, *s);
         return true;
     }
     if (attribute == ax::minimized) {
@@ -136,7 +136,7 @@ bool X11Accessibility::setAttribute(const AXElement& element, std::string_view a
         if (*b)
             x11::requestMinimize(x, c->id);
         else if (x11::isMinimized(x, c->id))
-            x11::requestActivate(x, c->id);
+            x11::requestRestore(x, c->id); // restored, not activated: the focus stays put
         return true;
     }
     if (attribute == ax::fullScreen) {
@@ -173,7 +173,9 @@ public:
           handler_(std::make_shared<AXNotificationHandler>(std::move(handler))) {
         subscription_ = ctx_.listen([this](const xcb_generic_event_t& e) { onEvent(e); });
     }
-    ~X11AXObserver() override { *handler_ = nullptr; }
+    // handler_ is not cleared: the observer may be destroyed by its own handler, which must stay
+    // alive until it returns; queued deliveries hold it weakly and find it gone.
+    ~X11AXObserver() override = default;
 
     bool addNotification(const AXElement& element, std::string_view notification) override {
         const bool known = notification == ax::windowMovedNotification ||

@@ -5,13 +5,14 @@
 // tiled window fills its slot exactly. There is no permission to ask for: trust always holds.
 
 #include "linux/X11Context.h"
+#include "linux/X11FrameRequests.h"
 #include "port/Accessibility.h"
 
 namespace vantory {
 
 class X11Accessibility final : public Accessibility {
 public:
-    explicit X11Accessibility(X11Context& context) : ctx_(context) {}
+    explicit X11Accessibility(X11Context& context) : ctx_(context), frames_(context) {}
 
     bool isProcessTrusted() override { return true; }
     bool requestTrust(bool) override { return true; }
@@ -33,6 +34,7 @@ private:
     std::vector<AXElement> windowsOf(Pid pid);
 
     X11Context& ctx_;
+    X11FrameRequests frames_;
 };
 
 } // namespace vantory

@@ -1,8 +1,14 @@
 #include "linux/X11Connection.h"
 
+#include <xcb/randr.h>
+#include <xcb/res.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <mutex>
+#include <set>
 
 namespace vantory::x11 {
 
@@ -68,6 +74,44 @@ int X11Connection::fileDescriptor() const {
     return xcb_get_file_descriptor(conn_);
 }
 
+bool X11Connection::hasExtension(xcb_extension_t& extension, std::string_view name,
+                                 std::string_view standIn) {
+    if (auto it = extensions_.find(&extension); it != extensions_.end()) return it->second;
+    const auto* data = xcb_get_extension_data(conn_, &extension);
+    const bool present = data && data->present;
+    extensions_.emplace(&extension, present);
+    if (!present && !xcb_connection_has_error(conn_)) {
+        // Once per program, however many connections find it missing.
+        static std::mutex mutex;
+        static std::set<std::string, std::less<>> told;
+        std::lock_guard lock(mutex);
+        if (told.emplace(name).second)
+            std::cerr << "Pivora: the X server has no " << name << " extension; " << standIn
+                      << "\n";
+    }
+    return present;
+}
+
+bool X11Connection::hasRandr() {
+    return hasExtension(xcb_randr_id, "RANDR", "one screen is taken from the root window");
+}
+
+bool X11Connection::hasResources() {
+    return hasExtension(xcb_res_id, "X-Resource",
+                        "the owner of a window is taken from _NET_WM_PID alone");
+}
+
+bool X11Connection::isBroken() {
+    const int error = xcb_connection_has_error(conn_);
+    if (error == 0) return false;
+    if (!brokenReported_) {
+        brokenReported_ = true;
+        std::cerr << "Pivora: the connection to the X server failed (xcb error " << error
+                  << "); windows cannot be read or moved\n";
+    }
+    return true;
+}
+
 xcb_atom_t X11Connection::atom(std::string_view name) {
     std::string key(name);
     if (auto it = atoms_.find(key); it != atoms_.end()) return it->second;
@@ -85,7 +129,16 @@ bool X11Connection::wmSupports(xcb_atom_t a) {
 
 std::optional<Property> X11Connection::property(WindowId window, xcb_atom_t name, xcb_atom_t type) {
     if (window == XCB_WINDOW_NONE || name == XCB_ATOM_NONE) return std::nullopt;
-    auto cookie = xcb_get_property(conn_, 0, window, name, type, 0, maxPropertyLongs);
+    return propertyReply(askProperty(window, name, type), type);
+}
+
+xcb_get_property_cookie_t X11Connection::askProperty(WindowId window, xcb_atom_t name,
+                                                     xcb_atom_t type) {
+    return xcb_get_property(conn_, 0, window, name, type, 0, maxPropertyLongs);
+}
+
+std::optional<Property> X11Connection::propertyReply(xcb_get_property_cookie_t cookie,
+                                                     xcb_atom_t type) {
     Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(conn_, cookie, nullptr));
     if (!reply || reply->type == XCB_ATOM_NONE) return std::nullopt;
     if (type != XCB_ATOM_ANY && reply->type != type) return std::nullopt;
@@ -98,12 +151,15 @@ std::optional<Property> X11Connection::property(WindowId window, xcb_atom_t name
     return p;
 }
 
-std::vector<uint32_t> X11Connection::cardinals(WindowId window, xcb_atom_t name, xcb_atom_t type) {
-    auto p = property(window, name, type);
+std::vector<uint32_t> X11Connection::cardinalsOf(const std::optional<Property>& p) {
     if (!p || p->format != 32) return {};
     std::vector<uint32_t> items(p->bytes.size() / 4);
     if (!items.empty()) std::memcpy(items.data(), p->bytes.data(), items.size() * 4);
     return items;
+}
+
+std::vector<uint32_t> X11Connection::cardinals(WindowId window, xcb_atom_t name, xcb_atom_t type) {
+    return cardinalsOf(property(window, name, type));
 }
 
 std::optional<uint32_t> X11Connection::cardinal(WindowId window, xcb_atom_t name, xcb_atom_t type) {
@@ -112,22 +168,29 @@ std::optional<uint32_t> X11Connection::cardinal(WindowId window, xcb_atom_t name
     return items.front();
 }
 
-std::vector<std::vector<uint32_t>>
-X11Connection::cardinalsOfEach(const std::vector<WindowId>& windows, xcb_atom_t name,
-                               xcb_atom_t type) {
+std::vector<xcb_get_property_cookie_t> X11Connection::askEach(const std::vector<WindowId>& windows,
+                                                              xcb_atom_t name, xcb_atom_t type) {
     std::vector<xcb_get_property_cookie_t> cookies;
     cookies.reserve(windows.size());
     for (WindowId w : windows)
-        cookies.push_back(xcb_get_property(conn_, 0, w, name, type, 0, maxPropertyLongs));
-    std::vector<std::vector<uint32_t>> out(windows.size());
-    for (size_t i = 0; i < cookies.size(); ++i) {
-        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(conn_, cookies[i], nullptr));
-        if (!reply || reply->type != type || reply->format != 32) continue;
-        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
-        const int length = xcb_get_property_value_length(reply.get()) / 4;
-        out[i].assign(data, data + std::max(length, 0));
-    }
+        cookies.push_back(askProperty(w, name, type));
+    return cookies;
+}
+
+std::vector<std::vector<uint32_t>>
+X11Connection::cardinalsOfEach(const std::vector<xcb_get_property_cookie_t>& asked,
+                               xcb_atom_t type) {
+    std::vector<std::vector<uint32_t>> out;
+    out.reserve(asked.size());
+    for (auto cookie : asked)
+        out.push_back(cardinalsOf(propertyReply(cookie, type)));
     return out;
+}
+
+std::vector<std::vector<uint32_t>>
+X11Connection::cardinalsOfEach(const std::vector<WindowId>& windows, xcb_atom_t name,
+                               xcb_atom_t type) {
+    return cardinalsOfEach(askEach(windows, name, type), type);
 }
 
 void X11Connection::sendRootMessage(WindowId window, xcb_atom_t type,
@@ -155,6 +218,7 @@ xcb_timestamp_t X11Connection::serverTime() {
             if (pn->window == helper_ && pn->atom == marker) {
                 lastTime_ = pn->time;
                 std::free(event);
+                if (!pending_.empty() && setAside_) setAside_();
                 return lastTime_;
             }
         }

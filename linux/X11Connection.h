@@ -43,6 +43,17 @@ public:
     uint16_t rootHeight() const { return rootHeight_; }
     int fileDescriptor() const;
 
+    // Whether the server has the extension, asked before its first request: a request of a
+    // missing extension would close the connection. The first time one is missing, standard
+    // error says so once, with what stands in for it.
+    bool hasExtension(xcb_extension_t& extension, std::string_view name, std::string_view standIn);
+    bool hasRandr();
+    bool hasResources();
+
+    // The connection failed (the server went away, or a request broke it); standard error says
+    // so once. Reads then answer nothing, which callers must not take for an empty desktop.
+    bool isBroken();
+
     // Interned once and cached; XCB_ATOM_NONE when the server refuses.
     xcb_atom_t atom(std::string_view name);
     // Whether the window manager lists the atom in _NET_SUPPORTED (read once).
@@ -50,19 +61,32 @@ public:
 
     std::optional<Property> property(WindowId window, xcb_atom_t name,
                                      xcb_atom_t type = XCB_ATOM_ANY);
+    // The same in two steps, so that many requests go out before the first reply is read.
+    xcb_get_property_cookie_t askProperty(WindowId window, xcb_atom_t name,
+                                          xcb_atom_t type = XCB_ATOM_ANY);
+    std::optional<Property> propertyReply(xcb_get_property_cookie_t cookie,
+                                          xcb_atom_t type = XCB_ATOM_ANY);
+    static std::vector<uint32_t> cardinalsOf(const std::optional<Property>& p);
     // The 32-bit items of a property of the given type (empty when absent or not 32-bit).
     std::vector<uint32_t> cardinals(WindowId window, xcb_atom_t name, xcb_atom_t type);
     std::optional<uint32_t> cardinal(WindowId window, xcb_atom_t name, xcb_atom_t type);
     // The same property of many windows in one round trip (requests first, then replies).
     std::vector<std::vector<uint32_t>> cardinalsOfEach(const std::vector<WindowId>& windows,
                                                        xcb_atom_t name, xcb_atom_t type);
+    std::vector<xcb_get_property_cookie_t> askEach(const std::vector<WindowId>& windows,
+                                                   xcb_atom_t name, xcb_atom_t type);
+    std::vector<std::vector<uint32_t>>
+    cardinalsOfEach(const std::vector<xcb_get_property_cookie_t>& asked, xcb_atom_t type);
 
     // A client message to the root window, as EWMH asks for requests to the window manager.
     void sendRootMessage(WindowId window, xcb_atom_t type, std::array<uint32_t, 5> data);
 
     // A real server timestamp: a zero-length append to a property of our own window answers
     // with a PropertyNotify that carries the time. Activation with a stale time is refused.
+    // Events read meanwhile are kept, in order, for the next dispatchEvents, and the handler
+    // below is told, so that they reach their listeners without waiting for more traffic.
     xcb_timestamp_t serverTime();
+    void onEventsSetAside(std::function<void()> handler) { setAside_ = std::move(handler); }
     // The most recent timestamp seen in an event; serverTime() when none.
     xcb_timestamp_t lastTimestamp();
 
@@ -99,6 +123,9 @@ private:
     std::unordered_map<WindowId, uint32_t> masks_;
     std::deque<xcb_generic_event_t*> pending_;
     xcb_timestamp_t lastTime_ = XCB_CURRENT_TIME;
+    std::function<void()> setAside_;
+    std::unordered_map<const xcb_extension_t*, bool> extensions_;
+    bool brokenReported_ = false;
 };
 
 } // namespace vantory::x11

@@ -1,5 +1,6 @@
 #include "linux/X11Context.h"
 
+#include "linux/X11Control.h"
 #include "linux/X11Window.h"
 
 #include <xcb/randr.h>
@@ -34,14 +35,20 @@ X11Context::X11Context(std::unique_ptr<x11::X11Connection> connection, Scheduler
                        DesktopEntryIndex entries)
     : x_(std::move(connection)), scheduler_(scheduler), entries_(std::move(entries)),
       ownPid_(getpid()) {
-    if (const auto* ext = xcb_get_extension_data(x_->xcb(), &xcb_randr_id); ext && ext->present) {
-        randrEventBase_ = ext->first_event;
+    if (x_->hasRandr()) {
+        randrEventBase_ = xcb_get_extension_data(x_->xcb(), &xcb_randr_id)->first_event;
         xcb_randr_select_input(x_->xcb(), x_->root(),
                                XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE |
                                    XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE);
     }
     x_->selectEvents(x_->root(), XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
     x_->flush();
+    // Events read while waiting for a timestamp no longer make the connection readable.
+    x_->onEventsSetAside([this, alive = std::weak_ptr<bool>(alive_)] {
+        scheduler_.post([this, alive] {
+            if (alive.lock()) pump();
+        });
+    });
 }
 
 X11Context::~X11Context() {
@@ -70,34 +77,54 @@ Point X11Context::toRoot(Point pt) {
     return {pt.x + p.x, pt.y + p.y};
 }
 
-std::vector<ClientWindow> X11Context::clientsFrontToBack() {
+std::vector<x11::WindowId> X11Context::stackFrontToBack() {
     auto ids = x11::stackingBottomToTop(*x_);
     if (ids.empty()) ids = x11::clientList(*x_);
     std::reverse(ids.begin(), ids.end());
-    // Two round trips for the whole list; XRes only for windows without _NET_WM_PID.
-    const auto pids = x_->cardinalsOfEach(ids, x_->ewmh()->_NET_WM_PID, XCB_ATOM_CARDINAL);
-    const auto types = x_->cardinalsOfEach(ids, x_->ewmh()->_NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM);
+    return ids;
+}
+
+std::vector<ClientWindow> X11Context::clients(const std::vector<x11::WindowId>& ids) {
+    std::vector<x11::WindowId> unknown;
+    for (x11::WindowId w : ids)
+        if (!known_.count(w)) unknown.push_back(w);
+    if (!unknown.empty()) {
+        const auto typesAsked =
+            x_->askEach(unknown, x_->ewmh()->_NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM);
+        const auto pids = x11::windowPids(*x_, unknown);
+        const auto types = x_->cardinalsOfEach(typesAsked, XCB_ATOM_ATOM);
+        for (size_t i = 0; i < unknown.size(); ++i)
+            if (pids[i])
+                known_[unknown[i]] = {unknown[i], *pids[i],
+                                      x11::windowKindFromTypes(*x_, types[i])};
+    }
     std::vector<ClientWindow> out;
     out.reserve(ids.size());
-    for (size_t i = 0; i < ids.size(); ++i) {
-        std::optional<Pid> pid;
-        if (!pids[i].empty() && pids[i][0] > 0)
-            pid = static_cast<Pid>(pids[i][0]);
-        else
-            pid = x11::windowPid(*x_, ids[i]);
-        if (!pid || *pid == ownPid_) continue;
-        out.push_back({ids[i], *pid, x11::windowKindFromTypes(*x_, types[i])});
-    }
+    for (x11::WindowId w : ids)
+        if (auto it = known_.find(w); it != known_.end() && it->second.pid != ownPid_)
+            out.push_back(it->second);
     return out;
+}
+
+std::vector<ClientWindow> X11Context::clientsFrontToBack() {
+    const auto ids = stackFrontToBack();
+    // Windows that left the list are forgotten; their ids may be given out again.
+    for (auto it = known_.begin(); it != known_.end();)
+        it = std::find(ids.begin(), ids.end(), it->first) == ids.end() ? known_.erase(it)
+                                                                       : std::next(it);
+    return clients(ids);
 }
 
 std::optional<ClientWindow> X11Context::client(x11::WindowId id) {
     if (id == 0) return std::nullopt;
-    auto list = x11::clientList(*x_);
-    if (std::find(list.begin(), list.end(), id) == list.end()) return std::nullopt;
-    auto pid = x11::windowPid(*x_, id);
-    if (!pid || *pid == ownPid_) return std::nullopt;
-    return ClientWindow{id, *pid, x11::windowKind(*x_, id)};
+    const auto ids = stackFrontToBack();
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) {
+        known_.erase(id);
+        return std::nullopt;
+    }
+    auto found = clients({id});
+    if (found.empty()) return std::nullopt;
+    return found.front();
 }
 
 std::vector<ClientWindow> X11Context::clientsOf(Pid pid) {
@@ -112,9 +139,7 @@ AppIdentity X11Context::identify(Pid pid) {
         if (processAlive(pid)) return it->second;
         identities_.erase(it);
     }
-    AppIdentity id;
     WindowIdentity window;
-    window.executable = processExecutable(pid);
     auto clients = clientsOf(pid);
     if (!clients.empty()) {
         const x11::WindowId w = clients.front().id;
@@ -124,10 +149,25 @@ AppIdentity X11Context::identify(Pid pid) {
             window.wmClassName = cls->className;
         }
     }
+    return identifyFrom(pid, window, !clients.empty());
+}
+
+AppIdentity X11Context::identify(Pid pid, const WindowIdentity& window) {
+    if (auto it = identities_.find(pid); it != identities_.end()) {
+        if (processAlive(pid)) return it->second;
+        identities_.erase(it);
+    }
+    return identifyFrom(pid, window, true);
+}
+
+AppIdentity X11Context::identifyFrom(Pid pid, const WindowIdentity& traits, bool hasWindows) {
+    AppIdentity id;
+    WindowIdentity window = traits;
+    window.executable = processExecutable(pid);
     std::optional<DesktopEntry> entry;
     if (auto it = launched_.find(pid); it != launched_.end())
-        entry = entries_.byBundleID(it->second);
-    if (!entry) entry = entries_.match(window);
+        entry = entries().byBundleID(it->second);
+    if (!entry) entry = entries().match(window);
     if (entry) {
         id.bundleID = entry->bundleID;
         id.name = entry->name;
@@ -142,7 +182,7 @@ AppIdentity X11Context::identify(Pid pid) {
             id.name = window.executable;
     }
     // Remember only what windows could confirm; a process without windows may show one later.
-    if (!clients.empty() || entry) identities_[pid] = id;
+    if (hasWindows || entry) identities_[pid] = id;
     return id;
 }
 
@@ -196,9 +236,26 @@ std::vector<Pid> X11Context::launchedAlive() {
     return out;
 }
 
+void X11Context::noteUserInput(xcb_timestamp_t time) {
+    if (time != XCB_CURRENT_TIME) userTime_ = time;
+}
+
+xcb_timestamp_t X11Context::userActionTime() {
+    return userTime_ != XCB_CURRENT_TIME ? userTime_ : x_->serverTime();
+}
+
+void X11Context::activate(x11::WindowId w) {
+    x11::requestActivate(*x_, w, userActionTime());
+}
+
 void X11Context::pump() {
+    if (x_->isBroken()) return;
     x_->dispatchEvents([this](const xcb_generic_event_t& event) {
         const uint8_t kind = event.response_type & 0x7f;
+        // Sent events are no input of the user's (bit 0x80 marks them).
+        const bool sent = (event.response_type & 0x80) != 0;
+        if (!sent && (kind == XCB_KEY_PRESS || kind == XCB_BUTTON_PRESS))
+            noteUserInput(reinterpret_cast<const xcb_key_press_event_t&>(event).time);
         if (randrEventBase_ && (kind == randrEventBase_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
                                 kind == randrEventBase_ + XCB_RANDR_NOTIFY))
             primary_.reset();

@@ -49,7 +49,11 @@ public:
     x11::X11Connection& x() { return *x_; }
     Scheduler& scheduler() { return scheduler_; }
     Pid ownPid() const { return ownPid_; }
-    const DesktopEntryIndex& entries() const { return entries_; }
+    // The desktop entries, read again when their folders changed.
+    const DesktopEntryIndex& entries() {
+        entries_.refresh();
+        return entries_;
+    }
 
     // The top-left space has its origin at the primary monitor's top-left corner.
     Rect toTopLeft(const Rect& root);
@@ -66,6 +70,8 @@ public:
     std::vector<ClientWindow> clientsOf(Pid pid);
 
     AppIdentity identify(Pid pid);
+    // The same from the traits of one of its windows already read (the front-most).
+    AppIdentity identify(Pid pid, const WindowIdentity& window);
     std::optional<RunningApplication> describe(Pid pid);
 
     // Processes started by a launch, so that they count as running before any window shows.
@@ -75,6 +81,16 @@ public:
     // Windows minimised by hiding their application, restored by unhiding it.
     std::vector<x11::WindowId>& hiddenBy(Pid pid) { return hidden_[pid]; }
 
+    // The time of the user's latest key or button press, which an activation or a launch that
+    // it caused carries, so the window manager's focus-stealing prevention lets it through.
+    // Core input events read here count by themselves; the input side reports what it reads
+    // elsewhere (XInput2).
+    void noteUserInput(xcb_timestamp_t time);
+    // That time; a fresh server time when the user gave no input yet.
+    xcb_timestamp_t userActionTime();
+    // Asks the window manager to activate the window for the user's latest input.
+    void activate(x11::WindowId w);
+
     // Reads every X event that arrived and hands it to each listener.
     void pump();
     Subscription listen(std::function<void(const xcb_generic_event_t&)> listener);
@@ -83,6 +99,12 @@ public:
     TimerHandle startPolling(Seconds interval);
 
 private:
+    // The client list front to back: one read of the stacking list; the owner and kind of a
+    // window not seen before in one more round trip for all of them together.
+    std::vector<ClientWindow> clients(const std::vector<x11::WindowId>& frontToBack);
+    std::vector<x11::WindowId> stackFrontToBack();
+    AppIdentity identifyFrom(Pid pid, const WindowIdentity& window, bool hasWindows);
+
     std::unique_ptr<x11::X11Connection> x_;
     Scheduler& scheduler_;
     DesktopEntryIndex entries_;
@@ -90,10 +112,14 @@ private:
     std::optional<Rect> primary_;
     uint8_t randrEventBase_ = 0;
     std::map<Pid, AppIdentity> identities_;
+    // Owner and kind of the listed windows (neither changes while a window is listed); windows
+    // without an owner yet are asked again.
+    std::map<x11::WindowId, ClientWindow> known_;
     std::map<Pid, std::string> launched_;
     std::map<Pid, std::vector<x11::WindowId>> hidden_;
     std::map<uint64_t, std::function<void(const xcb_generic_event_t&)>> listeners_;
     uint64_t nextListener_ = 1;
+    xcb_timestamp_t userTime_ = XCB_CURRENT_TIME;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

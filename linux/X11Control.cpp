@@ -4,9 +4,7 @@
 
 #include <xcb/xcb_icccm.h>
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 namespace vantory::x11 {
 
@@ -24,40 +22,6 @@ uint32_t toLength(double v) {
     return static_cast<uint32_t>(std::max(1L, std::lround(v)));
 }
 
-bool isMaximized(X11Connection& x, WindowId w) {
-    auto* e = x.ewmh();
-    for (xcb_atom_t s : netStates(x, w))
-        if (s == e->_NET_WM_STATE_MAXIMIZED_VERT || s == e->_NET_WM_STATE_MAXIMIZED_HORZ)
-            return true;
-    return false;
-}
-
-// Polls until done() holds; the limit only keeps a window manager that never answers from
-// hanging the caller.
-template <typename F> bool waitFor(F done, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-constexpr std::chrono::milliseconds settleLimit{1000};
-
-// Leaves the maximised states, which make the window manager ignore geometry; true when the
-// window was maximised. The state is published before the rest of the change is done (openbox
-// writes it before the decorations and the restored geometry), so the restore is awaited too.
-bool leaveMaximized(X11Connection& x, WindowId w) {
-    if (!isMaximized(x, w)) return false;
-    auto* e = x.ewmh();
-    const auto maximised = clientRect(x, w);
-    requestState(x, w, false, e->_NET_WM_STATE_MAXIMIZED_VERT, e->_NET_WM_STATE_MAXIMIZED_HORZ);
-    if (!waitFor([&] { return !isMaximized(x, w); }, settleLimit)) return true;
-    waitFor([&] { return clientRect(x, w) != maximised; }, settleLimit);
-    return true;
-}
-
 bool hasStaticGravity(X11Connection& x, WindowId w) {
     xcb_size_hints_t hints{};
     if (!xcb_icccm_get_wm_normal_hints_reply(x.xcb(), xcb_icccm_get_wm_normal_hints(x.xcb(), w),
@@ -67,16 +31,13 @@ bool hasStaticGravity(X11Connection& x, WindowId w) {
            hints.win_gravity == XCB_GRAVITY_STATIC;
 }
 
-// What a geometry request was built on: the decorations read and the client rectangle asked.
-struct SentGeometry {
-    Extents frame;
-    Rect client;
-};
+} // namespace
 
 // Position and size as the window manager reads them: with north-west gravity x,y is the
 // corner of the decorated frame and w,h the client size.
-
-SentGeometry sendGeometry(X11Connection& x, WindowId w, const Rect& outer, bool move, bool resize) {
+SentGeometry requestOuterFrame(X11Connection& x, WindowId w, const Rect& outerFrame, bool move,
+                               bool resize) {
+    const Rect outer = outerFrame.standardized();
     const Extents frame = frameExtents(x, w);
     const Rect client = clientFromOuter(outer, frame, gtkFrameExtents(x, w));
     const int32_t fx = toPixel(client.x - frame.left);
@@ -94,6 +55,7 @@ SentGeometry sendGeometry(X11Connection& x, WindowId w, const Rect& outer, bool 
             static_cast<xcb_ewmh_client_source_type_t>(sourcePager),
             static_cast<xcb_ewmh_moveresize_window_opt_flags_t>(flags), static_cast<uint32_t>(fx),
             static_cast<uint32_t>(fy), cw, ch);
+        x.flush();
         return sent;
     }
     // A plain configure request is read with the window's own gravity.
@@ -112,51 +74,21 @@ SentGeometry sendGeometry(X11Connection& x, WindowId w, const Rect& outer, bool 
         values[n++] = ch;
     }
     xcb_configure_window(x.xcb(), w, mask, values);
+    x.flush();
     return sent;
 }
 
-// Right after the maximised state is left, the decorations read may still be those of the
-// maximised window. The window manager handles requests in order, so once it has acted on ours
-// all it did before is visible: a request built on extents that changed meanwhile goes again.
-void place(X11Connection& x, WindowId w, const Rect& outer, bool move, bool resize,
-           bool leftMaximized) {
-    constexpr int attempts = 3;
-    for (int attempt = 1;; ++attempt) {
-        const auto before = clientRect(x, w);
-        const SentGeometry sent = sendGeometry(x, w, outer, move, resize);
-        x.flush();
-        if (!leftMaximized || attempt == attempts) return;
-        auto landed = [&] {
-            const auto now = clientRect(x, w);
-            if (!now || now != before) return true;
-            return (!move || now->origin() == sent.client.origin()) &&
-                   (!resize || now->size() == sent.client.size());
-        };
-        waitFor(landed, settleLimit);
-        if (frameExtents(x, w) == sent.frame) return;
-    }
+bool isMaximized(X11Connection& x, WindowId w) {
+    auto* e = x.ewmh();
+    for (xcb_atom_t s : netStates(x, w))
+        if (s == e->_NET_WM_STATE_MAXIMIZED_VERT || s == e->_NET_WM_STATE_MAXIMIZED_HORZ)
+            return true;
+    return false;
 }
 
-} // namespace
-
-void requestOuterFrame(X11Connection& x, WindowId w, const Rect& outer) {
-    const bool leftMaximized = leaveMaximized(x, w);
-    place(x, w, outer.standardized(), true, true, leftMaximized);
-}
-
-void requestOuterPosition(X11Connection& x, WindowId w, Point topLeft) {
-    auto current = outerFrame(x, w);
-    if (!current) return;
-    const bool leftMaximized = leaveMaximized(x, w);
-    place(x, w, Rect(topLeft, current->size()), true, false, leftMaximized);
-}
-
-void requestOuterSize(X11Connection& x, WindowId w, Size size) {
-    auto current = outerFrame(x, w);
-    if (!current) return;
-    const bool leftMaximized = leaveMaximized(x, w);
-    Rect target(current->origin(), {std::fabs(size.width), std::fabs(size.height)});
-    place(x, w, target, false, true, leftMaximized);
+void requestLeaveMaximized(X11Connection& x, WindowId w) {
+    auto* e = x.ewmh();
+    requestState(x, w, false, e->_NET_WM_STATE_MAXIMIZED_VERT, e->_NET_WM_STATE_MAXIMIZED_HORZ);
 }
 
 void requestMinimize(X11Connection& x, WindowId w) {
@@ -166,7 +98,20 @@ void requestMinimize(X11Connection& x, WindowId w) {
 }
 
 void requestActivate(X11Connection& x, WindowId w) {
-    const xcb_timestamp_t time = x.serverTime();
+    requestActivate(x, w, x.serverTime());
+}
+
+void requestRestore(X11Connection& x, WindowId w) {
+    // Mapping an iconic window asks for its normal state (ICCCM), but window managers take that
+    // for an activation (openbox does). Those that honour a request to leave the hidden state
+    // restore without focusing and have the window mapped by the time they read the map
+    // request, which then asks nothing more; the others still act on the map request.
+    requestState(x, w, false, x.ewmh()->_NET_WM_STATE_HIDDEN);
+    xcb_map_window(x.xcb(), w);
+    x.flush();
+}
+
+void requestActivate(X11Connection& x, WindowId w, xcb_timestamp_t time) {
     const WindowId current = activeWindow(x).value_or(XCB_WINDOW_NONE);
     x.sendRootMessage(w, x.ewmh()->_NET_ACTIVE_WINDOW, {sourcePager, time, current, 0, 0});
     x.flush();
@@ -179,6 +124,25 @@ void requestRaise(X11Connection& x, WindowId w) {
     } else {
         const uint32_t above = XCB_STACK_MODE_ABOVE;
         xcb_configure_window(x.xcb(), w, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    }
+    x.flush();
+}
+
+void sendStartupMessage(X11Connection& x, const std::string& message) {
+    // In pieces of 20 bytes, the first under its own type; the closing NUL ends the message.
+    const std::string text = message + '\0';
+    xcb_atom_t type = x.atom("_NET_STARTUP_INFO_BEGIN");
+    const xcb_atom_t more = x.atom("_NET_STARTUP_INFO");
+    for (size_t at = 0; at < text.size(); at += 20) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 8;
+        event.window = x.helperWindow();
+        event.type = type;
+        text.copy(reinterpret_cast<char*>(event.data.data8), 20, at);
+        xcb_send_event(x.xcb(), 0, x.root(), XCB_EVENT_MASK_PROPERTY_CHANGE,
+                       reinterpret_cast<const char*>(&event));
+        type = more;
     }
     x.flush();
 }

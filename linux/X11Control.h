@@ -1,30 +1,44 @@
 #pragma once
 
-// Requests to the window manager about one client window. They are sent, not awaited (callers
-// that need the result read the window back), except that a maximised window is first brought
-// out of that state and its frame asked for again should the decorations change meanwhile.
+// Requests to the window manager about one client window. They are sent, never awaited: callers
+// that need the result read the window back (X11FrameRequests follows a window out of the
+// maximised states).
 
 #include "core/Geometry.h"
 #include "linux/X11Connection.h"
+#include "linux/X11Window.h"
 
 namespace vantory::x11 {
 
-// Gives the window this outer frame (decorations included, root coordinates). A maximised
-// window ignores geometry, so it leaves those states first; _NET_MOVERESIZE_WINDOW carries an
-// explicit gravity and source, a plain configure request serves window managers without it.
-void requestOuterFrame(X11Connection& x, WindowId w, const Rect& outer);
-// Moves the outer frame's top-left corner, keeping the size.
-void requestOuterPosition(X11Connection& x, WindowId w, Point topLeft);
-// Resizes the outer frame, keeping the top-left corner.
-void requestOuterSize(X11Connection& x, WindowId w, Size size);
+// What a geometry request was built on: the decorations read and the client rectangle asked.
+struct SentGeometry {
+    Extents frame;
+    Rect client;
+};
+
+// Gives the window this outer frame (decorations included, root coordinates), its position or
+// its size only when move or resize is false. A maximised window ignores it (see
+// isMaximized). _NET_MOVERESIZE_WINDOW carries an explicit gravity and source; a plain
+// configure request serves window managers without it.
+SentGeometry requestOuterFrame(X11Connection& x, WindowId w, const Rect& outer, bool move = true,
+                               bool resize = true);
+
+bool isMaximized(X11Connection& x, WindowId w);
+void requestLeaveMaximized(X11Connection& x, WindowId w);
 
 // ICCCM iconify (what XIconifyWindow sends); _NET_WM_STATE_HIDDEN is not ours to set.
 void requestMinimize(X11Connection& x, WindowId w);
-// _NET_ACTIVE_WINDOW with a real timestamp (a stale one is refused); also restores an iconic
-// window.
+// _NET_ACTIVE_WINDOW as a pager would, with the time of the user's input that asked for it (a
+// stale or zero time is refused); also restores an iconic window.
+void requestActivate(X11Connection& x, WindowId w, xcb_timestamp_t time);
+// With a fresh server time, for callers that have no input to go by.
 void requestActivate(X11Connection& x, WindowId w);
+// Restores an iconic window without activating it, where the window manager allows that.
+void requestRestore(X11Connection& x, WindowId w);
 // Restacks above its siblings without moving focus.
 void requestRaise(X11Connection& x, WindowId w);
+// A startup-notification message ("new: ID=...") to the window manager, from our helper window.
+void sendStartupMessage(X11Connection& x, const std::string& message);
 void requestDesktop(X11Connection& x, WindowId w, uint32_t desktop);
 void requestState(X11Connection& x, WindowId w, bool add, xcb_atom_t state,
                   xcb_atom_t second = XCB_ATOM_NONE);

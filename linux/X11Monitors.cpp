@@ -28,19 +28,27 @@ std::string atomName(X11Connection& x, xcb_atom_t a) {
 std::vector<Strut> clientStruts(X11Connection& x) {
     const Size root{double(x.rootWidth()), double(x.rootHeight())};
     std::vector<Strut> struts;
-    for (WindowId w : clientList(x)) {
-        auto values = x.cardinals(w, x.ewmh()->_NET_WM_STRUT_PARTIAL, XCB_ATOM_CARDINAL);
-        if (values.empty()) values = x.cardinals(w, x.ewmh()->_NET_WM_STRUT, XCB_ATOM_CARDINAL);
+    // Both properties of every window in one round trip.
+    const auto windows = clientList(x);
+    const auto partialAsked =
+        x.askEach(windows, x.ewmh()->_NET_WM_STRUT_PARTIAL, XCB_ATOM_CARDINAL);
+    const auto plainAsked = x.askEach(windows, x.ewmh()->_NET_WM_STRUT, XCB_ATOM_CARDINAL);
+    const auto partial = x.cardinalsOfEach(partialAsked, XCB_ATOM_CARDINAL);
+    const auto plain = x.cardinalsOfEach(plainAsked, XCB_ATOM_CARDINAL);
+    for (size_t i = 0; i < windows.size(); ++i) {
         Strut s;
-        if (Strut::fromCardinals(values, root, s)) struts.push_back(s);
+        if (Strut::fromCardinals(partial[i].empty() ? plain[i] : partial[i], root, s))
+            struts.push_back(s);
     }
     return struts;
 }
 
 std::vector<Monitor> monitors(X11Connection& x) {
     std::vector<Monitor> result;
-    Reply<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(
-        x.xcb(), xcb_randr_get_monitors(x.xcb(), x.root(), 1), nullptr));
+    Reply<xcb_randr_get_monitors_reply_t> reply;
+    if (x.hasRandr())
+        reply.reset(xcb_randr_get_monitors_reply(
+            x.xcb(), xcb_randr_get_monitors(x.xcb(), x.root(), 1), nullptr));
     if (reply) {
         for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
              xcb_randr_monitor_info_next(&it)) {

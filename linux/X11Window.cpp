@@ -19,8 +19,7 @@ template <typename T> using Reply = std::unique_ptr<T, FreeDeleter<T>>;
 
 constexpr uint32_t iconicState = 3;
 
-std::optional<std::string> textProperty(X11Connection& x, WindowId w, xcb_atom_t name) {
-    auto p = x.property(w, name);
+std::optional<std::string> text(const std::optional<Property>& p) {
     if (!p || p->format != 8) return std::nullopt;
     const auto encoding = p->type == XCB_ATOM_STRING ? TextEncoding::latin1 : TextEncoding::utf8;
     return decodeTextProperty(
@@ -28,12 +27,41 @@ std::optional<std::string> textProperty(X11Connection& x, WindowId w, xcb_atom_t
         encoding);
 }
 
-Extents extentsProperty(X11Connection& x, WindowId w, xcb_atom_t name) {
-    auto v = x.cardinals(w, name, XCB_ATOM_CARDINAL);
+std::optional<std::string> textProperty(X11Connection& x, WindowId w, xcb_atom_t name) {
+    return text(x.property(w, name));
+}
+
+Extents extents(const std::vector<uint32_t>& v) {
     if (v.size() < 4) return {};
     // Stored as CARDINAL; a hostile value must not wrap into a huge negative frame.
     auto clamp = [](uint32_t c) { return static_cast<int>(c > 10000 ? 0 : c); };
     return {clamp(v[0]), clamp(v[1]), clamp(v[2]), clamp(v[3])};
+}
+
+Extents extentsProperty(X11Connection& x, WindowId w, xcb_atom_t name) {
+    return extents(x.cardinals(w, name, XCB_ATOM_CARDINAL));
+}
+
+std::optional<WmClass> wmClassOf(const std::optional<Property>& p) {
+    if (!p || p->format != 8) return std::nullopt;
+    auto items = splitTextList(
+        std::string_view(reinterpret_cast<const char*>(p->bytes.data()), p->bytes.size()),
+        p->type == XCB_ATOM_STRING ? TextEncoding::latin1 : TextEncoding::utf8);
+    WmClass c;
+    if (!items.empty()) c.instance = items[0];
+    if (items.size() > 1) c.className = items[1];
+    return c;
+}
+
+// The client area from the replies of a geometry and a translation request.
+std::optional<Rect> clientRectOf(X11Connection& x, xcb_get_geometry_cookie_t geometryCookie,
+                                 xcb_translate_coordinates_cookie_t translateCookie) {
+    Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(x.xcb(), geometryCookie, nullptr));
+    Reply<xcb_translate_coordinates_reply_t> origin(
+        xcb_translate_coordinates_reply(x.xcb(), translateCookie, nullptr));
+    if (!geometry || !origin) return std::nullopt;
+    return Rect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
 }
 
 } // namespace
@@ -53,20 +81,15 @@ std::optional<WindowId> activeWindow(X11Connection& x) {
 }
 
 std::optional<std::string> windowTitle(X11Connection& x, WindowId w) {
-    if (auto name = textProperty(x, w, x.ewmh()->_NET_WM_NAME)) return name;
-    return textProperty(x, w, XCB_ATOM_WM_NAME);
+    const auto ewmhName = x.askProperty(w, x.ewmh()->_NET_WM_NAME);
+    const auto icccmName = x.askProperty(w, XCB_ATOM_WM_NAME);
+    auto name = text(x.propertyReply(ewmhName));
+    auto old = text(x.propertyReply(icccmName));
+    return name ? name : old;
 }
 
 std::optional<WmClass> wmClass(X11Connection& x, WindowId w) {
-    auto p = x.property(w, XCB_ATOM_WM_CLASS);
-    if (!p || p->format != 8) return std::nullopt;
-    auto items = splitTextList(
-        std::string_view(reinterpret_cast<const char*>(p->bytes.data()), p->bytes.size()),
-        p->type == XCB_ATOM_STRING ? TextEncoding::latin1 : TextEncoding::utf8);
-    WmClass c;
-    if (!items.empty()) c.instance = items[0];
-    if (items.size() > 1) c.className = items[1];
-    return c;
+    return wmClassOf(x.property(w, XCB_ATOM_WM_CLASS));
 }
 
 std::optional<std::string> gtkApplicationId(X11Connection& x, WindowId w) {
@@ -128,14 +151,9 @@ bool isViewable(X11Connection& x, WindowId w) {
 }
 
 std::optional<Rect> clientRect(X11Connection& x, WindowId w) {
-    auto geometryCookie = xcb_get_geometry(x.xcb(), w);
-    auto translateCookie = xcb_translate_coordinates(x.xcb(), w, x.root(), 0, 0);
-    Reply<xcb_get_geometry_reply_t> geometry(
-        xcb_get_geometry_reply(x.xcb(), geometryCookie, nullptr));
-    Reply<xcb_translate_coordinates_reply_t> origin(
-        xcb_translate_coordinates_reply(x.xcb(), translateCookie, nullptr));
-    if (!geometry || !origin) return std::nullopt;
-    return Rect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    const auto geometry = xcb_get_geometry(x.xcb(), w);
+    const auto translate = xcb_translate_coordinates(x.xcb(), w, x.root(), 0, 0);
+    return clientRectOf(x, geometry, translate);
 }
 
 Extents frameExtents(X11Connection& x, WindowId w) {
@@ -159,31 +177,107 @@ Rect clientFromOuter(const Rect& o, const Extents& f, const Extents& s) {
 }
 
 std::optional<Rect> outerFrame(X11Connection& x, WindowId w) {
-    auto client = clientRect(x, w);
+    // One round trip.
+    const auto geometry = xcb_get_geometry(x.xcb(), w);
+    const auto translate = xcb_translate_coordinates(x.xcb(), w, x.root(), 0, 0);
+    const auto frame = x.askProperty(w, x.ewmh()->_NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL);
+    const auto shadow = x.askProperty(w, x.atom("_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+    auto client = clientRectOf(x, geometry, translate);
+    const Extents f = extents(x.cardinalsOf(x.propertyReply(frame, XCB_ATOM_CARDINAL)));
+    const Extents s = extents(x.cardinalsOf(x.propertyReply(shadow, XCB_ATOM_CARDINAL)));
     if (!client) return std::nullopt;
-    return outerFromClient(*client, frameExtents(x, w), gtkFrameExtents(x, w));
+    return outerFromClient(*client, f, s);
+}
+
+std::optional<Rect> WindowFacts::outer() const {
+    if (!client) return std::nullopt;
+    return outerFromClient(*client, frame, shadow);
+}
+
+std::vector<WindowFacts> readWindows(X11Connection& x, const std::vector<WindowId>& windows) {
+    auto* e = x.ewmh();
+    const xcb_atom_t gtkFrame = x.atom("_GTK_FRAME_EXTENTS");
+    const xcb_atom_t gtkId = x.atom("_GTK_APPLICATION_ID");
+    struct Asked {
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t translate;
+        xcb_get_window_attributes_cookie_t attributes;
+        xcb_get_property_cookie_t frame, shadow, ewmhName, icccmName, states, desktop, cls, gtk;
+    };
+    // Every request first, then every reply: one round trip for all windows.
+    std::vector<Asked> asked;
+    asked.reserve(windows.size());
+    for (WindowId w : windows)
+        asked.push_back(
+            {xcb_get_geometry(x.xcb(), w), xcb_translate_coordinates(x.xcb(), w, x.root(), 0, 0),
+             xcb_get_window_attributes(x.xcb(), w),
+             x.askProperty(w, e->_NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL),
+             x.askProperty(w, gtkFrame, XCB_ATOM_CARDINAL), x.askProperty(w, e->_NET_WM_NAME),
+             x.askProperty(w, XCB_ATOM_WM_NAME), x.askProperty(w, e->_NET_WM_STATE, XCB_ATOM_ATOM),
+             x.askProperty(w, e->_NET_WM_DESKTOP, XCB_ATOM_CARDINAL),
+             x.askProperty(w, XCB_ATOM_WM_CLASS), x.askProperty(w, gtkId)});
+    std::vector<WindowFacts> out(windows.size());
+    for (size_t i = 0; i < windows.size(); ++i) {
+        const Asked& a = asked[i];
+        WindowFacts& f = out[i];
+        f.client = clientRectOf(x, a.geometry, a.translate);
+        Reply<xcb_get_window_attributes_reply_t> attrs(
+            xcb_get_window_attributes_reply(x.xcb(), a.attributes, nullptr));
+        f.viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
+        f.frame = extents(x.cardinalsOf(x.propertyReply(a.frame, XCB_ATOM_CARDINAL)));
+        f.shadow = extents(x.cardinalsOf(x.propertyReply(a.shadow, XCB_ATOM_CARDINAL)));
+        auto name = text(x.propertyReply(a.ewmhName));
+        auto old = text(x.propertyReply(a.icccmName));
+        f.title = name ? name : old;
+        f.states = x.cardinalsOf(x.propertyReply(a.states, XCB_ATOM_ATOM));
+        if (auto d = x.cardinalsOf(x.propertyReply(a.desktop, XCB_ATOM_CARDINAL)); !d.empty())
+            f.desktop = d.front();
+        f.wmClass = wmClassOf(x.propertyReply(a.cls));
+        f.gtkApplicationId = text(x.propertyReply(a.gtk));
+    }
+    return out;
 }
 
 std::optional<uint32_t> desktopOf(X11Connection& x, WindowId w) {
     return x.cardinal(w, x.ewmh()->_NET_WM_DESKTOP, XCB_ATOM_CARDINAL);
 }
 
-std::optional<pid_t> windowPid(X11Connection& x, WindowId w) {
-    if (auto pid = x.cardinal(w, x.ewmh()->_NET_WM_PID, XCB_ATOM_CARDINAL); pid && *pid > 0)
-        return static_cast<pid_t>(*pid);
-    xcb_res_client_id_spec_t spec{w, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    Reply<xcb_res_query_client_ids_reply_t> reply(xcb_res_query_client_ids_reply(
-        x.xcb(), xcb_res_query_client_ids(x.xcb(), 1, &spec), nullptr));
-    if (!reply) return std::nullopt;
-    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem;
-         xcb_res_client_id_value_next(&it)) {
-        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
-            xcb_res_client_id_value_value_length(it.data) >= 1) {
-            const uint32_t pid = *xcb_res_client_id_value_value(it.data);
-            if (pid > 0) return static_cast<pid_t>(pid);
+std::vector<std::optional<pid_t>> windowPids(X11Connection& x,
+                                             const std::vector<WindowId>& windows) {
+    const bool resources = x.hasResources();
+    std::vector<xcb_res_query_client_ids_cookie_t> asked;
+    if (resources) {
+        asked.reserve(windows.size());
+        for (WindowId w : windows) {
+            xcb_res_client_id_spec_t spec{w, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+            asked.push_back(xcb_res_query_client_ids(x.xcb(), 1, &spec));
         }
     }
-    return std::nullopt;
+    const auto claimed = x.cardinalsOfEach(windows, x.ewmh()->_NET_WM_PID, XCB_ATOM_CARDINAL);
+    std::vector<std::optional<pid_t>> out(windows.size());
+    for (size_t i = 0; i < windows.size(); ++i) {
+        if (resources) {
+            Reply<xcb_res_query_client_ids_reply_t> reply(
+                xcb_res_query_client_ids_reply(x.xcb(), asked[i], nullptr));
+            for (auto it = reply ? xcb_res_query_client_ids_ids_iterator(reply.get())
+                                 : xcb_res_client_id_value_iterator_t{};
+                 it.rem; xcb_res_client_id_value_next(&it)) {
+                if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
+                    xcb_res_client_id_value_value_length(it.data) >= 1) {
+                    const uint32_t pid = *xcb_res_client_id_value_value(it.data);
+                    if (pid > 0 && !out[i]) out[i] = static_cast<pid_t>(pid);
+                }
+            }
+        }
+        // A remote client has no local pid; the window's own claim is all there is.
+        if (!out[i] && !claimed[i].empty() && claimed[i][0] > 0 && claimed[i][0] <= INT32_MAX)
+            out[i] = static_cast<pid_t>(claimed[i][0]);
+    }
+    return out;
+}
+
+std::optional<pid_t> windowPid(X11Connection& x, WindowId w) {
+    return windowPids(x, {w}).front();
 }
 
 std::optional<SizeIncrements> sizeIncrements(X11Connection& x, WindowId w) {

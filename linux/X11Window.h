@@ -73,8 +73,28 @@ Rect outerFromClient(const Rect& client, const Extents& frame, const Extents& sh
 Rect clientFromOuter(const Rect& outer, const Extents& frame, const Extents& shadow);
 
 std::optional<uint32_t> desktopOf(X11Connection& x, WindowId w);
-// _NET_WM_PID, else the pid the X server knows for the client (X-Resource).
+
+// What the window list and a capture read of a window, for many windows in one round trip.
+struct WindowFacts {
+    std::optional<Rect> client; // none when the window is gone
+    Extents frame;
+    Extents shadow;
+    std::optional<std::string> title;
+    std::vector<xcb_atom_t> states;
+    std::optional<uint32_t> desktop;
+    bool viewable = false;
+    std::optional<WmClass> wmClass;
+    std::optional<std::string> gtkApplicationId;
+
+    std::optional<Rect> outer() const;
+};
+std::vector<WindowFacts> readWindows(X11Connection& x, const std::vector<WindowId>& windows);
+// The pid the X server knows for the window's client (X-Resource), which a sandboxed or
+// remote client cannot make up; _NET_WM_PID only where the server knows none.
 std::optional<pid_t> windowPid(X11Connection& x, WindowId w);
+// The same for many windows, every request sent before the first reply is read.
+std::vector<std::optional<pid_t>> windowPids(X11Connection& x,
+                                             const std::vector<WindowId>& windows);
 std::optional<SizeIncrements> sizeIncrements(X11Connection& x, WindowId w);
 
 } // namespace vantory::x11

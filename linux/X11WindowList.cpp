@@ -14,34 +14,58 @@ constexpr uint32_t allDesktops = 0xFFFFFFFFu;
 std::optional<std::vector<WindowInfo>> X11WindowList::copyWindowList(WindowListScope scope) {
     auto& x = ctx_.x();
     auto* e = x.ewmh();
-    const auto current = x.cardinal(x.root(), e->_NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL);
+    const auto currentAsked = x.askProperty(x.root(), e->_NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL);
+    std::vector<ClientWindow> clients = ctx_.clientsFrontToBack();
+    std::erase_if(clients,
+                  [](const ClientWindow& c) { return c.kind == x11::WindowKind::desktop; });
+    std::vector<x11::WindowId> ids;
+    ids.reserve(clients.size());
+    for (const auto& c : clients)
+        ids.push_back(c.id);
+    // Everything listed about every window in one round trip.
+    const auto facts = x11::readWindows(x, ids);
+    const auto currentItems = x.cardinalsOf(x.propertyReply(currentAsked, XCB_ATOM_CARDINAL));
+    // Unknown: every window counts as on it.
+    const uint32_t current = currentItems.empty() ? allDesktops : currentItems.front();
     std::map<Pid, std::optional<std::string>> owners;
     std::vector<WindowInfo> out;
-    for (const auto& c : ctx_.clientsFrontToBack()) {
-        if (c.kind == x11::WindowKind::desktop) continue;
+    for (size_t i = 0; i < clients.size(); ++i) {
+        const ClientWindow& c = clients[i];
+        const x11::WindowFacts& f = facts[i];
         if (scope == WindowListScope::onScreenOnly) {
-            const auto desktop = x11::desktopOf(x, c.id);
+            const uint32_t desktop = f.desktop.value_or(allDesktops);
             const bool onThisDesktop =
-                !desktop || !current || *desktop == allDesktops || *desktop == *current;
-            if (!onThisDesktop || !x11::isViewable(x, c.id)) continue;
+                current == allDesktops || desktop == allDesktops || desktop == current;
+            if (!onThisDesktop || !f.viewable) continue;
         }
         WindowInfo info;
         info.number = c.id;
         info.ownerPID = c.pid;
         auto owner = owners.find(c.pid);
-        if (owner == owners.end()) owner = owners.emplace(c.pid, ctx_.identify(c.pid).name).first;
+        if (owner == owners.end()) {
+            // The front-most window of the application names it (the list runs front to back).
+            WindowIdentity traits;
+            traits.gtkApplicationId = f.gtkApplicationId.value_or("");
+            if (f.wmClass) {
+                traits.wmClassInstance = f.wmClass->instance;
+                traits.wmClassName = f.wmClass->className;
+            }
+            owner = owners.emplace(c.pid, ctx_.identify(c.pid, traits).name).first;
+        }
         info.ownerName = owner->second;
-        info.name = x11::windowTitle(x, c.id);
-        if (auto frame = x11::outerFrame(x, c.id)) info.bounds = ctx_.toTopLeft(*frame);
+        info.name = f.title;
+        if (auto frame = f.outer()) info.bounds = ctx_.toTopLeft(*frame);
         bool above = false;
         bool below = false;
-        for (xcb_atom_t s : x11::netStates(x, c.id)) {
+        for (xcb_atom_t s : f.states) {
             above = above || s == e->_NET_WM_STATE_ABOVE;
             below = below || s == e->_NET_WM_STATE_BELOW;
         }
         info.layer = x11::layerFor(c.kind, above, below);
         out.push_back(std::move(info));
     }
+    // Reads of a failed connection answer nothing: that is no empty desktop.
+    if (x.isBroken()) return std::nullopt;
     return out;
 }
 

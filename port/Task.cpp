@@ -1,5 +1,6 @@
 #include "port/Task.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -46,8 +47,31 @@ namespace detail {
 
 RootFrame::~RootFrame() {
     // Dropped unfinished: free the frames; destructors of their locals run now.
+    destroyFrame();
+}
+
+void RootFrame::destroyFrame() noexcept {
     if (auto f = std::exchange(frame, {})) f.destroy();
     if (status) status->done = true;
+}
+
+void RootFrame::end() {
+    if (!frame) return;
+    // Wake-ups post resumptions, which find no frame.
+    if (status) status->token.cancel();
+    if (running) {
+        ending = true;
+        return;
+    }
+    destroyFrame();
+}
+
+void resumeTask(const std::shared_ptr<RootFrame>& root, std::coroutine_handle<> frame) {
+    if (!root || !root->frame) return;
+    root->running = true;
+    frame.resume();
+    root->running = false;
+    if (root->ending) root->destroyFrame();
 }
 
 std::coroutine_handle<> finishRoot(std::coroutine_handle<> frame, PromiseBase& promise) noexcept {
@@ -63,6 +87,10 @@ std::coroutine_handle<> finishRoot(std::coroutine_handle<> frame, PromiseBase& p
     return std::noop_coroutine();
 }
 
+SleepAwaiter::~SleepAwaiter() {
+    if (state_ && !std::exchange(state_->resumed, true)) state_->timer.cancel();
+}
+
 void SleepAwaiter::start(std::coroutine_handle<> h, TaskContext& ctx,
                          std::shared_ptr<RootFrame> keeper) {
     auto state = std::make_shared<SleepState>();
@@ -72,38 +100,66 @@ void SleepAwaiter::start(std::coroutine_handle<> h, TaskContext& ctx,
     state->timer = ctx.scheduler->after(delay_, [state, keeper = std::move(keeper)] {
         if (state->resumed) return;
         state->resumed = true;
-        state->frame.resume();
+        resumeTask(keeper, state->frame);
     });
-    token_ = ctx.token;
+    state_ = state;
     // Weak: the token lives in the frame, so a strong hold here would keep the frame forever.
-    wakeId_ = token_->onCancel([weak = std::weak_ptr<SleepState>(state)] {
+    watch_.start(ctx.token, [weak = std::weak_ptr<SleepState>(state)] {
         auto st = weak.lock();
         if (!st || st->resumed) return;
         auto keeper = st->root.lock();
         if (!keeper) return;
         st->resumed = true;
-        st->scheduler->post([keeper, frame = st->frame] { frame.resume(); });
+        st->scheduler->post([keeper, frame = st->frame] { resumeTask(keeper, frame); });
         st->timer.cancel();
     });
+}
+
+std::shared_ptr<RootFrame> startTask(Scheduler& scheduler, Task<void> task) {
+    auto status = std::make_shared<TaskStatus>();
+    auto root = std::make_shared<RootFrame>();
+    auto h = task.release();
+    root->frame = h;
+    root->status = status;
+    h.promise().context = TaskContext{&scheduler, status->token, root};
+    scheduler.post([root] { resumeTask(root, root->frame); });
+    return root;
 }
 
 } // namespace detail
 
 TaskHandle spawn(Scheduler& scheduler, Task<void> task) {
-    auto status = std::make_shared<detail::TaskStatus>();
-    auto root = std::make_shared<detail::RootFrame>();
-    auto h = task.release();
-    root->frame = h;
-    root->status = status;
-    h.promise().context = detail::TaskContext{&scheduler, status->token, root};
-    scheduler.post([root] {
-        if (root->frame) root->frame.resume();
-    });
-    return TaskHandle(std::move(status));
+    return TaskHandle(detail::startTask(scheduler, std::move(task))->status);
 }
 
 void spawnDetached(Scheduler& scheduler, Task<void> task) {
     spawn(scheduler, std::move(task));
+}
+
+TaskHandle TaskScope::spawn(Scheduler& scheduler, Task<void> task) {
+    std::erase_if(tasks_, [](const auto& weak) {
+        auto root = weak.lock();
+        return !root || !root->frame;
+    });
+    auto root = detail::startTask(scheduler, std::move(task));
+    tasks_.push_back(root);
+    return TaskHandle(root->status);
+}
+
+void TaskScope::stop() {
+    // Destroying a frame may spawn into this scope again: repeat until nothing is left.
+    while (!tasks_.empty()) {
+        auto tasks = std::exchange(tasks_, {});
+        for (const auto& weak : tasks)
+            if (auto root = weak.lock()) root->end();
+    }
+}
+
+bool TaskScope::isBusy() const {
+    return std::ranges::any_of(tasks_, [](const auto& weak) {
+        auto root = weak.lock();
+        return root && root->frame;
+    });
 }
 
 } // namespace vantory

@@ -5,6 +5,10 @@
 // callback-based operations and background work. Everything here is main-thread only, except
 // where a function says otherwise.
 //
+// Cancellation ends every wait: a sleep, an awaitCallback and a background wait all resume early
+// (on the main queue) when the task is cancelled, the last two with no value. The task itself
+// decides where to stop, at its cancellation checks.
+//
 // Ownership: a spawned task's frame (and the frames of the children it is awaiting) is owned by
 // whatever will resume it next: the posted start, a sleep's timer, the wake-up posted by a
 // cancellation, an awaitCallback resume function, a background continuation. When the last of
@@ -13,10 +17,17 @@
 // task does not resume. A TaskHandle does not own the frame: dropping it neither cancels nor
 // frees the task. The scheduler must outlive everything that may still resume a task on it.
 //
+// A member coroutine (one that uses `this`) is started through a TaskScope its owner keeps and
+// stops when it stops: the scope destroys the tasks where they wait, so none resumes into an
+// owner that is gone.
+//
 // A coroutine lambda keeps its captures in the lambda object, not in the frame: name the lambda
 // and keep it alive while the task runs, or pass what the task needs as parameters.
 // g++ 12 rejects a co_await inside a braced initializer ("array used as initializer"): await
-// into a local first. See cancelled() for a miscompile to steer clear of.
+// into a local first. g++ 12 also destroys a temporary lambda written inside a co_await
+// expression twice: a callable handed to awaitCallback or background that owns anything (a
+// capture by value with a destructor) is bound to a local first. See cancelled() for a miscompile
+// to steer clear of.
 
 #include "port/Scheduler.h"
 
@@ -30,6 +41,7 @@
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace vantory {
 
@@ -194,12 +206,51 @@ struct TaskStatus {
 };
 
 struct RootFrame {
-    std::coroutine_handle<> frame;
+    std::coroutine_handle<> frame; // empty once the task has finished or was ended
     std::shared_ptr<TaskStatus> status;
+    bool running = false; // inside resumeTask
+    bool ending = false;  // end() came while running: destroy at the next pause
     RootFrame() = default;
     RootFrame(const RootFrame&) = delete;
     RootFrame& operator=(const RootFrame&) = delete;
     ~RootFrame();
+
+    // Cancels the task and destroys its frames without resuming them (at its next pause if it is
+    // running now, since a running frame cannot be destroyed).
+    void end();
+    void destroyFrame() noexcept;
+};
+
+// Every resumption of a spawned task goes through here: frame is the task's own or that of the
+// child it awaits; nothing happens if the task was ended meanwhile.
+void resumeTask(const std::shared_ptr<RootFrame>& root, std::coroutine_handle<> frame);
+
+std::shared_ptr<RootFrame> startTask(Scheduler& scheduler, Task<void> task);
+
+// What a wait does in a cancelled task: it returns at once, unless the task has stopped its own
+// scope, where it pauses for good (resumeTask then destroys the task).
+inline bool pausesForGood(const TaskContext& ctx) {
+    auto root = ctx.root.lock();
+    return root && root->ending;
+}
+
+// Keeps a cancellation wake-up registered while an awaiter waits; removes it when destroyed.
+class CancelWatch {
+public:
+    CancelWatch() = default;
+    CancelWatch(const CancelWatch&) = delete;
+    CancelWatch& operator=(const CancelWatch&) = delete;
+    ~CancelWatch() {
+        if (token_) token_->removeOnCancel(id_);
+    }
+    void start(const CancellationToken& token, std::function<void()> wake) {
+        token_ = token;
+        id_ = token_->onCancel(std::move(wake));
+    }
+
+private:
+    std::optional<CancellationToken> token_;
+    std::uint64_t id_ = 0;
 };
 
 } // namespace detail
@@ -210,7 +261,8 @@ public:
     TaskHandle() = default;
     explicit TaskHandle(std::shared_ptr<detail::TaskStatus> status) : status_(std::move(status)) {}
 
-    // Cooperative: wakes a pending sleep early; the task ends at its next cancellation check.
+    // Cooperative: ends the pending wait early (a sleep, a callback or background wait); the task
+    // ends at its next cancellation check.
     void cancel() {
         if (status_) status_->token.cancel();
     }
@@ -228,6 +280,27 @@ private:
 TaskHandle spawn(Scheduler& scheduler, Task<void> task);
 void spawnDetached(Scheduler& scheduler, Task<void> task);
 
+// The tasks an owner runs on itself. stop() (and the destructor) ends them all at once: each is
+// cancelled and its frames are destroyed where they wait, running their locals' destructors, so
+// it never resumes into an owner that has stopped. A task that stops its own scope runs on to its
+// next wait (a sleep, callback or background wait) and is destroyed there. The scope may spawn
+// again after stop().
+class TaskScope {
+public:
+    TaskScope() = default;
+    TaskScope(const TaskScope&) = delete;
+    TaskScope& operator=(const TaskScope&) = delete;
+    ~TaskScope() { stop(); }
+
+    TaskHandle spawn(Scheduler& scheduler, Task<void> task);
+    void stop();
+    // True while one of its tasks has not ended.
+    bool isBusy() const;
+
+private:
+    std::vector<std::weak_ptr<detail::RootFrame>> tasks_;
+};
+
 namespace detail {
 
 struct SleepState {
@@ -243,14 +316,13 @@ public:
     explicit SleepAwaiter(Seconds delay) : delay_(delay) {}
     SleepAwaiter(const SleepAwaiter&) = delete;
     SleepAwaiter& operator=(const SleepAwaiter&) = delete;
-    ~SleepAwaiter() {
-        if (token_) token_->removeOnCancel(wakeId_);
-    }
+    // Destroyed unresumed (the task was ended): the timer has nothing left to wake.
+    ~SleepAwaiter();
 
     bool await_ready() const noexcept { return false; }
     template <typename P> bool await_suspend(std::coroutine_handle<P> h) {
         TaskContext& ctx = contextOf(h);
-        if (ctx.token.isCancelled()) return false;
+        if (ctx.token.isCancelled()) return pausesForGood(ctx);
         start(h, ctx, keeperOf(h));
         return true;
     }
@@ -260,8 +332,8 @@ private:
     void start(std::coroutine_handle<> h, TaskContext& ctx, std::shared_ptr<RootFrame> keeper);
 
     Seconds delay_;
-    std::optional<CancellationToken> token_; // set while a wake-up is registered
-    std::uint64_t wakeId_ = 0;
+    std::shared_ptr<SleepState> state_;
+    CancelWatch watch_;
 };
 
 struct CancelledAwaiter {
@@ -284,113 +356,179 @@ struct SchedulerAwaiter {
     Scheduler& await_resume() const noexcept { return *scheduler; }
 };
 
-template <typename T> struct ResultSlot {
-    std::optional<T> value;
-    void set(T v) { value.emplace(std::move(v)); }
-    T take() { return std::move(*value); }
-};
-template <> struct ResultSlot<void> {
-    void set() {}
-    void take() {}
+struct TokenAwaiter {
+    std::optional<CancellationToken> token;
+    bool await_ready() const noexcept { return false; }
+    template <typename P> bool await_suspend(std::coroutine_handle<P> h) {
+        token = contextOf(h).token;
+        return false;
+    }
+    CancellationToken await_resume() const { return *token; }
 };
 
 template <typename T> struct ResumeFunction { using type = std::function<void(T)>; };
 template <> struct ResumeFunction<void> { using type = std::function<void()>; };
+
+// What a wait that cancellation may cut short hands back: an optional value, or for a wait
+// without a value whether it completed.
+template <typename T>
+using WaitResult = std::conditional_t<std::is_void_v<T>, bool, std::optional<T>>;
+
+// Where the resumer leaves the outcome for await_resume. Shared, so a resumer that comes after
+// the task was ended writes into it harmlessly.
+template <typename T> struct WaitOutcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+    void set(T v) { value.emplace(std::move(v)); }
+    WaitResult<T> take() { return std::move(value); }
+};
+template <> struct WaitOutcome<void> {
+    bool completed = false;
+    std::exception_ptr error;
+    void set() { completed = true; }
+    bool take() const { return completed; }
+};
 
 template <typename T, typename Start> class CallbackAwaiter {
 public:
     explicit CallbackAwaiter(Start start) : start_(std::move(start)) {}
 
     bool await_ready() const noexcept { return false; }
-    template <typename P> void await_suspend(std::coroutine_handle<P> h) {
+    template <typename P> bool await_suspend(std::coroutine_handle<P> h) {
         TaskContext& ctx = contextOf(h);
+        if (ctx.token.isCancelled()) return pausesForGood(ctx);
         auto state = std::make_shared<State>();
         state->keeper = keeperOf(h);
         state->scheduler = ctx.scheduler;
         state->frame = h;
+        state->outcome = outcome_;
+        watch_.start(ctx.token, [weak = std::weak_ptr<State>(state)] {
+            if (auto st = weak.lock()) st->fire(nullptr);
+        });
         try {
             start_(makeResume(state));
         } catch (...) {
             // Resumed inline before the throw: that resumption is already queued; let it win.
-            if (state->fired.exchange(true)) return;
+            if (state->fired.exchange(true)) return true;
             state->keeper.reset();
             throw;
         }
+        return true;
     }
-    T await_resume() { return slot_.take(); }
+    WaitResult<T> await_resume() { return outcome_->take(); }
 
 private:
-    // Shared by the copies of resume; the first call takes the keeper, so copies kept after it
-    // no longer hold the task.
+    using Outcome = WaitOutcome<T>;
+    using Boxed = std::conditional_t<std::is_void_v<T>, bool, T>;
+
+    // Owned by the copies of resume only (the awaiter keeps the outcome), so that dropping them
+    // uncalled drops the task. The first to fire, the callback or a cancellation, takes the
+    // keeper; whatever comes after it does nothing.
     struct State {
         std::atomic<bool> fired{false};
         std::shared_ptr<RootFrame> keeper;
         Scheduler* scheduler = nullptr;
         std::coroutine_handle<> frame;
+        std::shared_ptr<Outcome> outcome;
+
+        // value null: cancelled, resume without a value.
+        void fire(std::shared_ptr<Boxed> value) {
+            if (fired.exchange(true)) return;
+            scheduler->post([keeper = std::move(keeper), frame = frame, outcome = outcome,
+                             value = std::move(value)] {
+                if (value) {
+                    if constexpr (std::is_void_v<T>) {
+                        outcome->set();
+                    } else {
+                        outcome->set(std::move(*value));
+                    }
+                }
+                resumeTask(keeper, frame);
+            });
+        }
     };
 
     typename ResumeFunction<T>::type makeResume(const std::shared_ptr<State>& state) {
         if constexpr (std::is_void_v<T>) {
-            return [state] {
-                if (state->fired.exchange(true)) return;
-                state->scheduler->post(
-                    [keeper = std::move(state->keeper), frame = state->frame] { frame.resume(); });
-            };
+            return [state] { state->fire(std::make_shared<bool>(true)); };
         } else {
-            return [this, state](T v) {
-                if (state->fired.exchange(true)) return;
-                auto boxed = std::make_shared<T>(std::move(v));
-                state->scheduler->post(
-                    [this, keeper = std::move(state->keeper), frame = state->frame, boxed] {
-                        slot_.set(std::move(*boxed));
-                        frame.resume();
-                    });
+            return [state](T v) {
+                if (state->fired.load()) return;
+                state->fire(std::make_shared<T>(std::move(v)));
             };
         }
     }
 
     Start start_;
-    ResultSlot<T> slot_;
+    std::shared_ptr<Outcome> outcome_ = std::make_shared<Outcome>();
+    CancelWatch watch_;
 };
 
 template <typename Work> class BackgroundAwaiter {
 public:
-    using Result = std::invoke_result_t<Work&>;
+    using Value = std::invoke_result_t<Work&>;
 
     explicit BackgroundAwaiter(Work work) : work_(std::move(work)) {}
 
     bool await_ready() const noexcept { return false; }
-    template <typename P> void await_suspend(std::coroutine_handle<P> h) {
-        Scheduler* scheduler = contextOf(h).scheduler;
-        scheduler->background([this, keeper = keeperOf(h), h]() mutable {
-            // The work runs off the main thread; only the frame-owning pointer travels back.
-            std::exception_ptr error;
-            std::shared_ptr<ResultSlot<Result>> result = std::make_shared<ResultSlot<Result>>();
+    template <typename P> bool await_suspend(std::coroutine_handle<P> h) {
+        TaskContext& ctx = contextOf(h);
+        if (ctx.token.isCancelled()) return pausesForGood(ctx);
+        auto state = std::make_shared<State>();
+        state->keeper = keeperOf(h);
+        state->frame = h;
+        state->outcome = outcome_;
+        Scheduler* scheduler = ctx.scheduler;
+        watch_.start(ctx.token, [weak = std::weak_ptr<State>(state), scheduler] {
+            auto st = weak.lock();
+            if (!st || st->fired) return;
+            st->fired = true;
+            scheduler->post(
+                [keeper = std::move(st->keeper), frame = st->frame] { resumeTask(keeper, frame); });
+        });
+        // The work travels with the job, not in the frame, which may be gone before it ends; it
+        // comes back with the result so that it is destroyed on the main thread.
+        scheduler->background([state = std::move(state), work = std::move(work_)]() mutable {
+            auto result = std::make_shared<Outcome>();
             try {
-                if constexpr (std::is_void_v<Result>) {
-                    work_();
+                if constexpr (std::is_void_v<Value>) {
+                    work();
+                    result->set();
                 } else {
-                    result->set(work_());
+                    result->set(work());
                 }
             } catch (...) {
-                error = std::current_exception();
+                result->error = std::current_exception();
             }
-            return std::function<void()>([this, keeper = std::move(keeper), h, result, error] {
-                error_ = error;
-                slot_ = std::move(*result);
-                h.resume();
-            });
+            return std::function<void()>(
+                [state = std::move(state), result, work = std::move(work)] {
+                    if (state->fired) return; // cancelled first: the result is dropped
+                    state->fired = true;
+                    *state->outcome = std::move(*result);
+                    resumeTask(std::exchange(state->keeper, {}), state->frame);
+                });
         });
+        return true;
     }
-    Result await_resume() {
-        if (error_) std::rethrow_exception(error_);
-        return slot_.take();
+    WaitResult<Value> await_resume() {
+        if (outcome_->error) std::rethrow_exception(outcome_->error);
+        return outcome_->take();
     }
 
 private:
+    using Outcome = WaitOutcome<Value>;
+
+    // Main thread only: the worker merely carries it.
+    struct State {
+        bool fired = false;
+        std::shared_ptr<RootFrame> keeper;
+        std::coroutine_handle<> frame;
+        std::shared_ptr<Outcome> outcome;
+    };
+
     Work work_;
-    ResultSlot<Result> slot_;
-    std::exception_ptr error_;
+    std::shared_ptr<Outcome> outcome_ = std::make_shared<Outcome>();
+    CancelWatch watch_;
 };
 
 } // namespace detail
@@ -414,18 +552,31 @@ inline detail::SchedulerAwaiter currentScheduler() {
     return {};
 }
 
+// The task's own cancellation token, shared with its handle and its children: to hand on to an
+// operation that should stop with the task, or to register a wake-up of one's own.
+inline detail::TokenAwaiter currentToken() {
+    return {};
+}
+
 // Bridges a completion handler. start receives resume (std::function<void(T)>, or
 // std::function<void()> for void) and begins an operation that calls it once, inline or later,
 // from any thread if the scheduler's post is thread-safe. The task resumes on the main queue with
-// the value; extra calls are ignored. If resume is dropped uncalled, the task is dropped with it.
+// the value: std::optional<T>, or for void a bool that says the callback came. Cancelling the
+// task resumes it without waiting further, with an empty optional (false for void); the
+// operation is not stopped, and its callback, when it comes, is ignored, as extra calls are. If
+// resume is dropped uncalled, the task is dropped with it. An already cancelled task does not
+// start the operation.
 template <typename T, typename Start>
 detail::CallbackAwaiter<T, std::decay_t<Start>> awaitCallback(Start&& start) {
     return detail::CallbackAwaiter<T, std::decay_t<Start>>(std::forward<Start>(start));
 }
 
 // Runs work through the scheduler's background queue and resumes on the main queue with its
-// result; an exception thrown by work is rethrown in the task. work must not touch main-thread
-// state.
+// result: std::optional of what work returns, or for void work a bool that says it ran. An
+// exception thrown by work is rethrown in the task. Cancelling the task resumes it at once with
+// an empty optional (false): the work runs on, and its result or exception is dropped. An
+// already cancelled task does not start the work. work must not touch main-thread state; it is
+// copied into the job and destroyed on the main thread.
 template <typename Work> detail::BackgroundAwaiter<std::decay_t<Work>> background(Work&& work) {
     return detail::BackgroundAwaiter<std::decay_t<Work>>(std::forward<Work>(work));
 }

@@ -128,8 +128,7 @@ void SimulatedDesktop::activateInternally(Pid pid) {
 void SimulatedDesktop::postActivation(Pid pid) {
     std::optional<RunningApplication> app;
     if (const App* a = findApp(pid)) app = snapshot(*a);
-    for (const auto& [id, handler] : registry_->activation) {
-        std::weak_ptr<Registry::ActivationHandler> weak = handler;
+    for (const auto& weak : registry_->activation.snapshot()) {
         postGuarded([weak, app] {
             if (auto h = weak.lock()) (*h)(app);
         });
@@ -326,13 +325,11 @@ bool SimulatedDesktop::openURL(const std::string& url) {
 
 Subscription SimulatedDesktop::observeApplicationActivated(
     std::function<void(std::optional<RunningApplication>)> handler) {
-    return Registry::add(registry_, &Registry::activation,
-                         Registry::ActivationHandler(std::move(handler)));
+    return registry_->activation.add(Registry::ActivationHandler(std::move(handler)));
 }
 
 Subscription SimulatedDesktop::observeActiveSpaceChanged(std::function<void()> handler) {
-    return Registry::add(registry_, &Registry::spaceChange,
-                         Registry::SpaceHandler(std::move(handler)));
+    return registry_->spaceChange.add(Registry::SpaceHandler(std::move(handler)));
 }
 
 } // namespace vantory

@@ -44,24 +44,21 @@ std::uint32_t pressedAfter(std::uint32_t buttons, InputEventType t) {
 std::optional<Subscription> SimulatedDesktop::addGlobalMonitor(InputEventMask mask,
                                                                GlobalMonitorHandler handler) {
     if (shouldFail({"addGlobalMonitor"})) return std::nullopt;
-    return Registry::add(registry_, &Registry::globalMonitors,
-                         Registry::GlobalMonitor{mask, std::move(handler)});
+    return registry_->globalMonitors.add(Registry::GlobalMonitor{mask, std::move(handler)});
 }
 
 std::optional<Subscription> SimulatedDesktop::addLocalMonitor(InputEventMask mask,
                                                               LocalMonitorHandler handler) {
     if (shouldFail({"addLocalMonitor"})) return std::nullopt;
-    return Registry::add(registry_, &Registry::localMonitors,
-                         Registry::LocalMonitor{mask, std::move(handler)});
+    return registry_->localMonitors.add(Registry::LocalMonitor{mask, std::move(handler)});
 }
 
 void SimulatedDesktop::simulateInput(const InputEvent& event, bool toOwnApplication) {
     pressedButtons_ = pressedAfter(pressedButtons_, event.type);
     const auto bit = eventMask(event.type);
     if (!toOwnApplication) {
-        for (const auto& [id, monitor] : registry_->globalMonitors) {
-            if (!(monitor->mask & bit)) continue;
-            std::weak_ptr<Registry::GlobalMonitor> weak = monitor;
+        for (const auto& weak : registry_->globalMonitors.snapshot()) {
+            if (!(weak.lock()->mask & bit)) continue;
             postGuarded([weak, event] {
                 if (auto m = weak.lock()) m->handler(event);
             });
@@ -70,8 +67,8 @@ void SimulatedDesktop::simulateInput(const InputEvent& event, bool toOwnApplicat
     }
     // The local monitors form a chain on the main queue; any of them may swallow the event.
     std::vector<std::weak_ptr<Registry::LocalMonitor>> chain;
-    for (const auto& [id, monitor] : registry_->localMonitors)
-        if (monitor->mask & bit) chain.push_back(monitor);
+    for (const auto& weak : registry_->localMonitors.snapshot())
+        if (weak.lock()->mask & bit) chain.push_back(weak);
     postGuarded([this, chain, event] {
         InputEvent current = event;
         for (const auto& weak : chain) {

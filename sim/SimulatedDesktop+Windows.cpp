@@ -49,16 +49,14 @@ std::optional<std::string> repaired(const std::optional<std::string>& s) {
 // The simulated observer: a registration in the desktop's registry while it lives.
 class SimAXObserver final : public AXObserver {
 public:
-    SimAXObserver(std::weak_ptr<SimulatedDesktop::Registry> registry, int id,
+    SimAXObserver(std::weak_ptr<SimulatedDesktop::Registry> registry, Subscription registration,
                   std::function<bool(const AXElement&, std::string_view)> add,
                   std::function<void()> removed)
-        : registry_(std::move(registry)), id_(id), add_(std::move(add)),
-          removed_(std::move(removed)) {}
+        : registry_(std::move(registry)), registration_(std::move(registration)),
+          add_(std::move(add)), removed_(std::move(removed)) {}
     ~SimAXObserver() override {
-        if (auto r = registry_.lock()) {
-            r->observers.erase(id_);
-            removed_();
-        }
+        registration_.cancel();
+        if (registry_.lock()) removed_();
     }
     bool addNotification(const AXElement& element, std::string_view notification) override {
         if (!registry_.lock()) return false;
@@ -67,7 +65,7 @@ public:
 
 private:
     std::weak_ptr<SimulatedDesktop::Registry> registry_;
-    int id_;
+    Subscription registration_;
     std::function<bool(const AXElement&, std::string_view)> add_;
     std::function<void()> removed_;
 };
@@ -144,13 +142,13 @@ void SimulatedDesktop::announceFrameChange(const SimWindow& window, const Rect& 
         encodeElement(ElementKind::application, static_cast<std::uint32_t>(window.owner)).token();
     const auto element = windowElement(window.number);
     for (auto name : names) {
-        for (const auto& [id, observer] : registry_->observers) {
+        for (const auto& weak : registry_->observers.snapshot()) {
+            const auto observer = weak.lock();
             if (observer->pid != window.owner) continue;
             std::string n(name);
             if (!observer->registrations.contains({appToken, n}) &&
                 !observer->registrations.contains({element.token(), n}))
                 continue;
-            std::weak_ptr<Registry::Observer> weak = observer;
             postGuarded([weak, element, n] {
                 if (auto o = weak.lock()) o->handler(element, n);
             });
@@ -320,6 +318,7 @@ bool SimulatedDesktop::writeWindowAttribute(SimWindow& w, std::string_view name,
     }
     const bool* flag = std::get_if<bool>(&value);
     if (name == ax::minimized && flag) {
+        // Un-minimising shows the window and activates nothing: the focus stays put.
         w.minimized = *flag;
         return true;
     }
@@ -351,12 +350,11 @@ std::unique_ptr<AXObserver> SimulatedDesktop::createObserver(Pid pid,
                                                              AXNotificationHandler handler) {
     if (shouldFail({"createObserver"})) return nullptr;
     record("createObserver " + std::to_string(pid));
-    int id = registry_->nextId++;
     auto state = std::make_shared<Registry::Observer>();
     state->pid = pid;
     state->handler = std::move(handler);
-    registry_->observers[id] = state;
     std::weak_ptr<Registry::Observer> weak = state;
+    auto registration = registry_->observers.add(std::move(state));
     auto add = [this, weak, pid](const AXElement& element, std::string_view name) {
         auto kind = kindOf(element);
         bool ours =
@@ -369,7 +367,8 @@ std::unique_ptr<AXObserver> SimulatedDesktop::createObserver(Pid pid,
         return true;
     };
     auto removed = [this, pid] { record("removeObserver " + std::to_string(pid)); };
-    return std::make_unique<SimAXObserver>(registry_, id, std::move(add), std::move(removed));
+    return std::make_unique<SimAXObserver>(registry_, std::move(registration), std::move(add),
+                                           std::move(removed));
 }
 
 // ---- Window list

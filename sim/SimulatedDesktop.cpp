@@ -76,8 +76,7 @@ void SimulatedDesktop::warpPointer(Point topLeft) {
 
 void SimulatedDesktop::setActiveSpace(SpaceID space) {
     activeSpace_ = space;
-    for (const auto& [id, handler] : registry_->spaceChange) {
-        std::weak_ptr<Registry::SpaceHandler> weak = handler;
+    for (const auto& weak : registry_->spaceChange.snapshot()) {
         postGuarded([weak] {
             if (auto h = weak.lock()) (*h)();
         });

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -57,10 +58,10 @@ protected:
 
     fs::path file() const { return root / "Vantory" / "workspaces.json"; }
 
-    std::unique_ptr<VantoryStore> makeStore() {
-        auto store = std::make_unique<VantoryStore>(
-            VantoryStoreEnvironment{scheduler, desktop, desktop, root,
-                                    [this](const std::set<Uuid>& ids) { pruned.push_back(ids); }});
+    std::unique_ptr<VantoryStore> makeStore(WorkspaceFile::Reader reader = {}) {
+        auto store = std::make_unique<VantoryStore>(VantoryStoreEnvironment{
+            scheduler, desktop, desktop, root,
+            [this](const std::set<Uuid>& ids) { pruned.push_back(ids); }, std::move(reader)});
         QObject::connect(store.get(), &VantoryStore::changed,
                          [this](int p) { announced.push_back(static_cast<P>(p)); });
         return store;
@@ -387,6 +388,81 @@ TEST_F(StoreTest, UnusableFileIsKeptBesideBeforeTheFirstSaveReplacesIt) {
     for (const auto& e : fs::directory_iterator(root / "Vantory"))
         count += e.path().filename().string().starts_with("workspaces.json.bad-");
     EXPECT_EQ(count, 1);
+}
+
+std::vector<std::string> backupsIn(const fs::path& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().starts_with("workspaces.json.bad-"))
+            out.push_back(e.path().filename().string());
+    return out;
+}
+
+std::size_t lineCount(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST_F(StoreTest, AFileThatCannotBeReadIsLeftAloneForTheSession) {
+    // It may be whole: neither set aside nor saved over, and the user hears why once.
+    const std::string kept = R"([{"not":"read"}])";
+    for (auto error :
+         {std::errc::permission_denied, std::errc::too_many_files_open, std::errc::io_error}) {
+        writeText(file(), kept);
+        pruned.clear();
+        testing::internal::CaptureStderr();
+        auto store = makeStore([error](const fs::path&) {
+            return WorkspaceFile::ReadResult{
+                WorkspaceFile::ReadStatus::unreadable, {}, std::make_error_code(error)};
+        });
+        EXPECT_EQ(store->groups().size(), DefaultWorkspaces::groups().size());
+        store->addGroup(halves("one"));
+        store->addGroup(halves("two"));
+        const std::string said = testing::internal::GetCapturedStderr();
+        const auto message = std::make_error_code(error).message();
+        EXPECT_EQ(readText(file()), kept) << message;
+        EXPECT_TRUE(backupsIn(root / "Vantory").empty()) << message;
+        EXPECT_TRUE(pruned.empty()) << message;
+        EXPECT_EQ(lineCount(said), 1u) << said;
+        EXPECT_NE(said.find(file().string()), std::string::npos) << said;
+        EXPECT_NE(said.find(message), std::string::npos) << said;
+        EXPECT_EQ(store->groups().size(), DefaultWorkspaces::groups().size() + 2); // in memory
+    }
+}
+
+TEST_F(StoreTest, AFailedSaveIsReportedOnce) {
+    auto store = makeStore();
+    fs::create_directories(file() / "in the way"); // the rename onto it fails, even for root
+    testing::internal::CaptureStderr();
+    store->addGroup(halves("one"));
+    store->addGroup(halves("two"));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lineCount(said), 1u) << said;
+    EXPECT_NE(said.find("could not be written"), std::string::npos) << said;
+    fs::remove_all(file());
+    store->addGroup(halves("three")); // the next save that can, saves
+    EXPECT_EQ(decodeWorkspaces(readText(file()))->size(), store->groups().size());
+}
+
+TEST_F(StoreTest, ALinkedFileKeepsItsLinkWhetherWholeOrDamaged) {
+    const fs::path dotfiles = root / "dotfiles";
+    for (bool damaged : {false, true}) {
+        fs::remove_all(root / "Vantory");
+        fs::remove_all(dotfiles);
+        const std::string before =
+            damaged ? std::string("{broken") : *encodeWorkspaces(DefaultWorkspaces::groups());
+        writeText(dotfiles / "workspaces.json", before);
+        fs::create_directories(root / "Vantory");
+        fs::create_symlink("../dotfiles/workspaces.json", file());
+        auto store = makeStore();
+        store->addGroup(halves("new"));
+        EXPECT_TRUE(fs::is_symlink(file())) << damaged;
+        EXPECT_EQ(decodeWorkspaces(readText(dotfiles / "workspaces.json"))->size(), 6u) << damaged;
+        const auto backups = backupsIn(dotfiles);
+        ASSERT_EQ(backups.size(), damaged ? 1u : 0u);
+        if (damaged) {
+            EXPECT_EQ(readText(dotfiles / backups[0]), before);
+        }
+    }
 }
 
 TEST_F(StoreTest, ReadsOfThePropertiesAreTracked) {

@@ -96,6 +96,9 @@ TEST_F(StickyTest, ActivationBringsTheGroupForwardWithTheFocusedWindowLast) {
                                         "performAction " + bw + " AXRaise"}));
     EXPECT_FALSE(desktop().window(fx.terminalWindow)->minimized);
     EXPECT_EQ(desktop().zOrder().front(), fx.browserWindow);
+    // Un-minimising and raising activate nothing: the focus stays where the user clicked.
+    ASSERT_TRUE(desktop().frontmostApplication());
+    EXPECT_EQ(desktop().frontmostApplication()->pid, fx.browser);
     EXPECT_EQ(cutoutsChanged, 1);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 namespace vantory {
@@ -65,6 +66,38 @@ TEST_F(DesktopEntriesTest, IndexesApplicationsAndMapsKnownIdentifiers) {
     EXPECT_FALSE(idx.byBundleID(""));
     // A name with broken UTF-8 arrives repaired.
     EXPECT_EQ(idx.byBundleID("ghost")->name, "Gh\xEF\xBF\xBD");
+}
+
+TEST_F(DesktopEntriesTest, NoticesApplicationsInstalledOrRemovedAfterTheRead) {
+    const std::string entry = "Type=Application\nName=App\nExec=app\n";
+    write("a", "old.desktop", entry);
+    // Folders last changed long ago; "b" does not exist yet.
+    auto settle = [&] {
+        const auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
+        for (const auto& dir : {root_ / "a", root_ / "b"})
+            if (fs::exists(dir)) fs::last_write_time(dir, past);
+    };
+    settle();
+    auto entries = index();
+    EXPECT_FALSE(entries.refresh()) << "nothing changed";
+
+    write("a", "new.desktop", entry);
+    EXPECT_TRUE(entries.refresh());
+    EXPECT_TRUE(entries.byBundleID("new"));
+    settle();
+    entries.refresh();
+    EXPECT_FALSE(entries.refresh());
+
+    write("b", "later.desktop", entry); // a folder that appears
+    EXPECT_TRUE(entries.refresh());
+    EXPECT_TRUE(entries.byBundleID("later"));
+    settle();
+    entries.refresh();
+
+    fs::remove(root_ / "a" / "new.desktop");
+    EXPECT_TRUE(entries.refresh());
+    EXPECT_FALSE(entries.byBundleID("new"));
+    EXPECT_TRUE(entries.byBundleID("old"));
 }
 
 TEST_F(DesktopEntriesTest, MatchesWindowsToEntries) {

@@ -23,14 +23,18 @@ namespace vantory::testing {
 
 class PrivateDisplay {
 public:
-    explicit PrivateDisplay(bool withWindowManager = true) {
+    // serverArguments go to Xvfb as well ("-extension", "RANDR" leaves RandR out);
+    // windowManagerConfig: an openbox configuration file of the test's own (empty: the default).
+    explicit PrivateDisplay(bool withWindowManager = true,
+                            const std::vector<std::string>& serverArguments = {},
+                            std::string windowManagerConfig = {}) {
         char file[] = "/tmp/vantory-display-XXXXXX";
         const int fd = mkstemp(file); // inherited by Xvfb, which writes its number there
         if (fd < 0) return;
-        auto server = processes_.spawn(
-            "Xvfb",
-            {"-displayfd", std::to_string(fd), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"},
-            {.nullStdio = true});
+        std::vector<std::string> arguments = {"-displayfd",   std::to_string(fd), "-screen", "0",
+                                              "1920x1080x24", "-nolisten",        "tcp"};
+        arguments.insert(arguments.end(), serverArguments.begin(), serverArguments.end());
+        auto server = processes_.spawn("Xvfb", arguments, {.nullStdio = true});
         std::string number;
         if (server) {
             children_.push_back(*server);
@@ -49,17 +53,22 @@ public:
         }
         // openbox takes its display from the environment only. env sets it for that child
         // alone: a setenv here would race with other threads of the test reading theirs.
-        auto wm = processes_.spawn("env", {"DISPLAY=" + name, "openbox", "--sm-disable"},
-                                   {.nullStdio = true});
+        std::vector<std::string> wmArguments{"DISPLAY=" + name, "openbox", "--sm-disable"};
+        if (!windowManagerConfig.empty())
+            wmArguments.insert(wmArguments.end(), {"--config-file", windowManagerConfig});
+        auto wm = processes_.spawn("env", wmArguments, {.nullStdio = true});
         if (!wm) return;
         children_.push_back(*wm);
         if (windowManaged(name)) name_ = name;
     }
-    ~PrivateDisplay() {
+    ~PrivateDisplay() { stop(); }
+    // Stops the window manager and the server, as a crash of the server would.
+    void stop() {
         for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
             processes_.terminate(*it);
             processes_.waitForExit(*it, Seconds(5));
         }
+        children_.clear();
     }
     PrivateDisplay(const PrivateDisplay&) = delete;
     PrivateDisplay& operator=(const PrivateDisplay&) = delete;

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -37,6 +41,51 @@ TEST(PosixProcesses, ReportsExitStatusOfChildren) {
         // The status is handed out once; the pid is no child of ours any more.
         EXPECT_EQ(processes.waitForExit(*pid, Seconds(0)), std::nullopt);
     }
+}
+
+// Reaped: the zombie is gone (a pid could be reused meanwhile, but not this quickly).
+void waitUntilReaped(Pid pid) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+TEST(PosixProcesses, StatusesNobodyWaitsForDoNotPileUp) {
+    PosixProcesses processes({.keptStatuses = 3, .poll = {}});
+    std::vector<Pid> pids;
+    for (int code = 0; code < 6; ++code) {
+        auto pid = processes.spawn("/bin/sh", {"-c", "exit " + std::to_string(code)});
+        ASSERT_TRUE(pid);
+        waitUntilReaped(*pid);
+        pids.push_back(*pid);
+    }
+    EXPECT_EQ(processes.keptStatusCount(), 3u);
+    EXPECT_EQ(processes.waitForExit(pids[0], Seconds(0)), std::nullopt); // the oldest went
+    EXPECT_EQ(processes.waitForExit(pids[5], Seconds(0)), (ExitStatus{5, false}));
+    EXPECT_EQ(processes.keptStatusCount(), 2u);
+}
+
+TEST(PosixProcesses, AReaperWhosePollFailsSaysSoOnceAndStillReaps) {
+    testing::internal::CaptureStderr();
+    {
+        PosixProcesses processes({.keptStatuses = 256, .poll = [](pollfd*, unsigned long, int) {
+                                      errno = ENOMEM;
+                                      return -1;
+                                  }});
+        for (int code : {4, 5}) {
+            auto pid = processes.spawn("/bin/sh", {"-c", "exit " + std::to_string(code)});
+            ASSERT_TRUE(pid);
+            EXPECT_EQ(processes.waitForExit(*pid, Seconds(10)), (ExitStatus{code, false}));
+        }
+        ASSERT_TRUE(processes.spawnDetached("/bin/true", {}));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (processes.runningDetachedCount() > 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(processes.runningDetachedCount(), 0u);
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find(std::strerror(ENOMEM)), std::string::npos) << said;
 }
 
 TEST(PosixProcesses, MissingExecutableDoesNotStart) {

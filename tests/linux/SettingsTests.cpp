@@ -73,6 +73,29 @@ TEST_F(JsonSettingsTest, UnreadableFileIsSetAsideNotOverwritten) {
     EXPECT_EQ(JsonSettings(file_).value("hapticsEnabled"), SettingValue(true));
 }
 
+TEST_F(JsonSettingsTest, ALinkedFileKeepsItsLinkAndOneThatCannotBeOpenedIsLeftAlone) {
+    fs::create_directories(dir_ / "dotfiles");
+    fs::create_directories(file_.parent_path());
+    std::ofstream(dir_ / "dotfiles" / "settings.json") << R"({"triggerMode": "hold"})";
+    fs::create_symlink("../dotfiles/settings.json", file_);
+    {
+        JsonSettings settings(file_);
+        settings.setBool("hapticsEnabled", false);
+    }
+    EXPECT_TRUE(fs::is_symlink(file_));
+    JsonSettings reread(dir_ / "dotfiles" / "settings.json");
+    EXPECT_EQ(reread.value("triggerMode"), SettingValue(std::string("hold")));
+    EXPECT_EQ(reread.value("hapticsEnabled"), SettingValue(false));
+
+    // A link to itself cannot be opened, even by root: nothing is written over it.
+    fs::remove(file_);
+    fs::create_symlink("settings.json", file_);
+    JsonSettings looped(file_);
+    looped.setBool("hapticsEnabled", true);
+    EXPECT_TRUE(fs::is_symlink(file_));
+    EXPECT_EQ(fs::read_symlink(file_), "settings.json");
+}
+
 TEST_F(JsonSettingsTest, NonFiniteNumbersAndBrokenTextAreNotStoredAsOtherTypes) {
     JsonSettings settings(file_);
     settings.setNumber("n", std::nan(""));

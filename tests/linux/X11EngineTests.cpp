@@ -223,5 +223,87 @@ TEST_F(X11EngineTest, ActivationMovesAndDesktopSwitchesReachTheEngine) {
     engine_->stop();
 }
 
+TEST_F(X11EngineTest, BringingAStickyGroupForwardLeavesTheFocusOnTheClickedWindow) {
+    ClientApp other = start(ClientApp::Kind::xlogo);
+    ClientApp clicked = start(ClientApp::Kind::xlogo);
+    ClientApp elsewhere = start(ClientApp::Kind::xlogo);
+    ASSERT_NE(other.window(), 0u);
+    ASSERT_NE(clicked.window(), 0u);
+    ASSERT_NE(elsewhere.window(), 0u);
+    WorkspaceGroup group;
+    group.id = Uuid::random();
+    group.name = "Pair";
+    group.isSticky = true;
+    std::vector<StickySlotBinding> bindings;
+    for (const ClientApp* app : {&other, &clicked}) {
+        LayoutSlot slot;
+        slot.id = Uuid::random();
+        slot.bundleID = "XLogo";
+        slot.rect = {bindings.empty() ? 0.0 : 0.5, 0, 0.5, 1};
+        group.slots.push_back(slot);
+        bindings.push_back({slot.id, *app->pid(), app->window(), "XLogo"});
+    }
+    engine_->stickyState.activate(group, bindings, scheduler_.wallNow());
+    scheduler_.advance(Seconds{1}); // past the cooldown activation starts
+    auto pump = [&] {
+        services_->context.pump();
+        scheduler_.runUntilIdle();
+    };
+    auto activate = [&](x11::WindowId w) {
+        bool active = false;
+        for (int attempt = 0; attempt < 10 && !active; ++attempt) {
+            x11::requestActivate(x(), w);
+            active = waitUntil(
+                [&] {
+                    pump();
+                    return x11::activeWindow(x()) == w;
+                },
+                std::chrono::seconds(3));
+        }
+        return active;
+    };
+
+    // The group's other window is minimised and the user works elsewhere; then the user clicks
+    // the group's second window, and the engine brings the group forward.
+    ax_->setAttribute(X11Accessibility::windowElement(other.window()), ax::minimized, true);
+    ASSERT_TRUE(waitUntil([&] { return x11::isIconic(x(), other.window()); }));
+    ASSERT_TRUE(activate(elsewhere.window()));
+    // Sees what is asked of the window manager: requests to the root reach every client
+    // selecting substructure notification there.
+    auto watcher = x11::X11Connection::open(display_->name());
+    ASSERT_TRUE(watcher);
+    watcher->selectEvents(watcher->root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+    watcher->sync();
+    engine_->start();
+    pump();
+    ASSERT_TRUE(activate(clicked.window()));
+    EXPECT_TRUE(waitUntil([&] {
+        pump();
+        return x11::isViewable(x(), other.window());
+    }));
+    // The window manager handles requests in order: once a later one shows, it has acted on
+    // the restore. Focus moves a little later still, so the check gives it time to go wrong.
+    x11::requestState(x(), other.window(), true, x().ewmh()->_NET_WM_STATE_ABOVE);
+    EXPECT_TRUE(waitUntil(
+        [&] { return x11::hasState(x(), other.window(), x().ewmh()->_NET_WM_STATE_ABOVE); }));
+    EXPECT_FALSE(waitUntil(
+        [&] {
+            pump();
+            return x11::activeWindow(x()) != clicked.window();
+        },
+        std::chrono::seconds(1)));
+    EXPECT_EQ(x11::activeWindow(x()), clicked.window());
+    // Not even asked for (window managers differ in what they grant).
+    int activations = 0;
+    watcher->dispatchEvents([&](const xcb_generic_event_t& e) {
+        if ((e.response_type & 0x7f) != XCB_CLIENT_MESSAGE) return;
+        const auto& m = reinterpret_cast<const xcb_client_message_event_t&>(e);
+        if (m.type == watcher->ewmh()->_NET_ACTIVE_WINDOW && m.window == other.window())
+            ++activations;
+    });
+    EXPECT_EQ(activations, 0);
+    engine_->stop();
+}
+
 } // namespace
 } // namespace vantory

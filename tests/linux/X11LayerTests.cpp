@@ -1,8 +1,11 @@
 #include "PrivateDisplay.h"
 #include "X11TestSupport.h"
 
+#include "linux/X11Context.h"
 #include "linux/X11Control.h"
+#include "linux/X11FrameRequests.h"
 #include "linux/X11Monitors.h"
+#include "port/ManualScheduler.h"
 
 #include <xcb/xcb_icccm.h>
 
@@ -79,26 +82,35 @@ TEST(X11Layer, OuterFrameLandsWhereAsked) {
 }
 
 TEST(X11Layer, MaximisedWindowLeavesMaximisedStateToTakeAFrame) {
-    VANTORY_REQUIRE_DISPLAY(x);
+    VANTORY_REQUIRE_DISPLAY(conn);
+    ManualScheduler scheduler;
+    X11Context ctx(std::move(conn), scheduler, DesktopEntryIndex{});
+    X11FrameRequests frames(ctx);
+    auto& x = ctx.x();
     PosixProcesses processes;
-    ClientApp logo(processes, *x, ClientApp::Kind::xlogo);
+    ClientApp logo(processes, x, ClientApp::Kind::xlogo);
     ASSERT_NE(logo.window(), 0u);
-    auto* e = x->ewmh();
-    requestState(*x, logo.window(), true, e->_NET_WM_STATE_MAXIMIZED_VERT,
+    auto* e = x.ewmh();
+    requestState(x, logo.window(), true, e->_NET_WM_STATE_MAXIMIZED_VERT,
                  e->_NET_WM_STATE_MAXIMIZED_HORZ);
     ASSERT_TRUE(
-        waitUntil([&] { return hasState(*x, logo.window(), e->_NET_WM_STATE_MAXIMIZED_HORZ); }));
+        waitUntil([&] { return hasState(x, logo.window(), e->_NET_WM_STATE_MAXIMIZED_HORZ); }));
     const Rect target(300, 300, 400, 300);
-    const Extents maximised = frameExtents(*x, logo.window());
-    requestOuterFrame(*x, logo.window(), target);
-    EXPECT_TRUE(waitUntil([&] { return frameIs(*x, logo.window(), target); }));
-    auto f = outerFrame(*x, logo.window());
-    const Extents now = frameExtents(*x, logo.window());
+    const Extents maximised = frameExtents(x, logo.window());
+    frames.setFrame(logo.window(), target);
+    // Only the window manager's events move the request on: virtual time stands still.
+    EXPECT_TRUE(waitUntil([&] {
+        ctx.pump();
+        scheduler.runUntilIdle();
+        return frameIs(x, logo.window(), target) && !frames.isSettling(logo.window());
+    }));
+    auto f = outerFrame(x, logo.window());
+    const Extents now = frameExtents(x, logo.window());
     EXPECT_EQ(*f, target) << f->x << "," << f->y << " " << f->width << "x" << f->height
                           << " extents " << now.left << "," << now.right << "," << now.top << ","
                           << now.bottom << " maximised " << maximised.left << "," << maximised.right
                           << "," << maximised.top << "," << maximised.bottom;
-    EXPECT_FALSE(hasState(*x, logo.window(), e->_NET_WM_STATE_MAXIMIZED_HORZ));
+    EXPECT_FALSE(hasState(x, logo.window(), e->_NET_WM_STATE_MAXIMIZED_HORZ));
 }
 
 TEST(X11Layer, MinimiseThenActivateRestores) {

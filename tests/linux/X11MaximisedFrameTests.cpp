@@ -1,10 +1,13 @@
 #include "PrivateDisplay.h"
 #include "X11TestSupport.h"
 
-#include "linux/X11Control.h"
+#include "linux/X11Context.h"
+#include "linux/X11FrameRequests.h"
+#include "port/ManualScheduler.h"
 
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 namespace vantory::x11 {
@@ -20,10 +23,14 @@ const Rect restored(100, 120, 300, 200); // client rectangle before it was maxim
 // A window manager of the kind that trips a caller reading too early: leaving the maximised
 // state, it publishes the state and the restored geometry first and its decorations only after
 // a pause (as openbox does when it is not scheduled in between). It does not reparent, so the
-// client rectangle is where it places the window.
+// client rectangle is where it places the window. A stubborn one never leaves the maximised
+// state and only counts the geometry it is sent.
 class LateDecorationsManager {
 public:
-    explicit LateDecorationsManager(const std::string& display) : x_(X11Connection::open(display)) {
+    enum class Kind { late, stubborn };
+
+    explicit LateDecorationsManager(const std::string& display, Kind kind = Kind::late)
+        : x_(X11Connection::open(display)), kind_(kind) {
         if (!x_) return;
         auto* e = x_->ewmh();
         const xcb_atom_t supported[] = {e->_NET_MOVERESIZE_WINDOW, e->_NET_WM_STATE,
@@ -44,6 +51,12 @@ public:
     LateDecorationsManager& operator=(const LateDecorationsManager&) = delete;
 
     bool running() const { return thread_.joinable(); }
+    // The geometry requests received so far, and the last one (frame corner, client size).
+    int moveResizes() const { return moveResizes_; }
+    Rect lastMoveResize() const {
+        std::lock_guard lock(mutex_);
+        return last_;
+    }
 
 private:
     void run() {
@@ -62,6 +75,14 @@ private:
     void handle(const xcb_client_message_event_t& m) {
         auto* e = x_->ewmh();
         const uint32_t* d = m.data.data32;
+        if (kind_ == Kind::stubborn) {
+            if (m.type == e->_NET_MOVERESIZE_WINDOW) {
+                std::lock_guard lock(mutex_);
+                last_ = Rect(static_cast<int32_t>(d[1]), static_cast<int32_t>(d[2]), d[3], d[4]);
+                ++moveResizes_;
+            }
+            return;
+        }
         if (m.type == e->_NET_WM_STATE && d[0] == 0) {
             xcb_change_property(x_->xcb(), XCB_PROP_MODE_REPLACE, m.window, e->_NET_WM_STATE,
                                 XCB_ATOM_ATOM, 32, 0, nullptr);
@@ -93,44 +114,100 @@ private:
     }
 
     std::unique_ptr<X11Connection> x_;
+    Kind kind_;
+    mutable std::mutex mutex_;
+    Rect last_;
+    std::atomic<int> moveResizes_{0};
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
 
-TEST(X11MaximisedFrame, TakesTheFrameWhenTheDecorationsChangeLate) {
-    if (testing::testDisplayName().empty()) GTEST_SKIP() << "no test display";
-    testing::PrivateDisplay display(false);
-    ASSERT_FALSE(display.name().empty());
-    auto x = X11Connection::open(display.name());
-    ASSERT_TRUE(x);
-    auto* e = x->ewmh();
-
-    // A maximised window, mapped before the window manager arrives.
-    const WindowId w = xcb_generate_id(x->xcb());
-    xcb_create_window(x->xcb(), XCB_COPY_FROM_PARENT, w, x->root(), 0, 19, 1920, 1061, 0,
+// A maximised window, mapped on a display without a window manager yet.
+WindowId maximisedWindow(X11Connection& x) {
+    auto* e = x.ewmh();
+    const WindowId w = xcb_generate_id(x.xcb());
+    xcb_create_window(x.xcb(), XCB_COPY_FROM_PARENT, w, x.root(), 0, 19, 1920, 1061, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
     const xcb_atom_t maximised[2] = {e->_NET_WM_STATE_MAXIMIZED_VERT,
                                      e->_NET_WM_STATE_MAXIMIZED_HORZ};
-    xcb_change_property(x->xcb(), XCB_PROP_MODE_REPLACE, w, e->_NET_WM_STATE, XCB_ATOM_ATOM, 32, 2,
+    xcb_change_property(x.xcb(), XCB_PROP_MODE_REPLACE, w, e->_NET_WM_STATE, XCB_ATOM_ATOM, 32, 2,
                         maximised);
-    xcb_change_property(x->xcb(), XCB_PROP_MODE_REPLACE, w, e->_NET_FRAME_EXTENTS,
-                        XCB_ATOM_CARDINAL, 32, 4, maximisedExtents);
-    xcb_map_window(x->xcb(), w);
-    x->sync();
-    LateDecorationsManager manager(display.name());
+    xcb_change_property(x.xcb(), XCB_PROP_MODE_REPLACE, w, e->_NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL,
+                        32, 4, maximisedExtents);
+    xcb_map_window(x.xcb(), w);
+    x.sync();
+    return w;
+}
+
+class X11MaximisedFrame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (testing::testDisplayName().empty()) GTEST_SKIP() << "no test display";
+        display_ = std::make_unique<testing::PrivateDisplay>(false);
+        ASSERT_FALSE(display_->name().empty());
+        auto conn = X11Connection::open(display_->name());
+        ASSERT_TRUE(conn);
+        ctx_ = std::make_unique<X11Context>(std::move(conn), scheduler_, DesktopEntryIndex{});
+        frames_ = std::make_unique<X11FrameRequests>(*ctx_);
+    }
+    X11Connection& x() { return ctx_->x(); }
+
+    ManualScheduler scheduler_;
+    std::unique_ptr<testing::PrivateDisplay> display_;
+    std::unique_ptr<X11Context> ctx_;
+    std::unique_ptr<X11FrameRequests> frames_;
+};
+
+TEST_F(X11MaximisedFrame, TakesTheFrameWhenTheDecorationsChangeLate) {
+    const WindowId w = maximisedWindow(x());
+    LateDecorationsManager manager(display_->name());
     ASSERT_TRUE(manager.running());
-    ASSERT_TRUE(x->wmSupports(e->_NET_MOVERESIZE_WINDOW));
+    ASSERT_TRUE(x().wmSupports(x().ewmh()->_NET_MOVERESIZE_WINDOW));
 
     // Built on the maximised window's decorations, the frame would come out 2x6 too large.
+    // Virtual time stands still: only the window manager's events move the request on.
     const Rect target(300, 300, 400, 300);
-    requestOuterFrame(*x, w, target);
+    frames_->setFrame(w, target);
     EXPECT_TRUE(waitUntil([&] {
-        auto f = outerFrame(*x, w);
-        return f && *f == target;
+        ctx_->pump();
+        scheduler_.runUntilIdle();
+        auto f = outerFrame(x(), w);
+        return f && *f == target && !frames_->isSettling(w);
     }));
-    EXPECT_EQ(outerFrame(*x, w), target);
-    EXPECT_EQ(clientRect(*x, w), Rect(301, 320, 398, 275));
-    EXPECT_FALSE(hasState(*x, w, e->_NET_WM_STATE_MAXIMIZED_HORZ));
+    EXPECT_EQ(outerFrame(x(), w), target);
+    EXPECT_EQ(clientRect(x(), w), Rect(301, 320, 398, 275));
+    EXPECT_FALSE(hasState(x(), w, x().ewmh()->_NET_WM_STATE_MAXIMIZED_HORZ));
+}
+
+TEST_F(X11MaximisedFrame, AWindowThatStaysMaximisedEndsTheWaitAtItsBoundWhileTimersRun) {
+    const WindowId w = maximisedWindow(x());
+    LateDecorationsManager manager(display_->name(), LateDecorationsManager::Kind::stubborn);
+    ASSERT_TRUE(manager.running());
+
+    int ticks = 0;
+    TimerHandle timer = scheduler_.every(Seconds{0.1}, Seconds{0}, [&] { ++ticks; });
+    frames_->setFrame(w, Rect(300, 300, 400, 300));
+    // A newer request while the window settles takes the older one's place.
+    frames_->setPosition(w, Point{500, 200});
+    EXPECT_TRUE(frames_->isSettling(w));
+    x().sync();
+
+    // The main loop goes on; the geometry goes out only when the window manager has had its
+    // time to leave the maximised state, and ticks of the timer come in between.
+    int ticksWhenSent = -1;
+    EXPECT_TRUE(waitUntil([&] {
+        if (manager.moveResizes() > 0 && ticksWhenSent < 0) ticksWhenSent = ticks;
+        ctx_->pump();
+        scheduler_.advance(Seconds{0.1});
+        return !frames_->isSettling(w);
+    }));
+    EXPECT_TRUE(waitUntil([&] { return manager.moveResizes() > 0; }));
+    if (ticksWhenSent < 0) ticksWhenSent = ticks;
+    const int boundTicks = static_cast<int>(X11FrameRequests::settleLimit / Seconds{0.1});
+    EXPECT_GE(ticksWhenSent, boundTicks - 1);
+    // Built on the maximised decorations (left 0, top 19): the newer corner, the older size.
+    EXPECT_EQ(manager.lastMoveResize(), Rect(500, 200, 400, 300 - 19));
+    timer.cancel();
 }
 
 } // namespace

@@ -289,6 +289,49 @@ TEST_F(X11PortTest, ObserverReportsMovesAndResizesOfTheObservedApplication) {
     EXPECT_TRUE(seen.empty());
 }
 
+// A handler that drops its own subscription or observer, then reads what it captured: it must
+// stay alive until it returns, and a second delivery must not come.
+TEST_F(X11PortTest, HandlersMayUnsubscribeThemselvesWhileTheyRun) {
+    ClientApp logo(services_->processes, x(), ClientApp::Kind::xlogo);
+    ASSERT_NE(logo.window(), 0u);
+    std::vector<std::string> heard;
+    const std::string spaceTag = "space" + std::string(40, '.');
+    const std::string observerTag = "observer" + std::string(40, '.');
+    std::optional<Subscription> space;
+    space = workspace_->observeActiveSpaceChanged([&, tag = spaceTag] {
+        space.reset();
+        heard.push_back(tag);
+    });
+    std::unique_ptr<AXObserver> observer = ax_->createObserver(
+        *logo.pid(), [&, tag = observerTag](const AXElement&, const std::string&) {
+            observer.reset();
+            heard.push_back(tag);
+        });
+    ASSERT_TRUE(observer);
+    ASSERT_TRUE(observer->addNotification(ax_->applicationElement(*logo.pid()),
+                                          ax::windowMovedNotification));
+
+    // Rewriting the current desktop with its own value announces a change and changes nothing.
+    const auto desktop =
+        x().cardinal(x().root(), x().ewmh()->_NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL);
+    ASSERT_TRUE(desktop);
+    const AXElement w = X11Accessibility::windowElement(logo.window());
+    for (int round = 0; round < 2; ++round) {
+        xcb_change_property(x().xcb(), XCB_PROP_MODE_REPLACE, x().root(),
+                            x().ewmh()->_NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL, 32, 1, &*desktop);
+        ax_->setAttribute(w, ax::position, Point{300.0 + 50 * round, 300});
+        waitUntil([&] { return axFrame(w) && axFrame(w)->x == 300.0 + 50 * round; });
+    }
+    x().sync();
+    EXPECT_TRUE(waitUntil([&] {
+        pump();
+        return heard.size() >= 2;
+    }));
+    pump();
+    std::sort(heard.begin(), heard.end());
+    EXPECT_EQ(heard, (std::vector<std::string>{observerTag, spaceTag}));
+}
+
 TEST_F(X11PortTest, CapturedWindowsStandWhereTheirRectanglesSay) {
     ClientApp left(services_->processes, x(), ClientApp::Kind::xlogo, "400x300+50+100");
     ClientApp right(services_->processes, x(), ClientApp::Kind::xterm, "50x20+900+150");

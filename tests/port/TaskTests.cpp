@@ -211,17 +211,17 @@ TEST(Task, AwaitCallbackResumesOnTheQueueWhetherCalledInlineOrLater) {
     std::function<void(std::string)> pending;
     std::function<void()> pendingVoid;
     auto body = [&]() -> Task<void> {
-        int inlineValue = co_await awaitCallback<int>([](const std::function<void(int)>& resume) {
+        auto inlineValue = co_await awaitCallback<int>([](const std::function<void(int)>& resume) {
             resume(7);
             resume(8); // a second call is ignored
         });
-        log("inline " + std::to_string(inlineValue));
-        std::string later = co_await awaitCallback<std::string>(
+        log("inline " + std::to_string(inlineValue.value_or(-1)));
+        auto later = co_await awaitCallback<std::string>(
             [&](std::function<void(std::string)> resume) { pending = std::move(resume); });
-        log("later " + later);
-        co_await awaitCallback<void>(
+        log("later " + later.value_or("none"));
+        const bool came = co_await awaitCallback<void>(
             [&](std::function<void()> resume) { pendingVoid = std::move(resume); });
-        log("void");
+        log(came ? "void" : "void none");
     };
     spawnDetached(s, body());
     s.runUntilIdle();
@@ -242,8 +242,8 @@ TEST(Task, BackgroundWorkHandsItsResultBackOnTheQueue) {
     ManualScheduler s;
     Log log{s, {}};
     auto body = [&]() -> Task<void> {
-        int v = co_await background([] { return 6 * 7; });
-        log("got " + std::to_string(v));
+        auto v = co_await background([] { return 6 * 7; });
+        log("got " + std::to_string(v.value_or(-1)));
         try {
             co_await background([]() -> int { throw std::runtime_error("scan failed"); });
         } catch (const std::runtime_error& e) {
@@ -312,4 +312,185 @@ TEST(TaskDeathTest, AnExceptionEscapingASpawnedTaskEndsTheProgram) {
             s.advance(1s);
         },
         "exception escaped a spawned task");
+}
+
+namespace {
+
+// Keeps background jobs until the test runs them, as a worker pool that is still busy would.
+class HeldBackgroundScheduler : public ManualScheduler {
+public:
+    void background(std::function<std::function<void()>()> work) override {
+        jobs.push_back(std::move(work));
+    }
+    void finishJobs() {
+        for (auto& job : std::exchange(jobs, {}))
+            post(job());
+    }
+    std::vector<std::function<std::function<void()>()>> jobs;
+};
+
+} // namespace
+
+TEST(Task, CancellationEndsCallbackAndBackgroundWaitsWithNoValue) {
+    HeldBackgroundScheduler s;
+    Log log{s, {}};
+    std::function<void(int)> pending;
+    std::function<void()> pendingVoid;
+    int workRuns = 0;
+    auto body = [&]() -> Task<void> {
+        auto value = co_await awaitCallback<int>(
+            [&](std::function<void(int)> resume) { pending = std::move(resume); });
+        log(value ? "value" : "no value");
+        // Already cancelled: neither the operation nor the work starts; both return at once.
+        const bool came = co_await awaitCallback<void>(
+            [&](std::function<void()> resume) { pendingVoid = std::move(resume); });
+        log(came ? "void came" : "void cut");
+        auto result = co_await background([&] { return ++workRuns; });
+        log(result ? "work done" : "work skipped");
+    };
+    auto handle = spawn(s, body());
+    s.advance(1s);
+    ASSERT_TRUE(pending);
+    handle.cancel();
+    s.runUntilIdle();
+    EXPECT_EQ(log.lines, (Lines{"no value@1.00", "void cut@1.00", "work skipped@1.00"}));
+    EXPECT_TRUE(handle.isDone());
+    EXPECT_FALSE(pendingVoid);
+    EXPECT_EQ(workRuns, 0);
+    pending(5); // the operation ends late: ignored, the frame is long gone
+    s.runUntilIdle();
+    EXPECT_EQ(log.lines.size(), 3u);
+}
+
+TEST(Task, CancellationEndsABackgroundWaitWhileTheWorkStillRuns) {
+    HeldBackgroundScheduler s;
+    Log log{s, {}};
+    auto handle = spawn(s, [](Log& log) -> Task<void> {
+        auto big = std::make_shared<std::vector<int>>(1000, 1);
+        auto count = [big] { return big->size(); };
+        auto sum = co_await background(count);
+        log(sum ? "sum" : "cut short");
+        try {
+            const bool ran =
+                co_await background([]() -> void { throw std::runtime_error("lost"); });
+            log(ran ? "ran" : "not run");
+        } catch (const std::exception& e) {
+            log(e.what());
+        }
+    }(log));
+    s.runUntilIdle();
+    ASSERT_EQ(s.jobs.size(), 1u);
+    handle.cancel();
+    s.runUntilIdle();
+    EXPECT_EQ(log.lines, (Lines{"cut short@0.00", "not run@0.00"}));
+    EXPECT_TRUE(handle.isDone());
+    s.finishJobs(); // the work ends after its task: its result is dropped on the main queue
+    s.runUntilIdle();
+    EXPECT_EQ(log.lines.size(), 2u);
+}
+
+TEST(Task, ATaskReadsItsOwnCancellationToken) {
+    ManualScheduler s;
+    Log log{s, {}};
+    auto body = [&]() -> Task<void> {
+        CancellationToken token = co_await currentToken();
+        token.onCancel([&] { log("wake-up"); });
+        co_await [](Log& log) -> Task<void> {
+            CancellationToken mine = co_await currentToken();
+            co_await sleep(5s);
+            log(mine.isCancelled() ? "child sees it" : "child missed it");
+        }(log);
+    };
+    auto handle = spawn(s, body());
+    s.advance(1s);
+    handle.cancel();
+    s.runUntilIdle();
+    EXPECT_EQ(log.lines, (Lines{"wake-up@1.00", "child sees it@1.00"}));
+}
+
+namespace {
+
+// A component with member coroutines on itself; the test deletes it while they wait.
+struct Owner {
+    Owner(Scheduler& s, Log& l, std::shared_ptr<bool> gone)
+        : scheduler(s), log(l), localsGone(std::move(gone)) {}
+    Scheduler& scheduler;
+    Log& log;
+    std::shared_ptr<bool> localsGone;
+    std::function<void(int)> pending;
+    std::string name = "owner";
+    TaskScope tasks;
+
+    Task<void> sleeper() {
+        Sentinel local{localsGone};
+        co_await sleep(10s);
+        log(name + " woke"); // would read a freed owner
+    }
+    Task<void> caller() {
+        auto v = co_await awaitCallback<int>(
+            [this](std::function<void(int)> resume) { pending = std::move(resume); });
+        log(name + " got " + std::to_string(v.value_or(-1)));
+    }
+    Task<void> worker() {
+        auto v = co_await background([] { return 1; });
+        log(name + " worked " + std::to_string(v.value_or(-1)));
+    }
+    Task<void> parent() {
+        co_await sleeper();
+        log(name + " parent");
+    }
+    void start() {
+        tasks.spawn(scheduler, sleeper());
+        tasks.spawn(scheduler, caller());
+        tasks.spawn(scheduler, worker());
+        tasks.spawn(scheduler, parent());
+    }
+};
+
+} // namespace
+
+TEST(TaskScope, StoppingTheOwnerDestroysItsTasksWhereTheyWaitAndNoneResumes) {
+    HeldBackgroundScheduler s;
+    Log log{s, {}};
+    auto gone = std::make_shared<bool>(false);
+    auto owner = std::make_unique<Owner>(s, log, gone);
+    owner->start();
+    s.advance(1s);
+    ASSERT_TRUE(owner->tasks.isBusy());
+    auto late = owner->pending;
+    owner.reset();      // the destructor stops the scope
+    EXPECT_TRUE(*gone); // the locals went with the frames, at once
+    late(3);
+    s.finishJobs();
+    s.advance(20s);
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(s.pendingTimers(), 0u);
+}
+
+TEST(TaskScope, ATaskThatStopsItsOwnScopeEndsAtItsNextWaitAndTheScopeServesAgain) {
+    ManualScheduler s;
+    Log log{s, {}};
+    TaskScope scope;
+    auto gone = std::make_shared<bool>(false);
+    auto handle =
+        scope.spawn(s, [](TaskScope& scope, Log& log, std::shared_ptr<bool> flag) -> Task<void> {
+            Sentinel local{flag};
+            scope.stop();
+            log("runs on to its wait");
+            co_await awaitCallback<void>([](std::function<void()> resume) { resume(); });
+            log("resumed after stop");
+        }(scope, log, gone));
+    s.runUntilIdle();
+    EXPECT_EQ(log.lines, (Lines{"runs on to its wait@0.00"}));
+    EXPECT_TRUE(*gone);
+    EXPECT_TRUE(handle.isDone());
+    EXPECT_FALSE(scope.isBusy());
+
+    auto again = scope.spawn(s, [](Log& log) -> Task<void> {
+        co_await sleep(1s);
+        log("second");
+    }(log));
+    s.advance(1s);
+    EXPECT_EQ(log.lines.back(), "second@1.00");
+    EXPECT_TRUE(again.isDone());
 }

@@ -129,5 +129,58 @@ TEST(SimDesktop, OutlivedSubscriptionsAndQueuedWorkAreHarmless) {
     EXPECT_EQ(calls, 0);
 }
 
+// Each handler drops its own registration, then still reads what it captured: the running handler
+// must stay alive until it returns, and the second delivery, queued before, must not come.
+TEST(SimDesktop, EveryKindOfHandlerMayUnsubscribeItselfWhileItRuns) {
+    DesktopFixture f;
+    auto& d = f.desktop;
+    std::vector<std::string> heard;
+    auto tagged = [](const char* name) { return std::string(name) + std::string(40, '.'); };
+
+    std::optional<Subscription> activation, space, global, local;
+    std::unique_ptr<AXObserver> observer;
+    activation = d.observeApplicationActivated(
+        [&, tag = tagged("activation")](const std::optional<RunningApplication>&) {
+            activation.reset();
+            heard.push_back(tag);
+        });
+    space = d.observeActiveSpaceChanged([&, tag = tagged("space")] {
+        space.reset();
+        heard.push_back(tag);
+    });
+    global = d.addGlobalMonitor(eventMask(InputEventType::leftMouseUp),
+                                [&, tag = tagged("global")](const InputEvent&) {
+                                    global.reset();
+                                    heard.push_back(tag);
+                                });
+    local = d.addLocalMonitor(eventMask(InputEventType::leftMouseUp),
+                              [&, tag = tagged("local")](const InputEvent& e) {
+                                  local.reset();
+                                  heard.push_back(tag);
+                                  return std::optional<InputEvent>(e);
+                              });
+    observer = d.createObserver(
+        f.terminal, [&, tag = tagged("observer")](const AXElement&, const std::string&) {
+            observer.reset();
+            heard.push_back(tag);
+        });
+    ASSERT_TRUE(observer);
+    observer->addNotification(d.applicationElement(f.terminal), ax::windowMovedNotification);
+
+    InputEvent up;
+    up.type = InputEventType::leftMouseUp;
+    for (int round = 0; round < 2; ++round) {
+        d.activate(round == 0 ? f.finder : f.browser);
+        d.setActiveSpace(round + 2);
+        d.simulateInput(up);
+        d.simulateInput(up, true);
+        d.userSetFrame(f.terminalWindow, Rect(10.0 * round, 0, 640, 480));
+    }
+    f.scheduler.runUntilIdle();
+    EXPECT_EQ(heard,
+              (std::vector<std::string>{tagged("activation"), tagged("space"), tagged("global"),
+                                        tagged("local"), tagged("observer")}));
+}
+
 } // namespace
 } // namespace vantory

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -107,17 +109,41 @@ TEST_F(QtSchedulerTest, TasksSleepAndAwaitCallbacksFromOtherThreads) {
         const auto start = s.monotonicNow();
         co_await sleep(0.01s);
         log.push_back(s.monotonicNow() - start >= 10ms ? "slept" : "woke early");
-        const int v = co_await awaitCallback<int>([&](std::function<void(int)> resume) {
+        const auto v = co_await awaitCallback<int>([&](std::function<void(int)> resume) {
             worker = std::thread([resume] { resume(7); });
         });
-        log.push_back(s.isMainThread() ? "resumed on main " + std::to_string(v) : "wrong thread");
-        const int w = co_await background([] { return 5; });
-        log.push_back("background " + std::to_string(w));
+        log.push_back(s.isMainThread() ? "resumed on main " + std::to_string(v.value_or(-1))
+                                       : "wrong thread");
+        const auto w = co_await background([] { return 5; });
+        log.push_back("background " + std::to_string(w.value_or(-1)));
     };
     auto handle = spawn(s, body());
     ASSERT_TRUE(runUntil([&] { return handle.isDone(); }));
     worker.join();
     EXPECT_EQ(log, (std::vector<std::string>{"slept", "resumed on main 7", "background 5"}));
+}
+
+TEST_F(QtSchedulerTest, CancellingEndsABackgroundWaitWhileTheWorkerStillRuns) {
+    QtScheduler s;
+    std::vector<std::string> log;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    auto work = [released, started, owned = std::make_shared<int>(5)] {
+        *started = true;
+        released.wait();
+        return *owned;
+    };
+    auto body = [&]() -> Task<void> {
+        const auto v = co_await background(work);
+        log.push_back(v ? "value" : "cut short");
+    };
+    auto handle = spawn(s, body());
+    ASSERT_TRUE(runUntil([&] { return started->load(); }));
+    handle.cancel();
+    ASSERT_TRUE(runUntil([&] { return handle.isDone(); }));
+    EXPECT_EQ(log, (std::vector<std::string>{"cut short"}));
+    release.set_value(); // the work ends after its task; its result is dropped
 }
 
 TEST_F(QtSchedulerTest, DestroyingTheSchedulerFreesASleepingTask) {

@@ -1,0 +1,171 @@
+// A whole workspace apply on four real windows (xlogo under openbox), from the call until every
+// window stands in its slot. The program's pauses run in virtual time and cost nothing here, so
+// the figure is the wall time of the apply less its specified pauses.
+//
+// Run: build with -DVANTORY_BENCH=ON, then `bench_X11ApplyBench`. It starts its own Xvfb and
+// openbox.
+
+#include "app/VantoryStore.h"
+#include "app/WindowEngine.h"
+#include "linux/LinuxDesktopServices.h"
+#include "linux/X11Control.h"
+#include "linux/X11Window.h"
+#include "port/ManualScheduler.h"
+#include "sim/SimulatedDesktop.h"
+#include "tests/linux/PrivateDisplay.h"
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+namespace vantory {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Stage {
+public:
+    static Stage& get() {
+        static Stage stage;
+        return stage;
+    }
+    bool ready() const { return engine_ && windows_.size() == 4; }
+    x11::X11Connection& x() { return services_->context.x(); }
+    const std::vector<x11::WindowId>& windows() const { return windows_; }
+    WindowEngine& engine() { return *engine_; }
+    ManualScheduler& scheduler() { return scheduler_; }
+    LinuxDesktopServices& services() { return *services_; }
+
+    ~Stage() {
+        engine_.reset();
+        for (Pid pid : children_) {
+            processes_.terminate(pid);
+            processes_.waitForExit(pid, Seconds(5));
+        }
+        std::filesystem::remove_all(root_);
+    }
+
+private:
+    Stage() {
+        display_ = std::make_unique<testing::PrivateDisplay>();
+        if (display_->name().empty()) return;
+        auto conn = x11::X11Connection::open(display_->name());
+        if (!conn) return;
+        root_ = std::filesystem::temp_directory_path() /
+                ("vantory-apply-bench-" + std::to_string(getpid()));
+        std::filesystem::create_directories(root_);
+        services_ = std::make_unique<LinuxDesktopServices>(std::move(conn), scheduler_,
+                                                           root_ / "settings.json");
+        auto& s = *services_;
+        for (int i = 0; i < 4; ++i) {
+            const std::string title = "vantory-apply-bench-" + std::to_string(i);
+            auto pid = processes_.spawn(
+                "xlogo",
+                {"-display", display_->name(), "-title", title, "-geometry", "300x200+100+100"},
+                {.nullStdio = true});
+            if (!pid) return;
+            children_.push_back(*pid);
+            std::optional<x11::WindowId> found;
+            const auto end = Clock::now() + std::chrono::seconds(10);
+            while (!found && Clock::now() < end) {
+                for (auto w : x11::clientList(x()))
+                    if (x11::windowTitle(x(), w) == title &&
+                        x11::frameExtents(x(), w) != x11::Extents{})
+                        found = w;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            if (!found) return;
+            windows_.push_back(*found);
+        }
+        sim_ = std::make_unique<SimulatedDesktop>(scheduler_);
+        store_ = std::make_unique<VantoryStore>(
+            VantoryStoreEnvironment{scheduler_, s.settings, s.accessibility, root_, {}});
+        store_->setHideOtherAppsOnApply(false);
+        engine_ = std::make_unique<WindowEngine>(
+            *store_, Desktop{scheduler_, s.accessibility, s.windowList, s.spaces, s.applications,
+                             s.workspace, s.screens, *sim_, s.processes, s.settings, *sim_});
+    }
+
+    ManualScheduler scheduler_;
+    std::unique_ptr<testing::PrivateDisplay> display_;
+    std::filesystem::path root_;
+    std::unique_ptr<LinuxDesktopServices> services_;
+    PosixProcesses processes_;
+    std::vector<Pid> children_;
+    std::vector<x11::WindowId> windows_;
+    std::unique_ptr<SimulatedDesktop> sim_;
+    std::unique_ptr<VantoryStore> store_;
+    std::unique_ptr<WindowEngine> engine_;
+};
+
+WorkspaceGroup quarters(double padding) {
+    WorkspaceGroup g;
+    g.id = Uuid::random();
+    g.name = "Quarters";
+    g.gap = 8;
+    g.outerPadding = padding;
+    for (int i = 0; i < 4; ++i) {
+        LayoutSlot s;
+        s.id = Uuid::random();
+        s.bundleID = "XLogo";
+        s.appName = "xlogo";
+        s.rect = {(i % 2) * 0.5, (i / 2) * 0.5, 0.5, 0.5};
+        g.slots.push_back(s);
+    }
+    return g;
+}
+
+void BM_ApplyFourRealWindows(benchmark::State& state) {
+    Stage& stage = Stage::get();
+    if (!stage.ready()) {
+        state.SkipWithError("no display with four xlogo windows");
+        return;
+    }
+    const WorkspaceGroup groups[] = {quarters(8), quarters(40)};
+    int round = 0;
+    for (auto _ : state) {
+        const WorkspaceGroup& group = groups[round++ % 2];
+        std::optional<WorkspaceApplyReport> report;
+        const auto start = Clock::now();
+        stage.engine().applyGroup(group, std::nullopt, false,
+                                  [&](const WorkspaceApplyReport& r) { report = r; });
+        while (!report) {
+            stage.services().context.pump();
+            stage.scheduler().advanceUntilIdle();
+        }
+        // Until the window manager has put every window where it was sent.
+        auto targets = FrameMap{};
+        std::vector<Rect> wanted;
+        const auto screen = stage.engine().screenUnderMouse();
+        const auto frames = LayoutResolver::frames(
+            group, stage.engine().usableFrame(*screen, stage.services().screens.screens()[0]));
+        for (const auto& [id, f] : frames)
+            wanted.push_back(f);
+        auto landed = [&] {
+            std::size_t n = 0;
+            for (auto w : stage.windows()) {
+                auto f = x11::outerFrame(stage.x(), w);
+                for (const auto& r : wanted)
+                    n += f && *f == r;
+            }
+            return n == 4;
+        };
+        while (!landed() && Clock::now() - start < std::chrono::seconds(5))
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (!landed() || report->tiledCount != 4) {
+            state.SkipWithError("a window did not land");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+
+BENCHMARK(BM_ApplyFourRealWindows)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+} // namespace vantory

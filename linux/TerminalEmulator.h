@@ -1,0 +1,37 @@
+#pragma once
+
+// The user's terminal emulator, which stands for the system terminal of the workspaces: Debian's
+// x-terminal-emulator, else $TERMINAL, else the first installed of a few well-known terminals.
+// A generated session script runs in it through the terminal's execute option, as an argument
+// vector; it runs with zsh where zsh is installed and with the POSIX shell elsewhere.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantory {
+
+// The identifier the workspaces know the system terminal by.
+inline constexpr std::string_view systemTerminalBundleID = "com.apple.Terminal";
+
+struct TerminalEmulator {
+    // The terminal's program (as found in PATH) and the arguments that go before anything else.
+    std::vector<std::string> argv;
+};
+
+// Looks in PATH (and $TERMINAL) the way a user's desktop does; none when no terminal is found.
+std::optional<TerminalEmulator> findTerminalEmulator();
+
+// The options that make the terminal run a command: "-e" for most, "--" for GNOME's,
+// "-x" for Xfce's, none for kitty.
+std::vector<std::string> executeOption(std::string_view program);
+
+// The whole argument vector that opens a terminal window running the script. shellVariable is
+// $SHELL (none when unset): the script starts the user's shell from it, so an unset one is
+// filled with the login shell.
+std::vector<std::string> terminalCommandForScript(const std::vector<std::string>& terminalArgv,
+                                                  const std::string& script,
+                                                  const std::optional<std::string>& shellVariable);
+
+} // namespace vantory

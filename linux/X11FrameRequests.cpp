@@ -1,0 +1,213 @@
+#include "linux/X11FrameRequests.h"
+
+#include "linux/X11Context.h"
+#include "linux/X11Control.h"
+#include "linux/X11Window.h"
+#include "port/Task.h"
+
+#include <cmath>
+#include <functional>
+#include <map>
+
+namespace vantory {
+
+namespace {
+
+// A request built on decorations that changed meanwhile goes again, this many times in all.
+constexpr int maxAttempts = 3;
+
+// What the latest request for a settling window asks, and how its task waits.
+struct Follow {
+    std::optional<Point> position;
+    std::optional<Size> size;
+    // Counts the requests merged in, so the task sees that a newer one came.
+    std::uint64_t generation = 0;
+    // Set while the task waits: wakes it with true on an event about the window, false at the
+    // bound.
+    std::function<void(bool)> wake;
+    TimerHandle bound;
+};
+
+// The target asked, completed from the window's current frame; none when the window is gone.
+std::optional<x11::SentGeometry> send(x11::X11Connection& x, x11::WindowId w,
+                                      std::optional<Point> position, std::optional<Size> size) {
+    Rect target;
+    if (position && size) {
+        target = Rect(*position, *size);
+    } else {
+        auto current = x11::outerFrame(x, w);
+        if (!current) return std::nullopt;
+        target = Rect(position.value_or(current->origin()), size.value_or(current->size()));
+    }
+    return x11::requestOuterFrame(x, w, target, position.has_value(), size.has_value());
+}
+
+} // namespace
+
+struct X11FrameRequests::State {
+    explicit State(X11Context& context) : ctx(context) {
+        listening = ctx.listen([this](const xcb_generic_event_t& e) { onEvent(e); });
+    }
+
+    void onEvent(const xcb_generic_event_t& event) {
+        x11::WindowId w = XCB_WINDOW_NONE;
+        switch (event.response_type & 0x7f) {
+        case XCB_CONFIGURE_NOTIFY:
+            w = reinterpret_cast<const xcb_configure_notify_event_t&>(event).window;
+            break;
+        case XCB_PROPERTY_NOTIFY:
+            w = reinterpret_cast<const xcb_property_notify_event_t&>(event).window;
+            break;
+        case XCB_DESTROY_NOTIFY:
+            w = reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
+            break;
+        default:
+            return;
+        }
+        auto it = follows.find(w);
+        if (it == follows.end()) return;
+        if (auto wake = it->second->wake) wake(true);
+    }
+
+    X11Context& ctx;
+    std::map<x11::WindowId, std::shared_ptr<Follow>> follows;
+    Subscription listening;
+};
+
+namespace {
+
+using StateRef = std::weak_ptr<X11FrameRequests::State>;
+using Condition = std::function<bool(x11::X11Connection&)>;
+
+// The next event about the window (true), or the end of limit (false).
+Task<bool> nextEvent(std::shared_ptr<Follow> follow, Seconds limit) {
+    Scheduler& scheduler = co_await currentScheduler();
+    // Empty when the task was cancelled meanwhile: that ends the wait like its bound.
+    const auto announced = co_await awaitCallback<bool>([&](std::function<void(bool)> resume) {
+        follow->wake = resume;
+        follow->bound = scheduler.after(limit, [resume] { resume(false); });
+    });
+    follow->bound.cancel();
+    follow->wake = nullptr;
+    co_return announced.value_or(false);
+}
+
+// Waits until done holds, rechecked at each event about the window; false when the settle
+// limit passed first or the requests are gone.
+Task<bool> until(StateRef weak, std::shared_ptr<Follow> follow, Condition done) {
+    Scheduler& scheduler = co_await currentScheduler();
+    const MonotonicTime end =
+        scheduler.monotonicNow() +
+        std::chrono::duration_cast<MonotonicTime::duration>(X11FrameRequests::settleLimit);
+    for (;;) {
+        {
+            auto state = weak.lock();
+            if (!state) co_return false;
+            if (done(state->ctx.x())) co_return true;
+        }
+        const Seconds left = end - scheduler.monotonicNow();
+        if (left <= Seconds{0}) co_return false;
+        const bool announced = co_await nextEvent(follow, left);
+        if (!announced) {
+            auto state = weak.lock();
+            co_return state&& done(state->ctx.x());
+        }
+    }
+}
+
+// Leaves the maximised states, then asks for the frame. The window manager publishes the state
+// before the rest of the change (openbox writes it before the decorations and the restored
+// geometry), so the restore is awaited too; and since it handles requests in order, once it has
+// acted on ours all it did before is visible: a request built on decorations that changed
+// meanwhile goes again.
+Task<void> follow(StateRef weak, x11::WindowId w, std::shared_ptr<Follow> f,
+                  std::optional<Rect> maximised) {
+    const bool left =
+        co_await until(weak, f, [w](x11::X11Connection& x) { return !x11::isMaximized(x, w); });
+    if (left)
+        co_await until(weak, f, [w, maximised](x11::X11Connection& x) {
+            return x11::clientRect(x, w) != maximised;
+        });
+    for (int attempt = 1;; ++attempt) {
+        auto state = weak.lock();
+        if (!state) co_return;
+        auto& x = state->ctx.x();
+        const auto before = x11::clientRect(x, w);
+        const std::uint64_t generation = f->generation;
+        const bool move = f->position.has_value();
+        const bool resize = f->size.has_value();
+        const auto sent = send(x, w, f->position, f->size);
+        state.reset();
+        if (!sent || attempt == maxAttempts) break;
+        const Rect asked = sent->client;
+        co_await until(weak, f, [w, before, asked, move, resize](x11::X11Connection& x) {
+            const auto now = x11::clientRect(x, w);
+            if (!now || now != before) return true;
+            return (!move || now->origin() == asked.origin()) &&
+                   (!resize || now->size() == asked.size());
+        });
+        state = weak.lock();
+        if (!state) co_return;
+        if (x11::frameExtents(state->ctx.x(), w) == sent->frame && f->generation == generation)
+            break;
+    }
+    if (auto state = weak.lock())
+        if (auto it = state->follows.find(w); it != state->follows.end() && it->second == f)
+            state->follows.erase(it);
+}
+
+} // namespace
+
+X11FrameRequests::X11FrameRequests(X11Context& context)
+    : state_(std::make_shared<State>(context)) {}
+
+X11FrameRequests::~X11FrameRequests() {
+    // Dropping the wake-ups drops the tasks waiting on them.
+    for (auto& [w, f] : state_->follows) {
+        f->bound.cancel();
+        f->wake = nullptr;
+    }
+}
+
+void X11FrameRequests::setFrame(x11::WindowId w, const Rect& outer) {
+    const Rect r = outer.standardized();
+    request(w, r.origin(), r.size());
+}
+
+void X11FrameRequests::setPosition(x11::WindowId w, Point topLeft) {
+    request(w, topLeft, std::nullopt);
+}
+
+void X11FrameRequests::setSize(x11::WindowId w, Size size) {
+    request(w, std::nullopt, Size{std::fabs(size.width), std::fabs(size.height)});
+}
+
+bool X11FrameRequests::isSettling(x11::WindowId w) const {
+    return state_->follows.count(w) > 0;
+}
+
+void X11FrameRequests::request(x11::WindowId w, std::optional<Point> position,
+                               std::optional<Size> size) {
+    if (auto it = state_->follows.find(w); it != state_->follows.end()) {
+        Follow& f = *it->second;
+        if (position) f.position = position;
+        if (size) f.size = size;
+        ++f.generation;
+        return;
+    }
+    auto& x = state_->ctx.x();
+    if (!x11::isMaximized(x, w)) {
+        send(x, w, position, size);
+        return;
+    }
+    auto f = std::make_shared<Follow>();
+    f->position = position;
+    f->size = size;
+    const auto maximised = x11::clientRect(x, w);
+    x.selectEvents(w, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
+    x11::requestLeaveMaximized(x, w);
+    state_->follows[w] = f;
+    spawnDetached(state_->ctx.scheduler(), follow(state_, w, f, maximised));
+}
+
+} // namespace vantory

@@ -1,0 +1,99 @@
+#include "linux/X11InstanceLock.h"
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace vantory {
+
+X11InstanceLock::X11InstanceLock(X11Context& context) : context_(context) {
+    auto& x = context_.x();
+    // Per user: two users sharing one display each have their own instance.
+    selection_ = x.atom("_VANTORY_INSTANCE_" + std::to_string(::getuid()));
+    request_ = x.atom("_VANTORY_COME_FORWARD");
+    events_ = context_.listen([this](const xcb_generic_event_t& event) { onEvent(event); });
+}
+
+X11InstanceLock::~X11InstanceLock() {
+    events_.cancel();
+    if (window_ != XCB_WINDOW_NONE) {
+        // Destroying the owner window gives the selection up at once.
+        xcb_destroy_window(context_.x().xcb(), window_);
+        context_.x().flush();
+    }
+}
+
+bool X11InstanceLock::acquireOrSignal() {
+    if (held_) return true;
+    auto* c = context_.x().xcb();
+    if (window_ == XCB_WINDOW_NONE) {
+        window_ = xcb_generate_id(c);
+        const uint32_t values[] = {1};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, context_.x().root(), -1, -1, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                          XCB_CW_OVERRIDE_REDIRECT, values);
+    }
+    const xcb_timestamp_t time = context_.x().serverTime();
+
+    // Reading the owner and taking the selection must be one step, or two starts at the same
+    // moment could both find it free and both run.
+    xcb_grab_server(c);
+    x11::WindowId owner = XCB_WINDOW_NONE;
+    if (auto* reply =
+            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection_), nullptr)) {
+        owner = reply->owner;
+        std::free(reply);
+    }
+    if (owner == XCB_WINDOW_NONE) xcb_set_selection_owner(c, window_, selection_, time);
+    xcb_ungrab_server(c);
+    context_.x().flush();
+
+    if (owner == XCB_WINDOW_NONE) {
+        if (auto* reply =
+                xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection_), nullptr)) {
+            held_ = reply->owner == window_;
+            std::free(reply);
+        }
+        if (held_) return true;
+        return false;
+    }
+
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = owner;
+    message.type = request_;
+    message.data.data32[0] = time;
+    // No event mask: the event goes to the client that created the owner window.
+    xcb_send_event(c, 0, owner, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    context_.x().flush();
+    return false;
+}
+
+Subscription X11InstanceLock::onActivationRequest(std::function<void()> handler) {
+    const auto id = nextHandler_++;
+    handlers_[id] = std::move(handler);
+    std::weak_ptr<bool> alive = alive_;
+    return Subscription([this, id, alive] {
+        if (alive.lock()) handlers_.erase(id);
+    });
+}
+
+void X11InstanceLock::onEvent(const xcb_generic_event_t& event) {
+    if ((event.response_type & 0x7f) != XCB_CLIENT_MESSAGE) return;
+    const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
+    if (!held_ || message.window != window_ || message.type != request_) return;
+    // The handlers may start anything; run them on the main queue, outside the event dispatch.
+    std::weak_ptr<bool> alive = alive_;
+    context_.scheduler().post([this, alive] {
+        if (!alive.lock()) return;
+        std::vector<std::function<void()>> handlers;
+        for (auto& [id, fn] : handlers_)
+            handlers.push_back(fn);
+        for (auto& fn : handlers)
+            fn();
+    });
+}
+
+} // namespace vantory

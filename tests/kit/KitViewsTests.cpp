@@ -1,0 +1,122 @@
+#include "KitTestSupport.h"
+
+#include "ui/AppIconCache.h"
+#include "ui/KitViews.h"
+
+using namespace vantory;
+using namespace vantory::kittest;
+
+namespace {
+
+QImage dark(QSizeF size, double ratio = 1) {
+    QImage image = kitImage(size, ratio);
+    image.fill(QColor(28, 30, 34));
+    return image;
+}
+
+// Draws on a dark ground, so translucent whites show as they would on glass.
+QImage renderOnDark(const QString& name, QSizeF size, const std::function<void(QPainter&)>& paint,
+                    double ratio = 1) {
+    QImage image = dark(size, ratio);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        paint(p);
+    }
+    EXPECT_TRUE(image.save(renderPath(name)));
+    return image;
+}
+
+WorkspaceGroup threeSlots() {
+    WorkspaceGroup g;
+    g.name = "Code";
+    for (auto [id, rect] : {std::pair{"code", NormalizedRect{0, 0, 0.5, 1}},
+                            std::pair{"firefox", NormalizedRect{0.5, 0, 0.5, 0.5}},
+                            std::pair{"xterm", NormalizedRect{0.5, 0.5, 0.5, 0.5}}}) {
+        LayoutSlot s;
+        s.bundleID = id;
+        s.rect = rect;
+        g.slots.push_back(s);
+    }
+    return g;
+}
+
+} // namespace
+
+TEST(KitViews, KeycapsAndBadgesAtTheirMeasuredSizes) {
+    KeycapLabel cap{QStringLiteral("\u2325 Tab"), 11};
+    KeycapLabel blank{QString(), 11};
+    QImage image = kitImage({10, 10});
+    EXPECT_NEAR(blank.size(&image).width(), 13.64, 1e-9);
+    EXPECT_NEAR(cap.size(&image).height(), 20.9, 1e-9);
+    StudioKeycap studio{QStringLiteral("K"), 10};
+    EXPECT_EQ(studio.size(&image), QSizeF(21, 21));
+
+    for (double ratio : {1.0, 2.0}) {
+        QImage out = renderOnDark(
+            QStringLiteral("keycaps-badges@%1x").arg(ratio), {240, 110},
+            [&](QPainter& p) {
+                cap.paint(p, {10, 10});
+                blank.paint(p, {100, 10});
+                WheelIndexBadge{3, false}.paint(p, {130, 10});
+                WheelIndexBadge{7, true}.paint(p, {160, 10});
+                WheelIndexBadge{12, true}.paint(p, {190, 10});
+                StudioShortcutKeys{QStringLiteral("\u2303 \u21E5"), 11}.paint(p, {10, 50});
+                StudioShortcutKeys{QStringLiteral("\u21EA Hold"), 11}.paint(p, {90, 50});
+            },
+            ratio);
+        // The emphasised badge is blue inside, the plain one a faint white.
+        QColor blue = probe(out, 162, 12);
+        EXPECT_GT(blue.blue(), 200);
+        EXPECT_LT(blue.red(), 80);
+        QColor plain = probe(out, 132, 12);
+        EXPECT_LT(std::abs(plain.red() - plain.blue()), 12);
+        // The badge keeps its 19-point square: nothing drawn just outside it.
+        EXPECT_TRUE(near(probe(out, 130 + 19.5, 20), QColor(28, 30, 34), 4));
+        // The studio cap's dark lip shows below its face.
+        EXPECT_LT(probe(out, 20, 50 + 23.1 + 0.9).lightness(), QColor(28, 30, 34).lightness());
+    }
+}
+
+TEST(KitViews, MiniPreviewAndLayoutGlyphOfAThreeSlotGroup) {
+    auto group = threeSlots();
+    AppIconCache icons([](const std::string&) { return std::nullopt; });
+    auto source = [&](const std::string& id) { return icons.icon(id); };
+    QImage out = renderOnDark(QStringLiteral("mini-preview-glyph"), {300, 110}, [&](QPainter& p) {
+        MiniLayoutPreview{&group, {120, 80}, false, true}.paint(p, {10, 10}, source);
+        MiniLayoutPreview{&group, {64, 44}, true, false}.paint(p, {140, 10}, source);
+        StudioLayoutGlyph{
+            {group.slots[0].rect, group.slots[1].rect, group.slots[2].rect}, {40, 26}, false, false}
+            .paint(p, {220, 10});
+        StudioLayoutGlyph{
+            {group.slots[0].rect, group.slots[1].rect, group.slots[2].rect}, {16, 11}, true, true}
+            .paint(p, {220, 50});
+    });
+    // Tiles tinted by the palette: the first bluish, the second greenish.
+    QColor first = probe(out, 10 + 8, 10 + 60);
+    QColor second = probe(out, 10 + 70, 10 + 8);
+    EXPECT_GT(first.blue(), first.red());
+    EXPECT_GT(second.green(), second.red());
+    // The glyph's gap between the halves (x 19.25 to 20.75) stays the ground colour.
+    EXPECT_TRUE(near(probe(out, 220 + 20, 10 + 13), QColor(28, 30, 34), 6));
+    // Monochrome tiles are white at 0.85 when emphasised.
+    EXPECT_GT(probe(out, 220 + 3, 50 + 5).lightness(), 200);
+}
+
+TEST(KitViews, StudioBackgroundsAndDivider) {
+    QImage out = render(QStringLiteral("studio-backgrounds"), {320, 200}, [&](QPainter& p) {
+        paintStudioCanvasBackground(p, QRectF(0, 0, 320, 200));
+        paintStudioPanelBackground(p, QRectF(20, 20, 130, 120), 12, std::nullopt);
+        paintStudioPanelBackground(p, QRectF(170, 20, 130, 120), 0, GlassTokens::accentBlue);
+        paintStudioRowDivider(p, QRectF(20, 170, 280, 20), 16);
+    });
+    // Canvas: opaque, brighter at the middle of the top edge than far away from it.
+    EXPECT_EQ(probe(out, 1, 199).alpha(), 255);
+    EXPECT_GT(probe(out, 160, 1).lightnessF(), probe(out, 1, 199).lightnessF());
+    // The tinted card is bluer than the neutral one.
+    QColor neutral = probe(out, 85, 40), tinted = probe(out, 235, 40);
+    EXPECT_GT(tinted.blue() - tinted.red(), neutral.blue() - neutral.red());
+    // Divider: one point high, its first 16 points empty.
+    EXPECT_GT(probe(out, 40, 170).lightness(), probe(out, 40, 171).lightness());
+    EXPECT_EQ(probe(out, 30, 170), probe(out, 30, 171));
+}

@@ -1,0 +1,270 @@
+// Floating panels on a real X server with a real window manager: window type and states, the
+// keyboard focus left where it was, clicks passing through where asked, and the look with and
+// without a compositing manager. Everything runs on a display of its own, since the tests start
+// and stop a compositor.
+
+#include "linux/PosixProcesses.h"
+#include "tests/linux/PrivateDisplay.h"
+#include "ui/CrystalGlassSurface.h"
+#include "ui/QtFloatingPanel.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+// libdbus keeps a buffer of the session bus lookup Qt's X11 plugin makes for its whole life.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
+namespace vantory {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string run(const std::string& command) {
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe) return out;
+    std::array<char, 512> buf{};
+    while (std::fgets(buf.data(), buf.size(), pipe.get()))
+        out += buf.data();
+    return out;
+}
+
+template <typename Pred> bool waitFor(Pred done, std::chrono::milliseconds limit = 10s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (done()) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+std::string hexId(WId id) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "0x%lx", static_cast<unsigned long>(id));
+    return buf;
+}
+
+std::string activeWindow() {
+    auto out = run("xprop -root _NET_ACTIVE_WINDOW");
+    auto hash = out.find('#');
+    return hash == std::string::npos
+               ? ""
+               : out.substr(hash + 2, out.find_first_of(",\n", hash) - hash - 2);
+}
+
+// A glass card in the middle, nothing in the corners.
+class GlassContent : public QWidget {
+public:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        CrystalGlassSurface{GlassShape::roundedRect(QRectF(rect()).adjusted(30, 30, -30, -30), 20),
+                            false, 0.72}
+            .paint(p);
+    }
+};
+
+// A plain window that counts the clicks it gets.
+class Target : public QWidget {
+public:
+    int clicks = 0;
+    void mousePressEvent(QMouseEvent*) override { ++clicks; }
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 200, 0)); }
+};
+
+class FloatingPanelX11 : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!std::getenv("VANTORY_TEST_DISPLAY")) return;
+        display_ = new testing::PrivateDisplay();
+        if (display_->name().empty()) return;
+        setenv("DISPLAY", display_->name().c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        static int argc = 1;
+        static char name[] = "kit_x11_tests";
+        static char* argv[] = {name, nullptr};
+        app_ = new QApplication(argc, argv);
+    }
+    static void TearDownTestSuite() {
+        delete app_;
+        app_ = nullptr;
+        delete display_;
+        display_ = nullptr;
+    }
+    void SetUp() override {
+        if (!app_) GTEST_SKIP() << "no test display (VANTORY_TEST_DISPLAY)";
+    }
+    void TearDown() override {
+        for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
+            processes_.terminate(*it);
+            processes_.waitForExit(*it, Seconds(5));
+        }
+    }
+
+    // An xterm that has the keyboard focus; returns its window.
+    std::string focusedXterm() {
+        auto pid = processes_.spawn("xterm", {"-title", "kit-xterm"}, {.nullStdio = true});
+        if (!pid) return "";
+        children_.push_back(*pid);
+        std::string id;
+        waitFor([&] {
+            auto out = run("xdotool search --name '^kit-xterm$' 2>/dev/null");
+            if (out.empty()) return false;
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "0x%lx", std::stoul(out));
+            id = buf;
+            return true;
+        });
+        if (id.empty()) return "";
+        run("xdotool windowactivate --sync " + id + " 2>/dev/null");
+        waitFor([&] { return activeWindow() == id; });
+        return id;
+    }
+
+    void startCompositor() {
+        auto pid = processes_.spawn("xcompmgr", {}, {.nullStdio = true});
+        ASSERT_TRUE(pid);
+        children_.push_back(*pid);
+        ASSERT_TRUE(waitFor([] { return QtFloatingPanels::compositorRunning(); }));
+    }
+
+    PosixProcesses processes_;
+    std::vector<Pid> children_;
+    static testing::PrivateDisplay* display_;
+    static QApplication* app_;
+};
+
+testing::PrivateDisplay* FloatingPanelX11::display_ = nullptr;
+QApplication* FloatingPanelX11::app_ = nullptr;
+
+// The panels of the program, each with its own set of flags.
+struct PanelCase {
+    const char* name;
+    FloatingPanelConfig config;
+};
+const PanelCase panelCases[] = {
+    {"wheel", {PanelLevel::screenSaver, 265, false, true, false}},
+    {"ghost", {PanelLevel::floating, 265, false, false, true}},
+    {"toast", {PanelLevel::status, 265, false, false, true}},
+    {"tray panel", {PanelLevel::status, 265, false, true, false}},
+    {"focus dim", {PanelLevel::floating, 273, false, false, true}},
+    {"pin", {PanelLevel::floating, 257, true, true, false, true, true}},
+};
+
+TEST_F(FloatingPanelX11, EachKindMapsAsAStickyUtilityAboveAndLeavesTheFocus) {
+    const std::string xterm = focusedXterm();
+    ASSERT_FALSE(xterm.empty());
+    QtFloatingPanels panels;
+    for (const auto& c : panelCases) {
+        auto panel = panels.makeQtPanel({100, 200, 300, 200}, c.config);
+        panel->setContentWidget(new GlassContent);
+        panel->orderFrontRegardless();
+        const std::string id = hexId(panel->winId());
+        std::string props;
+        ASSERT_TRUE(waitFor([&] {
+            props = run("xprop -id " + id + " _NET_WM_WINDOW_TYPE _NET_WM_STATE _NET_WM_DESKTOP");
+            return props.find("_NET_WM_STATE_ABOVE") != std::string::npos;
+        })) << c.name
+            << ": " << props;
+        EXPECT_NE(props.find("_NET_WM_WINDOW_TYPE_UTILITY"), std::string::npos) << c.name;
+        for (const char* state : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
+            EXPECT_NE(props.find(state), std::string::npos) << c.name << " " << state;
+        // On every desktop: window managers without the sticky state (openbox) keep the
+        // desktop number for all desktops instead.
+        EXPECT_TRUE(props.find("_NET_WM_STATE_STICKY") != std::string::npos ||
+                    props.find("_NET_WM_DESKTOP(CARDINAL) = 4294967295") != std::string::npos)
+            << c.name << ": " << props;
+        // Give the window manager the time it would take to move the focus, then look.
+        waitFor([] { return false; }, 300ms);
+        EXPECT_EQ(activeWindow(), xterm) << c.name;
+        panel->orderOut();
+        EXPECT_FALSE(panel->isVisible());
+    }
+}
+
+TEST_F(FloatingPanelX11, AClickThroughPanelLetsTheClickReachTheWindowBelow) {
+    Target below;
+    below.setGeometry(50, 50, 500, 400);
+    below.show();
+    ASSERT_TRUE(waitFor([&] { return below.isVisible() && below.windowHandle()->isExposed(); }));
+    QtFloatingPanels panels;
+    for (bool ignores : {false, true}) {
+        FloatingPanelConfig config{PanelLevel::status, 265, false, false, ignores};
+        auto panel = panels.makeQtPanel({0, 0, 10, 10}, config);
+        panel->setContentWidget(new GlassContent);
+        panel->setGeometry(150, 150, 300, 200);
+        panel->orderFrontRegardless();
+        ASSERT_TRUE(waitFor([&] { return panel->windowHandle()->isExposed(); }));
+        waitFor([] { return false; }, 300ms);
+        const int before = below.clicks;
+        run("xdotool mousemove 300 250 click 1");
+        waitFor([&] { return below.clicks > before; }, ignores ? 5000ms : 700ms);
+        EXPECT_EQ(below.clicks - before, ignores ? 1 : 0) << "ignores mouse " << ignores;
+        panel->orderOut();
+        waitFor([] { return false; }, 200ms);
+    }
+}
+
+// What the screen shows at a point of a panel over a green window.
+QColor screenAt(int x, int y) {
+    return QGuiApplication::primaryScreen()->grabWindow(0, x, y, 1, 1).toImage().pixelColor(0, 0);
+}
+
+TEST_F(FloatingPanelX11, TranslucentWithACompositorOpaqueAndShapedWithout) {
+    Target below;
+    below.setGeometry(50, 50, 500, 400);
+    below.show();
+    ASSERT_TRUE(waitFor([&] { return below.windowHandle()->isExposed(); }));
+    QtFloatingPanels panels;
+    for (bool composited : {false, true}) {
+        if (composited) startCompositor();
+        EXPECT_EQ(QtFloatingPanels::compositorRunning(), composited);
+        FloatingPanelConfig config{PanelLevel::status, 265, false, false, true};
+        auto panel = panels.makeQtPanel({0, 0, 10, 10}, config);
+        panel->setContentWidget(new GlassContent);
+        panel->setGeometry(150, 150, 300, 200);
+        panel->orderFrontRegardless();
+        ASSERT_TRUE(waitFor([&] { return panel->windowHandle()->isExposed(); }));
+        EXPECT_EQ(panel->usesOpaqueFallback(), !composited);
+        QColor corner, inside;
+        // The corner of the panel, outside the card, shows the green window, never black.
+        EXPECT_TRUE(waitFor([&] {
+            corner = screenAt(150 + 5, 150 + 5);
+            inside = screenAt(150 + 150, 150 + 100);
+            return corner.green() > 150 && corner.red() < 60 && inside.green() < 150;
+        })) << composited
+            << " corner " << corner.name().toStdString() << " inside "
+            << inside.name().toStdString();
+        // Inside the card: dark glass; green shows through it only with a compositor.
+        if (composited)
+            EXPECT_GT(inside.green(), inside.red() + 8) << inside.name().toStdString();
+        else
+            EXPECT_LE(std::abs(inside.green() - inside.red()), 8) << inside.name().toStdString();
+        QDir dir(QCoreApplication::applicationDirPath());
+        dir.mkpath(QStringLiteral("renders"));
+        QGuiApplication::primaryScreen()
+            ->grabWindow(0, 100, 100, 400, 300)
+            .save(dir.filePath(composited ? QStringLiteral("renders/panel-x11-composited.png")
+                                          : QStringLiteral("renders/panel-x11-opaque.png")));
+        panel->orderOut();
+    }
+}
+
+} // namespace
+} // namespace vantory

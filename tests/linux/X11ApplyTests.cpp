@@ -1,0 +1,264 @@
+// Workspaces applied to real windows: xterm and xlogo under openbox on a display of the test's
+// own, with the real session launchers and the user's terminal emulator.
+
+#include "PrivateDisplay.h"
+#include "X11TestSupport.h"
+
+#include "app/BrowserLauncher.h"
+#include "app/TerminalLauncher.h"
+#include "app/VantoryStore.h"
+#include "app/WindowEngine.h"
+#include "linux/LinuxDesktopServices.h"
+#include "linux/X11Control.h"
+#include "port/ManualScheduler.h"
+#include "sim/SimulatedBrowserData.h"
+#include "sim/SimulatedDesktop.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace vantory {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ClientApp;
+using testing::waitUntil;
+
+// GLib reads these once per process: set before the first lookup. Desktop entries of the test
+// live in its own data folder.
+const fs::path& xdgFolder() {
+    static const fs::path dir = [] {
+        fs::path d = fs::temp_directory_path() / ("vantory-apply-xdg-" + std::to_string(getpid()));
+        fs::create_directories(d / "data" / "applications");
+        fs::create_directories(d / "config");
+        fs::create_directories(d / "home");
+        setenv("XDG_DATA_HOME", (d / "data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (d / "config").c_str(), 1);
+        setenv("XDG_DATA_DIRS", "/usr/local/share:/usr/share", 1);
+        return d;
+    }();
+    return dir;
+}
+
+class X11ApplyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (testing::testDisplayName().empty())
+            GTEST_SKIP() << "no test display (VANTORY_TEST_DISPLAY)";
+        xdgFolder();
+        logoTitle_ = testing::uniqueTitle("applied-logo");
+        std::ofstream(xdgFolder() / "data" / "applications" / "vantory-apply-logo.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Apply Logo\nExec=xlogo -geometry 300x200 "
+               "-title "
+            << logoTitle_ << "\n";
+        display_ = std::make_unique<testing::PrivateDisplay>();
+        ASSERT_FALSE(display_->name().empty()) << "Xvfb with openbox did not start";
+        // What the program launches opens its windows on this display.
+        setenv("DISPLAY", display_->name().c_str(), 1);
+        auto conn = x11::X11Connection::open(display_->name());
+        ASSERT_TRUE(conn);
+        services_ = std::make_unique<LinuxDesktopServices>(std::move(conn), scheduler_,
+                                                           xdgFolder() / "settings.json");
+        auto& s = *services_;
+        sim_ = std::make_unique<SimulatedDesktop>(scheduler_);
+        store_ = std::make_unique<VantoryStore>(
+            VantoryStoreEnvironment{scheduler_, s.settings, s.accessibility, xdgFolder(), {}});
+        store_->setHideOtherAppsOnApply(false);
+        terminalLauncher_ =
+            std::make_unique<TerminalLauncher>(s.workspace, home(), xdgFolder() / "data");
+        browserLauncher_ = std::make_unique<BrowserLauncher>(
+            BrowserLauncherServices{s.workspace, s.applications, s.processes, s.settings,
+                                    browserData_, browserData_, browserData_});
+        engine_ = std::make_unique<WindowEngine>(
+            *store_,
+            Desktop{scheduler_, s.accessibility, s.windowList, s.spaces, s.applications,
+                    s.workspace, s.screens, *sim_, s.processes, s.settings, *sim_},
+            ApplyServices{terminalLauncher_.get(), browserLauncher_.get(), home().string()});
+    }
+    void TearDown() override {
+        if (services_)
+            for (Pid pid : services_->context.launchedAlive())
+                ::kill(pid, SIGTERM);
+        engine_.reset();
+        store_.reset();
+    }
+
+    fs::path home() const { return xdgFolder() / "home"; }
+    x11::X11Connection& x() { return services_->context.x(); }
+    ClientApp start(ClientApp::Kind kind, std::string geometry) {
+        return ClientApp(services_->processes, x(), kind, std::move(geometry), display_->name());
+    }
+    // The identifier the desktop reports the client's application under.
+    std::string bundleIDOf(const ClientApp& client) {
+        auto app = runningApplication(services_->applications, client.pid().value_or(0));
+        return app && app->bundleID ? *app->bundleID : std::string();
+    }
+    // Runs the program's main queue with virtual time following the real clock, until done.
+    bool runUntil(const std::function<bool()>& done,
+                  std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
+        const auto end = std::chrono::steady_clock::now() + deadline;
+        auto last = std::chrono::steady_clock::now();
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const auto now = std::chrono::steady_clock::now();
+            services_->context.pump();
+            scheduler_.advance(std::chrono::duration_cast<Seconds>(now - last));
+            last = now;
+        }
+        return true;
+    }
+    std::optional<WorkspaceApplyReport> applyToEnd(const WorkspaceGroup& group) {
+        std::optional<WorkspaceApplyReport> report;
+        engine_->applyGroup(group, std::nullopt, false,
+                            [&](const WorkspaceApplyReport& r) { report = r; });
+        runUntil([&] { return report.has_value(); });
+        return report;
+    }
+    FrameMap targets(const WorkspaceGroup& group) {
+        auto screen = engine_->screenUnderMouse();
+        EXPECT_TRUE(screen);
+        return LayoutResolver::frames(
+            LayoutResolver::repairLayout(group),
+            engine_->usableFrame(*screen, services_->screens.screens().front()));
+    }
+    // At the slot's origin, and no larger than the slot by less than one size increment.
+    void expectWithinSlot(x11::WindowId window, const Rect& slot) {
+        auto inc = x11::sizeIncrements(x(), window);
+        const double wInc = inc ? inc->widthInc : 1;
+        const double hInc = inc ? inc->heightInc : 1;
+        EXPECT_TRUE(waitUntil([&] {
+            auto f = engine_->frame(X11Accessibility::windowElement(window));
+            return f && f->origin() == slot.origin() && f->width <= slot.width &&
+                   f->width > slot.width - wInc && f->height <= slot.height &&
+                   f->height > slot.height - hInc;
+        })) << "window "
+            << window << " slot " << slot.x << "," << slot.y << " " << slot.width << "x"
+            << slot.height;
+    }
+
+    ManualScheduler scheduler_;
+    std::unique_ptr<testing::PrivateDisplay> display_;
+    std::unique_ptr<LinuxDesktopServices> services_;
+    std::unique_ptr<SimulatedDesktop> sim_;
+    SimulatedBrowserData browserData_;
+    std::unique_ptr<VantoryStore> store_;
+    std::unique_ptr<TerminalLauncher> terminalLauncher_;
+    std::unique_ptr<BrowserLauncher> browserLauncher_;
+    std::unique_ptr<WindowEngine> engine_;
+    std::string logoTitle_;
+};
+
+WorkspaceGroup columns(std::string name, std::vector<std::pair<std::string, std::string>> apps) {
+    WorkspaceGroup g;
+    g.id = Uuid::random();
+    g.name = std::move(name);
+    g.gap = 8;
+    g.outerPadding = 8;
+    const double n = static_cast<double>(apps.size());
+    for (std::size_t i = 0; i < apps.size(); ++i) {
+        LayoutSlot s;
+        s.id = Uuid::random();
+        s.bundleID = apps[i].first;
+        s.appName = apps[i].second;
+        s.rect = {static_cast<double>(i) / n, 0, 1.0 / n, 1};
+        g.slots.push_back(s);
+    }
+    return g;
+}
+
+TEST_F(X11ApplyTest, ThreeRunningApplicationsAreTiled) {
+    ClientApp left = start(ClientApp::Kind::xterm, "60x15+50+50");
+    ClientApp logo = start(ClientApp::Kind::xlogo, "300x200+400+300");
+    ClientApp right = start(ClientApp::Kind::xterm, "60x15+700+500");
+    ASSERT_NE(left.window(), 0u);
+    ASSERT_NE(logo.window(), 0u);
+    ASSERT_NE(right.window(), 0u);
+    auto group = columns(
+        "Three",
+        {{bundleIDOf(left), "XTerm"}, {bundleIDOf(logo), "xlogo"}, {bundleIDOf(right), "XTerm"}});
+    // Each terminal slot asks for its own window by title.
+    group.slots[0].preferredWindowTitle = left.title();
+    group.slots[2].preferredWindowTitle = right.title();
+    const auto report = applyToEnd(group);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->tiledCount, 3);
+    EXPECT_TRUE(report->missingApps.empty());
+    const auto t = targets(group);
+    expectWithinSlot(left.window(), t.at(group.slots[0].id));
+    expectWithinSlot(logo.window(), t.at(group.slots[1].id));
+    expectWithinSlot(right.window(), t.at(group.slots[2].id));
+}
+
+TEST_F(X11ApplyTest, ASlotWhoseApplicationIsNotRunningIsLaunched) {
+    ClientApp term = start(ClientApp::Kind::xterm, "60x15+50+50");
+    ASSERT_NE(term.window(), 0u);
+    auto group = columns("Launch", {{bundleIDOf(term), "XTerm"}, {"vantory-apply-logo", "Logo"}});
+    const auto report = applyToEnd(group);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->tiledCount, 2);
+    EXPECT_TRUE(report->missingApps.empty());
+    const auto launched = testing::findClient(x(), logoTitle_);
+    ASSERT_TRUE(launched);
+    expectWithinSlot(*launched, targets(group).at(group.slots[1].id));
+}
+
+TEST_F(X11ApplyTest, TerminalSessionRunsItsCommandInItsFolderAndIsReused) {
+    const fs::path folder = home() / "project";
+    fs::create_directories(folder);
+    fs::remove(folder / "proof");
+    auto group = columns("Session", {{"com.apple.Terminal", "Terminal"}});
+    group.slots[0].workingDirectory = folder.string();
+    group.slots[0].startupCommand = "pwd > proof";
+    const auto report = applyToEnd(group);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->launchedTerminalCount, 1);
+    EXPECT_EQ(report->tiledCount, 1);
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(folder / "proof"); }));
+    std::string written;
+    std::getline(std::ifstream(folder / "proof"), written);
+    EXPECT_EQ(fs::path(written), folder);
+    const std::uint32_t session = engine_->slotSessionWindowIDs.at(group.slots[0].id);
+    expectWithinSlot(session, targets(group).at(group.slots[0].id));
+
+    // Moved away, then applied again: the same window comes back; no terminal is opened.
+    const auto launchedBefore = services_->context.launchedAlive().size();
+    engine_->setFrame(X11Accessibility::windowElement(session), 0, Rect(300, 300, 500, 300));
+    const auto again = applyToEnd(group);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->reusedTerminalCount, 1);
+    EXPECT_EQ(again->launchedTerminalCount, 0);
+    EXPECT_EQ(services_->context.launchedAlive().size(), launchedBefore);
+    expectWithinSlot(session, targets(group).at(group.slots[0].id));
+}
+
+TEST_F(X11ApplyTest, ASecondApplyCancelsTheFirstAndItsLayoutWins) {
+    ClientApp term = start(ClientApp::Kind::xterm, "60x15+50+50");
+    ClientApp logo = start(ClientApp::Kind::xlogo, "300x200+400+300");
+    ASSERT_NE(term.window(), 0u);
+    ASSERT_NE(logo.window(), 0u);
+    // The second swaps the columns while the first is still checking where its windows went.
+    const auto first = columns("First", {{bundleIDOf(term), "XTerm"}, {bundleIDOf(logo), "xlogo"}});
+    const auto second =
+        columns("Second", {{bundleIDOf(logo), "xlogo"}, {bundleIDOf(term), "XTerm"}});
+    std::vector<std::string> reported;
+    engine_->applyGroup(first, std::nullopt, false,
+                        [&](const WorkspaceApplyReport& r) { reported.push_back(r.groupName); });
+    runUntil([] { return false; }, std::chrono::milliseconds(40));
+    ASSERT_TRUE(reported.empty());
+    engine_->applyGroup(second, std::nullopt, false,
+                        [&](const WorkspaceApplyReport& r) { reported.push_back(r.groupName); });
+    ASSERT_TRUE(runUntil([&] { return !reported.empty(); }));
+    // Whatever the first run still had pending ends without a report.
+    runUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_EQ(reported, std::vector<std::string>{"Second"});
+    const auto t = targets(second);
+    expectWithinSlot(logo.window(), t.at(second.slots[0].id));
+    expectWithinSlot(term.window(), t.at(second.slots[1].id));
+}
+
+} // namespace
+} // namespace vantory

@@ -1,0 +1,310 @@
+// Offscreen renders of the wheel, its ghost preview and the toast, saved under
+// <build>/ui/renders and probed: where the layers stand, what shows in each state, and how the
+// presentation and hover springs move on virtual time.
+
+#include "app/VantoryStore.h"
+#include "core/DefaultWorkspaces.h"
+#include "core/WheelFace.h"
+#include "core/WheelRingBuilder.h"
+#include "port/ManualScheduler.h"
+#include "sim/SimulatedDesktop.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/GlassStyle.h"
+#include "ui/KitUnits.h"
+#include "ui/WheelOverlayView.h"
+#include "ui/WheelPainter.h"
+#include "ui/WheelSurfaceViews.h"
+
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+
+namespace vantory {
+namespace {
+
+using testing::ensureApplication;
+using testing::saveRender;
+constexpr double kPi = std::numbers::pi;
+// The wheel centre on the standard canvas.
+constexpr double cx = 280, cy = 279;
+
+std::vector<WorkspaceGroup> threeGroups() {
+    auto groups = DefaultWorkspaces::groups();
+    groups.resize(3);
+    return groups;
+}
+
+WheelScene sceneOf(WheelRing ring, WheelVisualStyle style, std::optional<int> hovered = {},
+                   int dropCount = 0, TriggerMode mode = TriggerMode::optionTab) {
+    const auto groups = threeGroups();
+    WheelScene s;
+    s.style = style;
+    s.ring = ring;
+    s.mode = mode;
+    s.slices =
+        WheelRingBuilder::slices(ring, groups, groups[1].id, true, false, 2, dropCount > 0, {});
+    s.hovered = hovered;
+    s.dropCount = dropCount;
+    if (hovered) {
+        // The pointer aims along the hovered slice.
+        const auto pose = WheelFace::sectorPose(*hovered, int(s.slices.size()), style, hovered);
+        s.aimAngle = pose.angles.mid;
+        s.aimDistance = 140;
+    }
+    s.settle();
+    return s;
+}
+
+QImage render(const WheelScene& scene, const std::string& name) {
+    QImage image = kitImage(QSizeF(560, 610));
+    {
+        QPainter p(&image);
+        paintWheel(p, scene);
+    }
+    saveRender(image, name);
+    return image;
+}
+
+QColor at(const QImage& image, double x, double y) {
+    return image.pixelColor(int(x), int(y));
+}
+// The point at radius r along the angle from the wheel centre.
+QColor atPolar(const QImage& image, double angle, double r) {
+    return at(image, cx + r * std::cos(angle), cy + r * std::sin(angle));
+}
+double luminance(const QColor& c) {
+    return (c.redF() + c.greenF() + c.blueF()) / 3 * c.alphaF();
+}
+
+class WheelViewTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ensureApplication(); }
+};
+
+TEST_F(WheelViewTest, WorkspaceAndTacticalRingsInBothStyles) {
+    struct Case {
+        const char* name;
+        WheelRing ring;
+        WheelVisualStyle style;
+        std::optional<int> hovered;
+    };
+    const auto L = WheelVisualStyle::liquidOptic;
+    const auto H = WheelVisualStyle::tacticalHUD;
+    const auto W = WheelRing::workspaces;
+    const auto T = WheelRing::tactical;
+    // Workspace ring: three groups and save layout (index 3).
+    const Case cases[] = {
+        {"wheel-workspaces-liquid-idle", W, L, {}},  {"wheel-workspaces-liquid-workspace", W, L, 1},
+        {"wheel-workspaces-liquid-save", W, L, 3},   {"wheel-tactical-liquid-idle", T, L, {}},
+        {"wheel-tactical-liquid-action", T, L, 0},   {"wheel-workspaces-hud-idle", W, H, {}},
+        {"wheel-workspaces-hud-workspace", W, H, 1}, {"wheel-workspaces-hud-save", W, H, 3},
+        {"wheel-tactical-hud-idle", T, H, {}},       {"wheel-tactical-hud-action", T, H, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto scene = sceneOf(c.ring, c.style, c.hovered);
+        const QImage image = render(scene, c.name);
+        ASSERT_EQ(image.size(), QSize(560, 610));
+        // The hub is an opaque dark disc; outside the backdrop the canvas stays clear.
+        EXPECT_GT(at(image, cx - 60, cy).alpha(), 200);
+        EXPECT_LT(luminance(at(image, cx - 60, cy)), 0.3);
+        EXPECT_EQ(at(image, 2, 2).alpha(), 0);
+        EXPECT_EQ(at(image, 557, 300).alpha(), 0);
+        // Every wedge body lies between radius 90 and 216 along its middle.
+        const int n = int(scene.slices.size());
+        for (int i = 0; i < n; ++i) {
+            const double mid = WheelFace::sectorPose(i, n, c.style, c.hovered).angles.mid;
+            EXPECT_GT(atPolar(image, mid, 100).alpha(), 200) << i;
+        }
+        // The compass ring at radius 225 only in the tactical style, between slices.
+        const double between = kPi / 180 * 2;
+        const double ringLight = luminance(atPolar(image, -kPi / 2 + between + kPi / n, 225));
+        if (c.style == H)
+            EXPECT_GT(ringLight, 0.05);
+        else
+            EXPECT_LT(ringLight, 0.05);
+        if (c.hovered) {
+            // The hovered wedge's bright edge arc just inside its pushed outer edge.
+            const auto pose = WheelFace::sectorPose(*c.hovered, n, c.style, c.hovered);
+            const double r = (c.style == L ? 213.5 : 212.5) + pose.push;
+            EXPECT_GT(luminance(atPolar(image, pose.angles.mid, r)), 0.5);
+        }
+    }
+}
+
+TEST_F(WheelViewTest, DropBannersAndCuePills) {
+    for (int files : {1, 2}) {
+        const auto image =
+            render(sceneOf(WheelRing::tactical, WheelVisualStyle::tacticalHUD, {}, files),
+                   "wheel-drop-" + std::to_string(files));
+        // The banner capsule is centred at y 33, wider than the backdrop's reach there.
+        EXPECT_GT(at(image, cx + 90, 33).alpha(), 100);
+    }
+    const auto noBanner =
+        render(sceneOf(WheelRing::tactical, WheelVisualStyle::tacticalHUD), "wheel-no-drop");
+    EXPECT_EQ(at(noBanner, cx + 90, 33).alpha(), 0);
+
+    const std::pair<TriggerMode, const char*> modes[] = {
+        {TriggerMode::optionTab, "option-tab"},
+        {TriggerMode::capsLock, "caps-lock"},
+        {TriggerMode::middleMouse, "middle-mouse"},
+        {TriggerMode::commandTabReplace, "command-tab"},
+    };
+    for (const auto& [mode, name] : modes) {
+        const auto image =
+            render(sceneOf(WheelRing::workspaces, WheelVisualStyle::liquidOptic, {}, 0, mode),
+                   std::string("wheel-cue-") + name);
+        const QImage pill = image.copy(140, 515, 280, 40);
+        saveRender(pill, std::string("cue-pill-") + name);
+        EXPECT_GT(at(image, cx, 535).alpha(), 100);
+    }
+}
+
+struct StoreFixture {
+    ManualScheduler scheduler;
+    SimulatedDesktop desktop{scheduler};
+    std::filesystem::path root;
+    std::unique_ptr<VantoryStore> store;
+    StoreFixture() {
+        char pattern[] = "/tmp/vantory-wheelview-XXXXXX";
+        root = mkdtemp(pattern);
+        store = std::make_unique<VantoryStore>(
+            VantoryStoreEnvironment{scheduler, desktop, desktop, root, {}});
+        store->setGroups(threeGroups());
+    }
+    ~StoreFixture() {
+        store.reset();
+        std::filesystem::remove_all(root);
+    }
+};
+
+QImage grab(QWidget& view, const std::string& name) {
+    QImage image = kitImage(QSizeF(view.size()));
+    view.render(&image, {}, {}, QWidget::DrawChildren);
+    saveRender(image, name);
+    return image;
+}
+
+TEST_F(WheelViewTest, PresentationSpringsInOnTheSchedulerClockAndStops) {
+    StoreFixture fx;
+    WheelOverlayView view(*fx.store, fx.scheduler);
+    // As the controller opens the wheel: hidden pose first, presented one turn later.
+    fx.store->setWheelPresented(false);
+    fx.store->setIsWheelVisible(true);
+    fx.store->setWheelPresented(true);
+
+    const QImage start = grab(view, "wheel-present-0.00s");
+    EXPECT_EQ(at(start, cx - 60, cy).alpha(), 0);
+    EXPECT_TRUE(view.isAnimating());
+
+    fx.scheduler.advance(Seconds{0.05});
+    const QImage early = grab(view, "wheel-present-0.05s");
+    const double earlyScale = 0.91 + 0.09 * view.scene().presented;
+    EXPECT_GT(view.scene().presented, 0.2);
+    EXPECT_LT(view.scene().presented, 1.05);
+    EXPECT_GT(at(early, cx - 60, cy).alpha(), 0);
+    EXPECT_LT(earlyScale, 1.01);
+
+    fx.scheduler.advance(Seconds{0.25});
+    const QImage settled = grab(view, "wheel-present-0.30s");
+    EXPECT_NEAR(view.scene().presented, 1, 2e-3);
+    EXPECT_GT(at(settled, cx - 60, cy).alpha(), 200);
+    // Settled: no frame timer is left running.
+    fx.scheduler.advance(Seconds{1});
+    EXPECT_FALSE(view.isAnimating());
+    EXPECT_EQ(fx.scheduler.pendingTimers(), 0u);
+}
+
+TEST_F(WheelViewTest, HoverSpringPushesTheSliceAndSettles) {
+    StoreFixture fx;
+    WheelOverlayView view(*fx.store, fx.scheduler);
+    fx.store->setWheelVisualStyle(WheelVisualStyle::liquidOptic);
+    fx.store->setIsWheelVisible(true);
+    fx.store->setWheelPresented(true);
+    fx.scheduler.advance(Seconds{1});
+    fx.store->setHoveredSliceIndex(1);
+    EXPECT_EQ(view.scene().push[1], 0);
+    fx.scheduler.advance(Seconds{0.03});
+    const double mid = view.scene().push[1];
+    EXPECT_GT(mid, 0);
+    EXPECT_LT(mid, 7);
+    fx.scheduler.advance(Seconds{1});
+    EXPECT_NEAR(view.scene().push[1], 7, 1e-9);
+    EXPECT_NEAR(view.scene().opacity[0], 0.94, 1e-9);
+    EXPECT_FALSE(view.isAnimating());
+    // An index beyond the ring draws as nothing hovered.
+    fx.store->setHoveredSliceIndex(9);
+    fx.scheduler.advance(Seconds{1});
+    EXPECT_EQ(view.scene().hovered, std::nullopt);
+    EXPECT_NEAR(view.scene().push[1], 0, 1e-9);
+    grab(view, "wheel-hover-out-of-range");
+}
+
+TEST_F(WheelViewTest, GhostOfAThreeSlotGroup) {
+    StoreFixture fx;
+    LiveDesktopGhostOverlayView view(fx.store->ghostState(), fx.scheduler);
+    view.resize(1280, 800);
+    const auto group = threeGroups()[0];
+    fx.store->ghostState().setScreenSize({1280, 800});
+    fx.store->ghostState().setGroup(group);
+    fx.scheduler.advance(Seconds{0.2});
+    EXPECT_FALSE(view.isAnimating());
+    const QImage image = grab(view, "ghost-three-slots-1280x800");
+    const auto panes = WheelFace::ghostPanes(group, {1280, 800});
+    ASSERT_EQ(panes.size(), 3u);
+    for (const auto& pane : panes) {
+        // The rim in the slot's tint just inside each pane's left edge, halfway down.
+        const QColor rim = at(image, pane.rect.x + 1, pane.rect.y + pane.rect.height / 2);
+        const Rgba tint = GlassTokens::slotColor(std::size_t(pane.paletteIndex));
+        EXPECT_GT(rim.alpha(), 60);
+        EXPECT_NEAR(rim.hsvHueF(), qcolor(tint).hsvHueF(), 0.03);
+    }
+    // No width: nothing drawn.
+    fx.store->ghostState().setScreenSize({0, 800});
+    const QImage none = grab(view, "ghost-zero-width");
+    EXPECT_EQ(at(none, 640, 400).alpha(), 0);
+}
+
+TEST_F(WheelViewTest, ToastsWithAndWithoutSubtitleAndABadColour) {
+    struct Case {
+        const char* name;
+        ActionToastPayload toast;
+        QColor accent;
+    };
+    const Case cases[] = {
+        {"toast-subtitle",
+         {Uuid::random(), "Applied Deep Work", "3 windows \u00B7 Display 1",
+          "checkmark.circle.fill", "#34D399"},
+         QColor(0x34, 0xD3, 0x99)},
+        {"toast-title-only",
+         {Uuid::random(), "Layout saved", "", "plus.viewfinder", "#38BDF8"},
+         QColor(0x38, 0xBD, 0xF8)},
+        {"toast-bad-colour",
+         {Uuid::random(), "Focus Dim on", "", "sun.max.fill", "#12G4"},
+         QColor::fromRgbF(0.22f, 0.74f, 0.97f)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage image = kitImage(QSizeF(560, 96));
+        {
+            QPainter p(&image);
+            paintToast(p, c.toast);
+        }
+        saveRender(image, c.name);
+        const QRectF capsule = toastCapsule(c.toast, &image);
+        EXPECT_EQ(capsule.top(), 18);
+        EXPECT_EQ(capsule.height(), 48);
+        EXPECT_NEAR(capsule.center().x(), 280, 0.5);
+        // The symbol's disc is tinted with the accent (or the fallback for a bad colour).
+        const QColor disc = at(image, capsule.left() + 13, capsule.center().y());
+        EXPECT_GT(disc.alpha(), 150);
+        const double hueDistance = std::abs(disc.hsvHueF() - c.accent.hsvHueF());
+        EXPECT_LT(std::min(hueDistance, 1 - hueDistance), 0.08);
+    }
+}
+
+} // namespace
+} // namespace vantory

@@ -1,0 +1,69 @@
+#pragma once
+
+// The glass look in Qt terms: colours of core/Color.h as QColor, the token fonts, and the
+// painting helpers every view of the kit shares (rounded shapes, borders drawn inside a shape,
+// vertical gradients, soft shadows).
+
+#include "core/Color.h"
+#include "ui/KitUnits.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+
+class QPainter;
+
+namespace vantory {
+
+inline QColor qcolor(const Rgba& c) {
+    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
+}
+// `colorFromHex` as a QColor.
+inline QColor qcolorFromHex(std::string_view text) {
+    return qcolor(colorFromHex(text));
+}
+
+namespace GlassFonts {
+QFont titleFont(const QPaintDevice* device = nullptr);   // 18, semibold
+QFont bodyFont(const QPaintDevice* device = nullptr);    // 13, regular
+QFont captionFont(const QPaintDevice* device = nullptr); // 11, medium
+} // namespace GlassFonts
+
+// A rounded rectangle with the platform look's continuous corners (drawn as circular corners;
+// the radius is limited to half the shorter side), and the capsule of a rectangle.
+QPainterPath continuousRoundedRect(const QRectF& rect, double radius);
+QPainterPath capsule(const QRectF& rect);
+QPainterPath ellipse(const QRectF& rect);
+
+// A shape that can be inset, as the glass surface and the borders need.
+struct GlassShape {
+    enum class Kind { roundedRect, capsule, ellipse };
+    Kind kind = Kind::roundedRect;
+    QRectF rect;
+    double cornerRadius = 0;
+
+    static GlassShape roundedRect(const QRectF& r, double radius) {
+        return {Kind::roundedRect, r, radius};
+    }
+    static GlassShape capsuleIn(const QRectF& r) { return {Kind::capsule, r, 0}; }
+    static GlassShape ellipseIn(const QRectF& r) { return {Kind::ellipse, r, 0}; }
+    GlassShape inset(double amount) const;
+    QPainterPath path() const;
+};
+
+// A gradient from `top` at the rectangle's top edge to `bottom` at its bottom edge.
+QBrush verticalGradient(const QRectF& rect, const Rgba& top, const Rgba& bottom);
+
+// A border of `width` drawn wholly inside the shape (the shape inset by half the width, then
+// stroked): butt caps, mitre joins with limit 10, antialiased.
+void strokeInside(QPainter& painter, const GlassShape& shape, double width, const QBrush& brush);
+
+// A soft shadow of the shape, as a blurred silhouette of `color` moved by `offset`; `radius` is
+// the blur radius in points (a Gaussian of sigma radius / 2).
+void drawShadow(QPainter& painter, const QPainterPath& shape, const Rgba& color, double radius,
+                QPointF offset);
+
+} // namespace vantory

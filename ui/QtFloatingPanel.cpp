@@ -1,0 +1,227 @@
+#include "ui/QtFloatingPanel.h"
+
+#include "ui/GlassStyle.h"
+#include "ui/KitUnits.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScreen>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <xcb/xcb.h>
+
+namespace vantory {
+
+namespace {
+
+xcb_connection_t* x11Connection() {
+    if (!qGuiApp) return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    // Non-null under other platforms' plugins too, with no connection behind it.
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+    auto cookie = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
+    auto* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+    xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return a;
+}
+
+} // namespace
+
+QtFloatingPanel::QtFloatingPanel(QtFloatingPanels& owner, const Rect& frame,
+                                 const FloatingPanelConfig& config)
+    : QWidget(nullptr), owner_(&owner), config_(config), frame_(frame) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_X11DoNotAcceptFocus);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    applyWindowFlags();
+    setGeometry(deviceToLogical(frame).toAlignedRect());
+}
+
+QtFloatingPanel::~QtFloatingPanel() {
+    if (owner_) std::erase(owner_->panels_, this);
+}
+
+void QtFloatingPanel::applyWindowFlags() {
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                            Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint;
+    // A window manager frames managed windows, and a frame takes the clicks its client lets
+    // through: a panel that ignores the mouse is left unmanaged, with an empty input shape.
+    if (config_.ignoresMouseEvents)
+        flags |= Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint;
+    if (config_.hasShadow) flags &= ~Qt::NoDropShadowWindowHint;
+    bool wasVisible = QWidget::isVisible();
+    setWindowFlags(flags);
+    if (wasVisible) {
+        applyDesktopHints();
+        show();
+    }
+}
+
+void QtFloatingPanel::applyDesktopHints() {
+    auto* c = x11Connection();
+    if (!c) return;
+    auto window = static_cast<xcb_window_t>(winId());
+    // Written before mapping: Qt merges its own states into this list when it maps the window.
+    std::vector<xcb_atom_t> states{atom(c, "_NET_WM_STATE_ABOVE"),
+                                   atom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                   atom(c, "_NET_WM_STATE_SKIP_PAGER")};
+    if (config_.collectionBehavior & PanelCollection::canJoinAllSpaces) {
+        states.push_back(atom(c, "_NET_WM_STATE_STICKY"));
+        uint32_t all = 0xFFFFFFFF;
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_DESKTOP"),
+                            XCB_ATOM_CARDINAL, 32, 1, &all);
+    }
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM,
+                        32, static_cast<uint32_t>(states.size()), states.data());
+    xcb_flush(c);
+}
+
+void QtFloatingPanel::detachFromGroup() {
+    // Qt marks a parentless tool window transient for the whole application, and window managers
+    // then stack it with the application's other windows, under an ordinary window of ours that
+    // was raised later. A floating panel keeps its own layer instead.
+    auto* c = x11Connection();
+    if (!c) return;
+    xcb_delete_property(c, static_cast<xcb_window_t>(winId()), XCB_ATOM_WM_TRANSIENT_FOR);
+    xcb_flush(c);
+}
+
+void QtFloatingPanel::setContentWidget(QWidget* content) {
+    if (content_ == content) return;
+    delete content_;
+    content_ = content;
+    if (content_) {
+        content_->setParent(this);
+        content_->setGeometry(rect());
+        content_->show();
+    }
+}
+
+void QtFloatingPanel::setFrame(const Rect& frame, bool display) {
+    frame_ = frame;
+    setGeometry(deviceToLogical(frame).toAlignedRect());
+    if (display) {
+        refreshShape();
+        repaint();
+    }
+}
+
+void QtFloatingPanel::orderFrontRegardless() {
+    opaqueFallback_ = !QtFloatingPanels::compositorRunning() && x11Connection() != nullptr;
+    if (!QWidget::isVisible()) {
+        applyDesktopHints();
+        show();
+        detachFromGroup();
+    }
+    refreshShape();
+    raise();
+    owner_->restack(this);
+}
+
+void QtFloatingPanel::orderOut() {
+    hide();
+}
+
+void QtFloatingPanel::setIgnoresMouseEvents(bool ignores) {
+    if (config_.ignoresMouseEvents == ignores) return;
+    config_.ignoresMouseEvents = ignores;
+    applyWindowFlags();
+}
+
+void QtFloatingPanel::setLevel(PanelLevel level) {
+    config_.level = level;
+    if (QWidget::isVisible()) owner_->restack(this);
+}
+
+void QtFloatingPanel::refreshShape() {
+    if (!opaqueFallback_ || !content_) {
+        clearMask();
+        return;
+    }
+    QImage image = kitImage(size(), 1);
+    content_->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    // Half-covered pixels belong to the shape; faint ones (soft shadows) do not.
+    QImage alpha = image.convertToFormat(QImage::Format_Alpha8);
+    QRegion shape;
+    for (int y = 0; y < alpha.height(); ++y) {
+        const uchar* line = alpha.constScanLine(y);
+        for (int x = 0; x < alpha.width();) {
+            if (line[x] < 128) {
+                ++x;
+                continue;
+            }
+            int start = x;
+            while (x < alpha.width() && line[x] >= 128)
+                ++x;
+            shape += QRect(start, y, x - start, 1);
+        }
+    }
+    setMask(shape.isEmpty() ? QRegion(0, 0, 1, 1) : shape);
+}
+
+void QtFloatingPanel::paintEvent(QPaintEvent*) {
+    if (!opaqueFallback_) return;
+    QPainter painter(this);
+    painter.fillRect(rect(), qcolor(opaqueUnderlay));
+}
+
+void QtFloatingPanel::resizeEvent(QResizeEvent* event) {
+    if (content_) content_->setGeometry(QRect(QPoint(), event->size()));
+    QWidget::resizeEvent(event);
+}
+
+QtFloatingPanels::QtFloatingPanels() = default;
+
+QtFloatingPanels::~QtFloatingPanels() {
+    for (auto* p : panels_)
+        p->owner_ = nullptr;
+}
+
+std::unique_ptr<FloatingPanel> QtFloatingPanels::makePanel(const Rect& frame,
+                                                           const FloatingPanelConfig& config) {
+    return makeQtPanel(frame, config);
+}
+
+std::unique_ptr<QtFloatingPanel> QtFloatingPanels::makeQtPanel(const Rect& frame,
+                                                               const FloatingPanelConfig& config) {
+    std::unique_ptr<QtFloatingPanel> panel(new QtFloatingPanel(*this, frame, config));
+    panels_.push_back(panel.get());
+    return panel;
+}
+
+bool QtFloatingPanels::compositorRunning() {
+    auto* c = x11Connection();
+    if (!c) return false;
+    // Qt opens the display's default screen, the first one on the displays we run on.
+    std::string name = "_NET_WM_CM_S0";
+    auto cookie = xcb_get_selection_owner(c, atom(c, name.c_str()));
+    auto* reply = xcb_get_selection_owner_reply(c, cookie, nullptr);
+    bool running = reply && reply->owner != XCB_NONE;
+    std::free(reply);
+    return running;
+}
+
+void QtFloatingPanels::restack(QtFloatingPanel* fronted) {
+    // Panels of a higher level than the one just raised go back above it, lowest first.
+    std::vector<QtFloatingPanel*> above;
+    for (auto* p : panels_)
+        if (p != fronted && p->QWidget::isVisible() &&
+            static_cast<int>(p->config_.level) > static_cast<int>(fronted->config_.level))
+            above.push_back(p);
+    std::stable_sort(above.begin(), above.end(), [](auto* a, auto* b) {
+        return static_cast<int>(a->config_.level) < static_cast<int>(b->config_.level);
+    });
+    for (auto* p : above)
+        p->raise();
+}
+
+} // namespace vantory

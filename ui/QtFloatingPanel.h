@@ -1,0 +1,89 @@
+#pragma once
+
+// Floating panels as Qt top-level widgets on X11: frameless, translucent, never activated
+// (no keyboard focus, shown without activation), kept above ordinary windows, on every desktop
+// and out of task bars and pagers. A panel that ignores the mouse has an empty input shape, so
+// clicks reach the window below.
+//
+// Translucency needs a compositing manager. Without one the panel draws its content over an
+// opaque dark underlay and cuts the window to the content's shape, so the empty parts of the
+// panel show the desktop instead of black.
+
+#include "core/Color.h"
+#include "port/FloatingPanel.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+namespace vantory {
+
+class QtFloatingPanels;
+
+class QtFloatingPanel final : public QWidget, public FloatingPanel {
+public:
+    ~QtFloatingPanel() override;
+
+    // The view shown in the panel; the panel owns it and keeps it at its own size.
+    void setContentWidget(QWidget* content);
+    QWidget* contentWidget() const { return content_; }
+
+    const FloatingPanelConfig& config() const override { return config_; }
+    void setFrame(const Rect& frame, bool display) override;
+    Rect frame() const override { return frame_; }
+    void orderFrontRegardless() override;
+    void orderOut() override;
+    bool isVisible() const override { return QWidget::isVisible(); }
+    void setIgnoresMouseEvents(bool ignores) override;
+    void setLevel(PanelLevel level) override;
+
+    // True while the panel stands in opaque for missing translucency.
+    bool usesOpaqueFallback() const { return opaqueFallback_; }
+    // Cuts the window again to the content's shape (only without a compositor); views call it
+    // when their outline changes.
+    void refreshShape();
+
+    // The opaque underlay drawn without a compositor.
+    static constexpr Rgba opaqueUnderlay{0.078, 0.082, 0.092, 1};
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend class QtFloatingPanels;
+    QtFloatingPanel(QtFloatingPanels& owner, const Rect& frame, const FloatingPanelConfig& config);
+    void applyWindowFlags();
+    void applyDesktopHints();
+    void detachFromGroup();
+
+    QtFloatingPanels* owner_;
+    FloatingPanelConfig config_;
+    Rect frame_;
+    QWidget* content_ = nullptr;
+    bool opaqueFallback_ = false;
+};
+
+class QtFloatingPanels final : public FloatingPanels {
+public:
+    QtFloatingPanels();
+    ~QtFloatingPanels() override;
+
+    std::unique_ptr<FloatingPanel> makePanel(const Rect& frame,
+                                             const FloatingPanelConfig& config) override;
+    // The same, typed, for the views that put their content in.
+    std::unique_ptr<QtFloatingPanel> makeQtPanel(const Rect& frame,
+                                                 const FloatingPanelConfig& config);
+
+    // Whether a compositing manager runs on the display (false off X11).
+    static bool compositorRunning();
+
+private:
+    friend class QtFloatingPanel;
+    // Keeps the visible panels stacked by level after `fronted` was raised.
+    void restack(QtFloatingPanel* fronted);
+    std::vector<QtFloatingPanel*> panels_;
+};
+
+} // namespace vantory

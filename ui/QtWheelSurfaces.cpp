@@ -1,0 +1,45 @@
+#include "ui/QtWheelSurfaces.h"
+
+#include "ui/WheelOverlayView.h"
+#include "ui/WheelSurfaceViews.h"
+
+namespace vantory {
+
+QtWheelSurfaces::QtWheelSurfaces(VantoryStore& store, Scheduler& scheduler,
+                                 StudioWindow::ContentFactory studioContent)
+    : store_(store), scheduler_(scheduler), studioContent_(std::move(studioContent)) {}
+
+std::unique_ptr<FloatingPanel> QtWheelSurfaces::makePanel(WheelSurface kind,
+                                                          const FloatingPanelConfig& config,
+                                                          const Rect& frame) {
+    auto panel = panels_.makeQtPanel(frame, config);
+    switch (kind) {
+    case WheelSurface::wheel: {
+        auto* view = new WheelOverlayView(store_, scheduler_);
+        view->setIconSource(icons_);
+        panel->setContentWidget(view);
+        break;
+    }
+    case WheelSurface::ghost: {
+        auto* view = new LiveDesktopGhostOverlayView(store_.ghostState(), scheduler_);
+        view->setIconSource(icons_);
+        panel->setContentWidget(view);
+        break;
+    }
+    case WheelSurface::toast:
+        panel->setContentWidget(new ActionToastView(store_));
+        break;
+    }
+    made_[static_cast<int>(kind)] = panel.get();
+    return panel;
+}
+
+std::unique_ptr<StudioSurface> QtWheelSurfaces::makeStudioWindow() {
+    return std::make_unique<StudioWindow>(studioContent_);
+}
+
+QtFloatingPanel* QtWheelSurfaces::panel(WheelSurface kind) const {
+    return made_[static_cast<int>(kind)];
+}
+
+} // namespace vantory

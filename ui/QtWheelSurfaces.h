@@ -1,0 +1,37 @@
+#pragma once
+
+// The wheel's floating surfaces on the real desktop: the kit's floating panels holding the
+// wheel, ghost and toast views, and the Studio window with its content from a factory hook.
+
+#include "app/VantoryStore.h"
+#include "port/FloatingSurfaces.h"
+#include "port/Scheduler.h"
+#include "ui/QtFloatingPanel.h"
+#include "ui/StudioWindow.h"
+#include "ui/WheelPainter.h"
+
+namespace vantory {
+
+class QtWheelSurfaces final : public WheelSurfaceFactory {
+public:
+    QtWheelSurfaces(VantoryStore& store, Scheduler& scheduler,
+                    StudioWindow::ContentFactory studioContent = {});
+
+    std::unique_ptr<FloatingPanel> makePanel(WheelSurface kind, const FloatingPanelConfig& config,
+                                             const Rect& frame) override;
+    std::unique_ptr<StudioSurface> makeStudioWindow() override;
+
+    void setIconSource(AppIconSource icons) { icons_ = std::move(icons); }
+    // The Qt panel last made of that kind (for tests and benchmarks); null before.
+    QtFloatingPanel* panel(WheelSurface kind) const;
+
+private:
+    VantoryStore& store_;
+    Scheduler& scheduler_;
+    StudioWindow::ContentFactory studioContent_;
+    AppIconSource icons_;
+    QtFloatingPanels panels_;
+    QtFloatingPanel* made_[3] = {nullptr, nullptr, nullptr};
+};
+
+} // namespace vantory

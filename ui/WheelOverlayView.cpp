@@ -1,0 +1,179 @@
+#include "ui/WheelOverlayView.h"
+
+#include "core/WheelFace.h"
+#include "ui/WheelKitBridge.h"
+
+#include <QPainter>
+#include <QScreen>
+
+namespace vantory {
+
+namespace {
+// Frames follow the display's refresh rate; 60 Hz where it is not known.
+Seconds frameInterval(const QWidget& widget) {
+    const QScreen* screen = widget.screen();
+    const double rate = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60;
+    return Seconds{1.0 / rate};
+}
+} // namespace
+
+double WheelOverlayView::Spring::progress(MonotonicTime now) const {
+    if (!running) return 1;
+    const double t = std::chrono::duration<double>(now - start).count();
+    return bridge::springProgress(response, damping, t);
+}
+
+bool WheelOverlayView::Spring::settled(MonotonicTime now) const {
+    if (!running) return true;
+    const double t = std::chrono::duration<double>(now - start).count();
+    return bridge::springSettled(response, damping, t);
+}
+
+WheelOverlayView::WheelOverlayView(VantoryStore& store, Scheduler& scheduler, QWidget* parent)
+    : QWidget(parent), store_(store), scheduler_(scheduler) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    resize(560, 610);
+    connect(&store_, &VantoryStore::changed, this, [this](int p) { storeChanged(p); });
+    connect(&store_.pointerState(), &WheelPointerState::changed, this, [this] { update(); });
+    // Start settled on what the store says now.
+    storeChanged(-1);
+    hoverSpring_.running = presentSpring_.running = ringSpring_.running = false;
+    retarget(scheduler_.monotonicNow());
+}
+
+WheelOverlayView::~WheelOverlayView() {
+    frameTimer_.cancel();
+}
+
+void WheelOverlayView::startSpring(Spring& spring, MonotonicTime now) {
+    spring.start = now;
+    spring.running = true;
+}
+
+void WheelOverlayView::storeChanged(int property) {
+    using P = VantoryStore::Property;
+    const auto p = static_cast<P>(property);
+    const bool relevant = property < 0 || p == P::hoveredSliceIndex || p == P::wheelPresented ||
+                          p == P::activeRing || p == P::groups || p == P::wheelVisualStyle ||
+                          p == P::isWheelVisible || p == P::triggerMode ||
+                          p == P::draggedFileURLs || p == P::activeStickyGroupID ||
+                          p == P::meetingShieldEnabled || p == P::focusSpotlightEnabled ||
+                          p == P::pins || p == P::agentSessions;
+    if (!relevant) return;
+    const MonotonicTime now = scheduler_.monotonicNow();
+    const auto slices = store_.currentSlices();
+    const auto hovered =
+        WheelFace::effectiveHoveredIndex(store_.hoveredSliceIndex(), slices.size());
+    const bool ringChanged = store_.activeRing() != ring_ || slices.size() != sliceCount_;
+    const bool hoverChanged = hovered != hovered_;
+
+    // A spring that starts again starts from where its value stands now.
+    if (hoverChanged) {
+        const double hp = hoverSpring_.progress(now);
+        for (auto& a : push_)
+            a.from = a.at(hp);
+        for (auto& a : opacity_)
+            a.from = a.at(hp);
+        startSpring(hoverSpring_, now);
+    }
+    const double presentedTarget = store_.wheelPresented() ? 1 : 0;
+    if (presented_.to != presentedTarget) {
+        presented_.from = presented_.at(presentSpring_.progress(now));
+        startSpring(presentSpring_, now);
+    }
+    if (ringChanged && property >= 0) {
+        ringFade_.from = 0;
+        startSpring(ringSpring_, now);
+    }
+    hovered_ = hovered;
+    ring_ = store_.activeRing();
+    sliceCount_ = slices.size();
+    style_ = store_.wheelVisualStyle();
+    retarget(now);
+
+    // Nothing animates while the wheel is hidden.
+    if (!store_.isWheelVisible()) {
+        hoverSpring_.running = presentSpring_.running = ringSpring_.running = false;
+        retarget(now);
+    }
+    scheduleFrame();
+    update();
+}
+
+void WheelOverlayView::retarget(MonotonicTime now) {
+    const int n = int(sliceCount_);
+    push_.resize(sliceCount_);
+    opacity_.resize(sliceCount_);
+    for (int i = 0; i < n; ++i) {
+        const auto pose = WheelFace::sectorPose(i, n, style_, hovered_);
+        push_[std::size_t(i)].to = pose.push;
+        opacity_[std::size_t(i)].to = pose.opacity;
+        if (!hoverSpring_.running) {
+            push_[std::size_t(i)].from = pose.push;
+            opacity_[std::size_t(i)].from = pose.opacity;
+        }
+    }
+    presented_.to = store_.wheelPresented() ? 1 : 0;
+    if (!presentSpring_.running) presented_.from = presented_.to;
+    ringFade_.to = 1;
+    if (!ringSpring_.running) ringFade_.from = 1;
+    (void)now;
+}
+
+WheelScene WheelOverlayView::scene() const {
+    const MonotonicTime now = scheduler_.monotonicNow();
+    WheelScene s;
+    s.canvas = {double(width()), double(height())};
+    s.style = store_.wheelVisualStyle();
+    s.ring = store_.activeRing();
+    s.mode = store_.triggerMode();
+    s.slices = store_.currentSlices();
+    s.hovered = WheelFace::effectiveHoveredIndex(store_.hoveredSliceIndex(), s.slices.size());
+    s.settle();
+    const double hp = hoverSpring_.progress(now);
+    for (std::size_t i = 0; i < s.slices.size() && i < push_.size(); ++i) {
+        s.push[i] = push_[i].at(hp);
+        s.opacity[i] = std::clamp(opacity_[i].at(hp), 0.0, 1.0);
+    }
+    s.presented = presented_.at(presentSpring_.progress(now));
+    s.ringFade = std::clamp(ringFade_.at(ringSpring_.progress(now)), 0.0, 1.0);
+    s.aimAngle = store_.pointerState().angle();
+    s.aimDistance = store_.pointerState().distance();
+    s.dropCount = int(store_.draggedFileURLs().size());
+    return s;
+}
+
+void WheelOverlayView::scheduleFrame() {
+    if (frameTimer_.isActive()) return;
+    const MonotonicTime now = scheduler_.monotonicNow();
+    if (hoverSpring_.settled(now) && presentSpring_.settled(now) && ringSpring_.settled(now)) {
+        hoverSpring_.running = presentSpring_.running = ringSpring_.running = false;
+        return;
+    }
+    frameTimer_ = scheduler_.after(frameInterval(*this), [this] { frame(); });
+}
+
+void WheelOverlayView::frame() {
+    frameTimer_ = {};
+    const MonotonicTime now = scheduler_.monotonicNow();
+    // A settled spring stops exactly on its target.
+    for (Spring* s : {&hoverSpring_, &presentSpring_, &ringSpring_})
+        if (s->running && s->settled(now)) s->running = false;
+    if (!hoverSpring_.running)
+        for (std::size_t i = 0; i < push_.size(); ++i) {
+            push_[i].from = push_[i].to;
+            opacity_[i].from = opacity_[i].to;
+        }
+    if (!presentSpring_.running) presented_.from = presented_.to;
+    if (!ringSpring_.running) ringFade_.from = ringFade_.to;
+    update();
+    scheduleFrame();
+}
+
+void WheelOverlayView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintWheel(painter, scene(), icons_);
+}
+
+} // namespace vantory

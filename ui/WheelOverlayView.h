@@ -1,0 +1,73 @@
+#pragma once
+
+// The wheel panel's root view: the whole 560 × 610 canvas of the open wheel, read from the store
+// and its pointer state, animated on the scheduler's clock. Three springs follow the store: the
+// hovered slice (pushes and recedes), the presentation (the stage grows and fades in) and the
+// ring (the new ring's sectors fade in). Frames run at the display's rate only while a spring
+// moves; once all have settled no timer is left.
+
+#include "app/VantoryStore.h"
+#include "port/Scheduler.h"
+#include "ui/WheelPainter.h"
+
+#include <QWidget>
+
+#include <vector>
+
+namespace vantory {
+
+class WheelOverlayView final : public QWidget {
+public:
+    WheelOverlayView(VantoryStore& store, Scheduler& scheduler, QWidget* parent = nullptr);
+    ~WheelOverlayView() override;
+
+    // The frame as it stands now.
+    WheelScene scene() const;
+    bool isAnimating() const { return frameTimer_.isActive(); }
+    void setIconSource(AppIconSource icons) { icons_ = std::move(icons); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Spring {
+        double response = 0.13;
+        double damping = 0.82;
+        MonotonicTime start{};
+        bool running = false;
+        // Progress from 0 toward 1 (it may overshoot) at now; 1 once settled.
+        double progress(MonotonicTime now) const;
+        bool settled(MonotonicTime now) const;
+    };
+    struct Animated {
+        double from = 0;
+        double to = 0;
+        double at(double progress) const { return from + (to - from) * progress; }
+    };
+
+    void storeChanged(int property);
+    void retarget(MonotonicTime now);
+    void startSpring(Spring& spring, MonotonicTime now);
+    void scheduleFrame();
+    void frame();
+
+    VantoryStore& store_;
+    Scheduler& scheduler_;
+    AppIconSource icons_;
+
+    std::optional<int> hovered_;
+    WheelRing ring_ = WheelRing::workspaces;
+    std::size_t sliceCount_ = 0;
+    WheelVisualStyle style_ = WheelVisualStyle::tacticalHUD;
+
+    Spring hoverSpring_{0.13, 0.82};
+    Spring presentSpring_{0.14, 0.82};
+    Spring ringSpring_{0.2, 0.86};
+    std::vector<Animated> push_;
+    std::vector<Animated> opacity_;
+    Animated presented_;
+    Animated ringFade_{1, 1};
+    TimerHandle frameTimer_;
+};
+
+} // namespace vantory

@@ -1,0 +1,708 @@
+#include "ui/WheelPainter.h"
+
+#include "core/Color.h"
+#include "core/SlotDescriptions.h"
+#include "core/WheelFace.h"
+#include "ui/CrystalGlassSurface.h"
+#include "ui/GlassStyle.h"
+#include "ui/KitUnits.h"
+#include "ui/Symbols.h"
+#include "ui/WheelKitBridge.h"
+
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPathStroker>
+#include <QRadialGradient>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace vantory {
+
+using namespace WheelFace;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+const QPointF kCentre{squareCentre.x, squareCentre.y};
+
+QPointF qpoint(Point p) {
+    return {p.x, p.y};
+}
+QString qstr(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+QColor statusQColor(const StatusColor& c) {
+    switch (c.tint) {
+    case StatusTint::accentGreen:
+        return qcolor(GlassTokens::accentGreen);
+    case StatusTint::accentOrange:
+        return qcolor(GlassTokens::accentOrange);
+    case StatusTint::hex:
+        break;
+    }
+    return qcolorFromHex(c.hex);
+}
+
+QColor withAlpha(QColor c, double opacity) {
+    c.setAlphaF(float(c.alphaF() * opacity));
+    return c;
+}
+
+QFont font(QPainter& p, double points, QFont::Weight weight) {
+    return kitFont(points, weight, p.device());
+}
+
+// A circular arc about the square's centre, clockwise on screen from start to end.
+QPainterPath arcPath(const ArcSpan& arc) {
+    QPainterPath path;
+    const QRectF box(kCentre.x() - arc.radius, kCentre.y() - arc.radius, 2 * arc.radius,
+                     2 * arc.radius);
+    // Qt measures angles counter-clockwise in degrees.
+    path.arcMoveTo(box, -arc.start * 180 / kPi);
+    path.arcTo(box, -arc.start * 180 / kPi, -(arc.end - arc.start) * 180 / kPi);
+    return path;
+}
+
+QPainterPath strokedPath(const QPainterPath& path, double width, Qt::PenCapStyle cap) {
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(cap);
+    return stroker.createStroke(path);
+}
+
+// A shape's glow: its blurred silhouette in colour, without offset.
+void glow(QPainter& p, const QPainterPath& shape, const Rgba& color, double radius) {
+    drawShadow(p, shape, color, radius, {0, 0});
+}
+
+Rgba rgba(const QColor& c, double opacity = 1) {
+    return {c.redF(), c.greenF(), c.blueF(), c.alphaF() * opacity};
+}
+
+// Text on one line centred on a point; shrinks down to minScale of its size, then elides.
+void drawLine(QPainter& p, const QString& text, QFont f, const QColor& color, QPointF centre,
+              double maxWidth, double minScale = 1) {
+    QFontMetricsF m(f, p.device());
+    double width = m.horizontalAdvance(text);
+    if (width > maxWidth && minScale < 1) {
+        const double scale = std::max(minScale, maxWidth / width);
+        f.setPointSizeF(f.pointSizeF() * scale);
+        m = QFontMetricsF(f, p.device());
+        width = m.horizontalAdvance(text);
+    }
+    const QString shown = width > maxWidth ? m.elidedText(text, Qt::ElideRight, maxWidth) : text;
+    p.setFont(f);
+    p.setPen(color);
+    const QRectF box(centre.x() - maxWidth / 2, centre.y() - m.height() / 2, maxWidth, m.height());
+    p.drawText(box, Qt::AlignCenter, shown);
+}
+
+// The height centred text of at most two lines takes at this width.
+double wrappedHeight(QPainter& p, const QString& text, const QFont& f, double width) {
+    QFontMetricsF m(f, p.device());
+    const QRectF r =
+        m.boundingRect(QRectF(0, 0, width, 1e4), Qt::AlignHCenter | Qt::TextWordWrap, text);
+    return std::min(r.height(), 2 * m.lineSpacing());
+}
+
+void drawWrapped(QPainter& p, const QString& text, const QFont& f, const QColor& color,
+                 const QRectF& box) {
+    p.setFont(f);
+    p.setPen(color);
+    p.save();
+    p.setClipRect(box.adjusted(-2, 0, 2, 0));
+    p.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
+    p.restore();
+}
+
+QPainterPath symbolPath(QPainter& p, std::string_view name, QPointF centre, double points) {
+    QPainterPath path;
+    const QFont f = symbolFont(points, p.device());
+    const QString glyph(symbolGlyph(name));
+    QFontMetricsF m(f, p.device());
+    const double w = m.horizontalAdvance(glyph);
+    path.addText(centre.x() - w / 2, centre.y() + (m.ascent() - m.descent()) / 2, f, glyph);
+    return path;
+}
+
+void drawGlowingSymbol(QPainter& p, std::string_view name, QPointF centre, double points,
+                       const QColor& color, const QColor& glowColor, double glowRadius) {
+    if (glowRadius > 0) glow(p, symbolPath(p, name, centre, points), rgba(glowColor), glowRadius);
+    drawSymbol(p, name, QRectF(centre.x() - points, centre.y() - points, 2 * points, 2 * points),
+               points, color);
+}
+
+void drawAppIcon(QPainter& p, const AppIconSource& icons, const std::string& bundleID,
+                 const QRectF& box) {
+    drawShadow(p, continuousRoundedRect(box, box.width() * 0.22), black(0.42), 3, {0, 1.5});
+    QImage image = icons ? icons(bundleID) : QImage();
+    if (image.isNull()) image = bridge::appIcon(bundleID);
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(box, image);
+    p.restore();
+}
+
+// ---- Sectors
+
+void paintSectorSurface(QPainter& p, const WheelScene& s, int i) {
+    const auto pose = sectorPose(i, int(s.slices.size()), s.style, s.hovered);
+    const auto look = sectorLook(s.style, pose.hovered);
+    const auto style = sectorStyle(s.style);
+    const QPainterPath wedge = bridge::wedgePath(pose, style, kCentre);
+    if (wedge.isEmpty()) return;
+    const QColor accent = qcolorFromHex(s.slices[std::size_t(i)].accentHex);
+
+    p.save();
+    p.translate(pose.direction.x * s.push[std::size_t(i)],
+                pose.direction.y * s.push[std::size_t(i)]);
+    p.setOpacity(p.opacity() * s.opacity[std::size_t(i)]);
+
+    drawShadow(p, wedge, look.bodyShadow.color, look.bodyShadow.radius, {0, look.bodyShadow.y});
+    QRadialGradient body(kCentre, style.outerRadius, kCentre, style.innerRadius);
+    body.setColorAt(0, qcolor(look.bodyInner));
+    body.setColorAt(1, qcolor(look.bodyOuter));
+    p.fillPath(wedge, body);
+    if (look.washOpacity) p.fillPath(wedge, withAlpha(accent, *look.washOpacity));
+    QLinearGradient sheen(QPointF(250, 0), kCentre);
+    sheen.setColorAt(0, qcolor(white(look.sheenOpacity)));
+    sheen.setColorAt(1, Qt::transparent);
+    p.fillPath(wedge, sheen);
+    QLinearGradient rim(QPointF(250, 0), QPointF(250, 500));
+    rim.setColorAt(0, qcolor(white(look.rimTopOpacity)));
+    rim.setColorAt(1, qcolor(white(look.rimBottomOpacity)));
+    QPen rimPen(QBrush(rim), look.rimWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    rimPen.setMiterLimit(10);
+    p.strokePath(wedge, rimPen);
+
+    if (look.edgeArc) {
+        const auto& e = *look.edgeArc;
+        const QPainterPath arc = arcPath(hoverEdgeArc(pose, s.style));
+        glow(p, strokedPath(arc, e.lineWidth, Qt::RoundCap), rgba(accent, e.glowOpacity),
+             e.glowRadius);
+        p.strokePath(arc,
+                     QPen(qcolor(white(e.whiteOpacity)), e.lineWidth, Qt::SolidLine, Qt::RoundCap));
+    }
+    p.restore();
+}
+
+void paintIconRow(QPainter& p, const WheelSliceModel& slice, bool hovered, QPointF centre,
+                  const AppIconSource& icons) {
+    switch (slice.payload.kind()) {
+    case WheelSlicePayload::Kind::workspace: {
+        const auto fan = iconFan(*slice.payload.group());
+        const double size = fan.iconSize;
+        const double step = size * 0.7;
+        const double total =
+            fan.bundleIDs.empty() ? 0 : size + step * double(fan.bundleIDs.size() - 1);
+        // The first icon lies on top: draw from the last.
+        for (std::size_t k = fan.bundleIDs.size(); k-- > 0;) {
+            const QRectF box(centre.x() - total / 2 + step * double(k), centre.y() - size / 2, size,
+                             size);
+            drawAppIcon(p, icons, fan.bundleIDs[k], box);
+        }
+        break;
+    }
+    case WheelSlicePayload::Kind::tactical: {
+        const QColor c = statusQColor(statusColor(*slice.payload.tacticalKind()));
+        if (hovered)
+            drawGlowingSymbol(p, slice.symbolName, centre, 24, c, withAlpha(c, 0.55), 7);
+        else if (slice.isActive)
+            drawGlowingSymbol(p, slice.symbolName, centre, 24, c, withAlpha(c, 0.55), 4);
+        else
+            drawGlowingSymbol(p, slice.symbolName, centre, 24, withAlpha(c, 0.9),
+                              withAlpha(c, 0.26), 4);
+        break;
+    }
+    case WheelSlicePayload::Kind::saveCurrentLayout:
+        drawSymbol(p, "plus.viewfinder", QRectF(centre.x() - 25, centre.y() - 25, 50, 50), 25,
+                   qcolor(white(hovered ? 1 : 0.86)));
+        break;
+    case WheelSlicePayload::Kind::openEditor:
+        drawSymbol(p, slice.symbolName, QRectF(centre.x() - 24, centre.y() - 24, 48, 48), 24,
+                   qcolor(white(hovered ? 1 : 0.86)));
+        break;
+    }
+}
+
+void paintSectorContent(QPainter& p, const WheelScene& s, int i, const AppIconSource& icons) {
+    const int n = int(s.slices.size());
+    const auto& slice = s.slices[std::size_t(i)];
+    const auto pose = sectorPose(i, n, s.style, s.hovered);
+    p.save();
+    p.translate(pose.direction.x * s.push[std::size_t(i)],
+                pose.direction.y * s.push[std::size_t(i)]);
+    p.setOpacity(p.opacity() * s.opacity[std::size_t(i)]);
+
+    // Number badge.
+    if (slice.keyNumber) {
+        const QPointF at = kCentre + QPointF(pose.direction.x, pose.direction.y) * 104;
+        const QString digits = QString::number(*slice.keyNumber);
+        if (s.style == WheelVisualStyle::liquidOptic) {
+            drawLine(p, digits, font(p, 11, QFont::DemiBold),
+                     qcolor(white(pose.hovered ? 0.95 : 0.46)), at, 20);
+        } else {
+            const QRectF plate(at.x() - 8.5, at.y() - 7.5, 17, 15);
+            const auto shape = GlassShape::roundedRect(plate, 3.5);
+            p.fillPath(shape.path(), qcolor(white(pose.hovered ? 0.94 : 0.06)));
+            if (!pose.hovered) strokeInside(p, shape, 0.5, qcolor(white(0.16)));
+            drawLine(p, digits, font(p, 10.5, QFont::Bold),
+                     qcolor(pose.hovered ? black(0.88) : white(0.52)), at, 17);
+        }
+    }
+
+    // Label: icon row, title row, status capsule.
+    const Point offset = labelOffset(slice, i, n);
+    const QPointF centre = kCentre + qpoint(offset);
+    const QString title = qstr(sectorTitle(slice));
+    const QFont titleFont = font(p, 13.5, QFont::DemiBold);
+    const bool stickyDot =
+        slice.payload.kind() == WheelSlicePayload::Kind::workspace && slice.isActive;
+    const double titleWidth = stickyDot ? 112 - 11 : 112;
+    const double titleHeight = wrappedHeight(p, title, titleFont, titleWidth);
+    const bool capsule = slice.payload.tacticalKind() && slice.isActive;
+    const double height = 30 + 7 + titleHeight + (capsule ? 7 + 17 : 0);
+    double y = centre.y() - height / 2;
+
+    paintIconRow(p, slice, pose.hovered, {centre.x(), y + 15}, icons);
+    y += 30 + 7;
+    const QColor titleColor = pose.hovered ? Qt::white : qcolor(GlassTokens::textPrimary);
+    QFontMetricsF tm(titleFont, p.device());
+    const double textWidth =
+        std::min(titleWidth, tm.boundingRect(QRectF(0, 0, titleWidth, 1e4),
+                                             Qt::AlignHCenter | Qt::TextWordWrap, title)
+                                 .width());
+    const double rowWidth = textWidth + (stickyDot ? 11 : 0);
+    double x = centre.x() - rowWidth / 2;
+    if (stickyDot) {
+        const QRectF dot(x, y + titleHeight / 2 - 3, 6, 6);
+        glow(p, ellipse(dot), GlassTokens::accentBlue.withOpacity(0.7), 3);
+        p.fillPath(ellipse(dot), qcolor(GlassTokens::accentBlue));
+        x += 11;
+    }
+    // A soft shadow under the text keeps it legible over the glass.
+    drawWrapped(p, title, titleFont, qcolor(black(0.3)), QRectF(x, y + 1, textWidth, titleHeight));
+    drawWrapped(p, title, titleFont, titleColor, QRectF(x, y, textWidth, titleHeight));
+    y += titleHeight;
+
+    if (capsule) {
+        y += 7;
+        const auto kind = *slice.payload.tacticalKind();
+        const QColor c = statusQColor(statusColor(kind));
+        const QString text = qstr(statusText(kind, slice.badgeText));
+        const QFont f = font(p, 10.5, QFont::DemiBold);
+        const double w = QFontMetricsF(f, p.device()).horizontalAdvance(text) + 14;
+        const QRectF box(centre.x() - w / 2, y, w, 17);
+        const auto shape = GlassShape::capsuleIn(box);
+        p.fillPath(shape.path(), withAlpha(c, 0.16));
+        strokeInside(p, shape, 0.5, withAlpha(c, 0.38));
+        drawLine(p, text, f, c, box.center(), w);
+    }
+    p.restore();
+}
+
+// ---- Aim layers and compass
+
+void paintAim(QPainter& p, const WheelScene& s) {
+    const auto marks = aimMarks(s.aimAngle, s.aimDistance, s.style);
+    if (marks.kind == AimMarks::Kind::none) return;
+    const QPainterPath arc = arcPath(marks.arc);
+    auto gradientPen = [](const Segment& seg, double from, double to, double width,
+                          Qt::PenCapStyle cap) {
+        QLinearGradient g(qpoint(seg.from), qpoint(seg.to));
+        g.setColorAt(0, qcolor(white(from)));
+        g.setColorAt(1, qcolor(white(to)));
+        return QPen(QBrush(g), width, Qt::SolidLine, cap);
+    };
+    if (marks.kind == AimMarks::Kind::opticalArc) {
+        glow(p, strokedPath(arc, 2.5, Qt::RoundCap), white(0.5), 4);
+        p.strokePath(arc, QPen(qcolor(white(0.94)), 2.5, Qt::SolidLine, Qt::RoundCap));
+        if (marks.tick) {
+            p.setPen(gradientPen(*marks.tick, 0.85, 0, 1, Qt::RoundCap));
+            p.drawLine(qpoint(marks.tick->from), qpoint(marks.tick->to));
+        }
+        return;
+    }
+    p.strokePath(arc, QPen(qcolor(white(0.96)), 3, Qt::SolidLine, Qt::FlatCap));
+    if (marks.needle) {
+        p.setPen(gradientPen(*marks.needle, 0.9, 0.22, 1, Qt::FlatCap));
+        p.drawLine(qpoint(marks.needle->from), qpoint(marks.needle->to));
+    }
+    if (marks.tipDot) {
+        const QRectF dot(marks.tipDot->x - 1.75, marks.tipDot->y - 1.75, 3.5, 3.5);
+        glow(p, ellipse(dot), white(0.7), 2);
+        p.fillPath(ellipse(dot), Qt::white);
+    }
+}
+
+void paintCompass(QPainter& p, int sliceCount) {
+    p.save();
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(qcolor(white(0.18)), 0.75));
+    p.drawEllipse(kCentre, 225, 225);
+    p.setPen(QPen(qcolor(white(0.2)), 0.75));
+    p.drawEllipse(kCentre, 83, 83);
+    const auto ticks = compassTicks(sliceCount);
+    auto lines = [](const std::vector<Segment>& segments) {
+        QVector<QLineF> out;
+        for (const auto& seg : segments)
+            out.push_back({qpoint(seg.from), qpoint(seg.to)});
+        return out;
+    };
+    p.setPen(QPen(qcolor(white(0.14)), 0.75, Qt::SolidLine, Qt::FlatCap));
+    p.drawLines(lines(ticks.minute));
+    p.setPen(QPen(qcolor(white(0.3)), 1, Qt::SolidLine, Qt::FlatCap));
+    p.drawLines(lines(ticks.slice));
+    p.restore();
+}
+
+// ---- Hub
+
+void paintHub(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
+    std::optional<WheelSliceModel> slice;
+    if (s.hovered) slice = s.slices[std::size_t(*s.hovered)];
+    const auto hub = hubContent(slice, s.ring, hubShortcutText(s.ring, s.mode));
+    const QRectF disc(kCentre.x() - 76, kCentre.y() - 76, 152, 152);
+    const QPainterPath circle = ellipse(disc);
+
+    drawShadow(p, circle, black(0.55), 16, {0, 6});
+    p.fillPath(circle, qcolor(glassMaterialFill));
+    QLinearGradient body(disc.topLeft(), disc.bottomLeft());
+    body.setColorAt(0, QColor::fromRgbF(0.12f, 0.135f, 0.165f, 0.68f));
+    body.setColorAt(1, QColor::fromRgbF(0.055f, 0.062f, 0.08f, 0.78f));
+    p.fillPath(circle, body);
+    const QPointF highlightAt(disc.left() + 0.5 * 152, disc.top() + 0.1 * 152);
+    QRadialGradient highlight(highlightAt, 59.28, highlightAt, 2);
+    highlight.setColorAt(0, qcolor(white(hub.hovered ? 0.11 : 0.08)));
+    highlight.setColorAt(1, Qt::transparent);
+    p.fillPath(circle, highlight);
+    if (hub.hovered) {
+        QRadialGradient accent(kCentre, 57, kCentre, 4);
+        accent.setColorAt(0, withAlpha(qcolorFromHex(hub.accentHex), 0.11));
+        accent.setColorAt(1, Qt::transparent);
+        p.fillPath(circle, accent);
+    }
+    QLinearGradient rim(disc.topLeft(), disc.bottomLeft());
+    rim.setColorAt(0, qcolor(white(hub.hovered ? 0.56 : 0.44)));
+    rim.setColorAt(0.5, qcolor(white(hub.hovered ? 0.24 : 0.18)));
+    rim.setColorAt(1, qcolor(white(hub.hovered ? 0.2 : 0.15)));
+    strokeInside(p, GlassShape::ellipseIn(disc), hub.hovered ? 1.1 : 0.95, QBrush(rim));
+    if (s.style == WheelVisualStyle::tacticalHUD)
+        strokeInside(p, GlassShape::ellipseIn(disc.adjusted(5.5, 5.5, -5.5, -5.5)), 0.65,
+                     qcolor(white(0.13)));
+
+    const double width = 134;
+    switch (hub.kind) {
+    case HubContent::Kind::ringHeader: {
+        const double keycapHeight = 1.9 * 11.5;
+        const QFont titleFont = font(p, 14, QFont::DemiBold);
+        const double titleHeight = QFontMetricsF(titleFont, p.device()).height();
+        const double total = 22 + 6 + titleHeight + 6 + keycapHeight;
+        double y = kCentre.y() - total / 2;
+        drawSymbol(p, hub.symbol, QRectF(kCentre.x() - 19, y - 8, 38, 38), 19, qcolor(white(0.88)));
+        y += 22 + 6;
+        drawLine(p, qstr(hub.title), titleFont, qcolor(GlassTokens::textPrimary),
+                 {kCentre.x(), y + titleHeight / 2}, width);
+        y += titleHeight + 6;
+        bridge::paintKeycap(p, hub.detail, 11.5, {kCentre.x(), y + keycapHeight / 2});
+        break;
+    }
+    case HubContent::Kind::workspaceSummary: {
+        const QFont nameFont = font(p, 13, QFont::DemiBold);
+        const QFont hintFont = font(p, 10.5, QFont::Medium);
+        const double nameH = QFontMetricsF(nameFont, p.device()).height();
+        const double hintH = QFontMetricsF(hintFont, p.device()).height();
+        const double total = 58 + 5 + nameH + 1 + hintH;
+        double y = kCentre.y() - total / 2;
+        bridge::paintMiniPreview(p, *hub.group, QRectF(kCentre.x() - 48, y, 96, 58), icons);
+        y += 58 + 5;
+        drawLine(p, qstr(hub.title), nameFont, Qt::white, {kCentre.x(), y + nameH / 2}, width, 0.8);
+        y += nameH + 1;
+        drawLine(p, qstr(hub.detail), hintFont, qcolor(GlassTokens::textSecondary),
+                 {kCentre.x(), y + hintH / 2}, width);
+        break;
+    }
+    case HubContent::Kind::actionSummary: {
+        const QColor c = statusQColor(hub.color);
+        const QFont titleFont = font(p, 13, QFont::DemiBold);
+        const QFont subFont = font(p, 10.5, QFont::Medium);
+        const double titleH = QFontMetricsF(titleFont, p.device()).height();
+        const QString subtitle = qstr(hub.detail);
+        const double subH = wrappedHeight(p, subtitle, subFont, width);
+        const double total = 30 + 6 + titleH + 2 + subH;
+        double y = kCentre.y() - total / 2;
+        drawGlowingSymbol(p, hub.symbol, {kCentre.x(), y + 15}, 26, c, withAlpha(c, 0.55), 7);
+        y += 30 + 6;
+        drawLine(p, qstr(hub.title), titleFont, Qt::white, {kCentre.x(), y + titleH / 2}, width,
+                 0.84);
+        y += titleH + 2;
+        drawWrapped(p, subtitle, subFont, qcolor(white(0.76)),
+                    QRectF(kCentre.x() - width / 2, y, width, subH));
+        break;
+    }
+    }
+}
+
+// ---- Cue pill and drop banner
+
+struct Run {
+    QString text;
+    QFont font;
+    QColor color;
+    bool symbol = false;
+    std::string symbolName = {};
+};
+
+// A row of texts on a glass capsule, centred on centre.
+void paintCapsuleRow(QPainter& p, const std::vector<Run>& runs, QPointF centre, double height,
+                     double padding, bool selected, double darkDepth, const Rgba& shadowColor,
+                     double shadowRadius, double shadowY) {
+    std::vector<double> widths;
+    double total = 0;
+    for (const auto& r : runs) {
+        const double w = r.symbol ? r.font.pointSizeF() * 1.2
+                                  : QFontMetricsF(r.font, p.device()).horizontalAdvance(r.text);
+        widths.push_back(w);
+        total += w;
+    }
+    total += 6 * double(runs.size() - 1) + 2 * padding;
+    const QRectF box(centre.x() - total / 2, centre.y() - height / 2, total, height);
+    drawShadow(p, capsule(box), shadowColor, shadowRadius, {0, shadowY});
+    CrystalGlassSurface{GlassShape::capsuleIn(box), selected, darkDepth}.paint(p);
+    double x = box.left() + padding;
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        const auto& r = runs[k];
+        const QPointF at(x + widths[k] / 2, centre.y());
+        if (r.symbol)
+            drawSymbol(p, r.symbolName, QRectF(at.x() - 12, at.y() - 12, 24, 24), 12, r.color);
+        else
+            drawLine(p, r.text, r.font, r.color, at, widths[k] + 2);
+        x += widths[k] + 6;
+    }
+}
+
+void paintCuePill(QPainter& p, const WheelScene& s, QPointF centre) {
+    const QColor secondary = qcolor(GlassTokens::textSecondary);
+    const WheelRing other = otherRing(s.ring);
+    paintCapsuleRow(
+        p,
+        {{qstr(cueDigits(int(s.slices.size()))), font(p, 11, QFont::DemiBold), secondary},
+         {QStringLiteral("\u00B7"), font(p, 11, QFont::Normal), qcolor(GlassTokens::textTertiary)},
+         {qstr(cueShortcutText(s.ring, s.mode)), font(p, 11, QFont::DemiBold), secondary},
+         {qstr(ringTitle(other)), font(p, 11, QFont::Medium), secondary}},
+        centre, 24, 12, false, 0.58, black(0.25), 8, 3);
+}
+
+void paintDropBanner(QPainter& p, int count, QPointF centre) {
+    const QFont f = font(p, 12, QFont::Medium);
+    paintCapsuleRow(p,
+                    {{{}, f, Qt::white, true, "arrow.down.doc.fill"},
+                     {qstr(dropBannerText(count)), f, Qt::white}},
+                    centre, 32, 14, true, 0.6, black(0.32), 12, 4);
+}
+
+} // namespace
+
+void WheelScene::settle() {
+    const auto n = slices.size();
+    push.assign(n, 0);
+    opacity.assign(n, 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto pose = sectorPose(int(i), int(n), style, hovered);
+        push[i] = pose.push;
+        opacity[i] = pose.opacity;
+    }
+}
+
+void paintWheel(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const auto layout = canvasLayout(s.canvas);
+    const QPointF c = qpoint(layout.centre);
+    const double shown = std::clamp(s.presented, 0.0, 1.0);
+
+    // Backdrop.
+    if (shown > 0) {
+        p.save();
+        p.setOpacity(shown);
+        QRadialGradient backdrop(c, 250, c, 60);
+        backdrop.setColorAt(0, qcolor(black(0.34)));
+        backdrop.setColorAt(1, Qt::transparent);
+        p.setPen(Qt::NoPen);
+        p.setBrush(backdrop);
+        p.drawEllipse(c, 250, 250);
+        p.restore();
+    }
+    if (s.dropCount >= 1) paintDropBanner(p, s.dropCount, qpoint(layout.bannerCentre));
+
+    // The stage: a 500-point square about the centre, scaled and faded in as it presents.
+    if (s.presented > 0) {
+        p.save();
+        p.translate(c);
+        const double scale = 0.91 + 0.09 * s.presented;
+        p.scale(scale, scale);
+        p.translate(-kCentre);
+        p.setOpacity(shown);
+        const int n = int(s.slices.size());
+        if (s.style == WheelVisualStyle::tacticalHUD) paintCompass(p, n);
+        p.save();
+        p.setOpacity(p.opacity() * s.ringFade);
+        for (int i = 0; i < n; ++i)
+            if (!s.hovered || *s.hovered != i) paintSectorSurface(p, s, i);
+        if (s.hovered) paintSectorSurface(p, s, *s.hovered);
+        p.restore();
+        paintAim(p, s);
+        p.save();
+        p.setOpacity(p.opacity() * s.ringFade);
+        for (int i = 0; i < n; ++i)
+            paintSectorContent(p, s, i, icons);
+        p.restore();
+        paintHub(p, s, icons);
+        p.restore();
+    }
+    if (shown > 0) {
+        p.save();
+        p.setOpacity(shown);
+        paintCuePill(p, s, qpoint(layout.pillCentre));
+        p.restore();
+    }
+    p.restore();
+}
+
+// ---- The desktop ghost
+
+namespace {
+
+void paintGhostPane(QPainter& p, const WorkspaceGroup& group, const GhostPane& pane, Size total,
+                    const AppIconSource& icons) {
+    const auto& slot = group.slots[pane.slotIndex];
+    const QColor tint = qcolor(GlassTokens::slotColor(std::size_t(pane.paletteIndex)));
+    const QRectF r(pane.rect.x, pane.rect.y, pane.rect.width, pane.rect.height);
+    const auto shape = GlassShape::roundedRect(r, 16);
+    QLinearGradient fill(r.topLeft(), r.bottomRight());
+    fill.setColorAt(0, withAlpha(tint, 0.14));
+    fill.setColorAt(0.5, withAlpha(tint, 0.06));
+    fill.setColorAt(1, qcolor(black(0.16)));
+    p.fillPath(shape.path(), fill);
+    QLinearGradient rim(r.topLeft(), r.bottomLeft());
+    rim.setColorAt(0, withAlpha(tint, 0.85));
+    rim.setColorAt(1, withAlpha(tint, 0.32));
+    strokeInside(p, shape, 1.5, QBrush(rim));
+    strokeInside(p, GlassShape::roundedRect(r.adjusted(2, 2, -2, -2), 14), 0.75,
+                 qcolor(white(0.18)));
+
+    // The label chip, in the corner toward the nearest screen edge.
+    const QString label = QString::fromStdString(detailText(slot));
+    const QString percent = QString::fromStdString(areaPercentText(slot));
+    const QFont labelFont = font(p, 13.5, QFont::DemiBold);
+    const QFont badgeFont = font(p, 12, QFont::DemiBold);
+    const double labelW = QFontMetricsF(labelFont, p.device()).horizontalAdvance(label);
+    const double badgeW = QFontMetricsF(badgeFont, p.device()).horizontalAdvance(percent) + 14;
+    const double chipW = 11 + 8 + 9 + 26 + 9 + labelW + 9 + badgeW + 8;
+    const QRectF area = r.adjusted(18, 18, -18, -18);
+    const double x = pane.chipTrailing ? area.right() - chipW : area.left();
+    const double y = pane.chipBottom ? area.bottom() - 42 : area.top();
+    const QRectF chip(x, y, chipW, 42);
+    p.save();
+    p.setClipRect(r);
+    drawShadow(p, capsule(chip), black(0.32), 10, {0, 4});
+    p.fillPath(capsule(chip), qcolor(black(0.28)));
+    CrystalGlassSurface{GlassShape::capsuleIn(chip), false, 0.72}.paint(p);
+    strokeInside(p, GlassShape::capsuleIn(chip), 0.85, withAlpha(tint, 0.45));
+    double cx = chip.left() + 11;
+    const double cy = chip.center().y();
+    const QRectF dot(cx, cy - 4, 8, 8);
+    glow(p, ellipse(dot), rgba(tint, 0.65), 4);
+    p.fillPath(ellipse(dot), tint);
+    cx += 8 + 9;
+    drawAppIcon(p, icons, slot.bundleID, QRectF(cx, cy - 13, 26, 26));
+    cx += 26 + 9;
+    drawLine(p, label, labelFont, Qt::white, {cx + labelW / 2, cy}, labelW + 2);
+    cx += labelW + 9;
+    const QRectF badge(cx, cy - 10, badgeW, 20);
+    p.fillPath(capsule(badge), withAlpha(tint, 0.28));
+    strokeInside(p, GlassShape::capsuleIn(badge), 0.75, withAlpha(tint, 0.45));
+    drawLine(p, percent, badgeFont, qcolor(white(0.92)), badge.center(), badgeW);
+    p.restore();
+    (void)total;
+}
+
+} // namespace
+
+void paintGhost(QPainter& p, const WorkspaceGroup& group, Size screen, const AppIconSource& icons) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    for (const auto& pane : ghostPanes(group, screen))
+        paintGhostPane(p, group, pane, screen, icons);
+    p.restore();
+}
+
+// ---- The toast
+
+namespace {
+struct ToastMetrics {
+    QFont title, subtitle;
+    double textWidth = 0;
+};
+ToastMetrics toastMetrics(const ActionToastPayload& t, const QPaintDevice* device) {
+    ToastMetrics m{kitFont(13, QFont::DemiBold, device), kitFont(11.5, QFont::Normal, device), 0};
+    m.textWidth = QFontMetricsF(m.title, device).horizontalAdvance(qstr(t.title));
+    if (!t.subtitle.empty())
+        m.textWidth = std::max(
+            m.textWidth, QFontMetricsF(m.subtitle, device).horizontalAdvance(qstr(t.subtitle)));
+    return m;
+}
+} // namespace
+
+QRectF toastCapsule(const ActionToastPayload& payload, const QPaintDevice* device) {
+    const auto m = toastMetrics(payload, device);
+    // 28 points on either side of the panel's 560 are the most the capsule may take.
+    const double width = std::min(10 + 30 + 11 + std::ceil(m.textWidth) + 18, 560.0 - 56);
+    // The 88-point block (14 above, 26 below the 48-point capsule) is centred in 96 points.
+    return {(560 - width) / 2, (96 - 88) / 2.0 + 14, width, 48};
+}
+
+void paintToast(QPainter& p, const ActionToastPayload& t) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto m = toastMetrics(t, p.device());
+    const QRectF box = toastCapsule(t, p.device());
+    const QColor accent = qcolorFromHex(t.accentHex);
+    drawShadow(p, capsule(box), black(0.38), 12, {0, 5});
+    p.fillPath(capsule(box), qcolor(black(0.28)));
+    CrystalGlassSurface{GlassShape::capsuleIn(box), false, 0.68}.paint(p);
+
+    const QRectF symbolBox(box.left() + 10, box.center().y() - 15, 30, 30);
+    p.fillPath(ellipse(symbolBox), withAlpha(accent, 0.16));
+    drawSymbol(p, t.symbolName, symbolBox, 15, accent);
+
+    const double textX = symbolBox.right() + 11;
+    const double textW = box.right() - 18 - textX;
+    QFontMetricsF tm(m.title, p.device());
+    if (t.subtitle.empty()) {
+        drawLine(p, qstr(t.title), m.title, Qt::white, {textX + textW / 2, box.center().y()},
+                 textW);
+        p.restore();
+        return;
+    }
+    QFontMetricsF sm(m.subtitle, p.device());
+    const double total = tm.height() + 1 + sm.height();
+    const double top = box.center().y() - total / 2;
+    p.setFont(m.title);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(textX, top, textW, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               tm.elidedText(qstr(t.title), Qt::ElideRight, textW));
+    p.setFont(m.subtitle);
+    p.setPen(qcolor(GlassTokens::textSecondary));
+    p.drawText(QRectF(textX, top + tm.height() + 1, textW, sm.height()),
+               Qt::AlignLeft | Qt::AlignVCenter,
+               sm.elidedText(qstr(t.subtitle), Qt::ElideRight, textW));
+    p.restore();
+}
+
+} // namespace vantory

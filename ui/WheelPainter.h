@@ -1,0 +1,59 @@
+#pragma once
+
+// Paints the wheel's canvas, the desktop ghost and the result toast from plain values, so the
+// widgets, the offscreen renders and the benchmarks all draw through the same code.
+
+#include "app/StoreValues.h"
+#include "core/Geometry.h"
+#include "core/WheelVocabulary.h"
+#include "core/WorkspaceModel.h"
+
+#include <QImage>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QPainter;
+
+namespace vantory {
+
+// One frame of the wheel: the state the store gives, plus the animated amounts.
+struct WheelScene {
+    Size canvas{560, 610};
+    WheelVisualStyle style = WheelVisualStyle::tacticalHUD;
+    WheelRing ring = WheelRing::workspaces;
+    TriggerMode mode = TriggerMode::optionTab;
+    std::vector<WheelSliceModel> slices;
+    // The hovered index when it names a slice.
+    std::optional<int> hovered;
+    // Per slice, animated: the push outwards in points and the opacity.
+    std::vector<double> push;
+    std::vector<double> opacity;
+    // 0 is the hidden pose (stage at 0.91 and clear), 1 fully shown.
+    double presented = 1;
+    // The content of a newly shown ring fades in from 0 to 1.
+    double ringFade = 1;
+    std::optional<double> aimAngle;
+    double aimDistance = 0;
+    int dropCount = 0;
+
+    // The settled frame for these values: pushes and opacities at their targets.
+    void settle();
+};
+
+// Application icons by bundle identifier; a null image draws a neutral tile.
+using AppIconSource = std::function<QImage(const std::string& bundleID)>;
+
+// Paints the whole canvas with its top left at the painter's origin.
+void paintWheel(QPainter& painter, const WheelScene& scene, const AppIconSource& icons = {});
+
+// Paints the ghost of group over an area of screen size (origin at the painter's origin).
+void paintGhost(QPainter& painter, const WorkspaceGroup& group, Size screen,
+                const AppIconSource& icons = {});
+
+// The toast's capsule within its 560 × 96 panel.
+QRectF toastCapsule(const ActionToastPayload& payload, const QPaintDevice* device);
+void paintToast(QPainter& painter, const ActionToastPayload& payload);
+
+} // namespace vantory
