@@ -51,6 +51,7 @@ void TacticalActionsEngine::start() {
 
 void TacticalActionsEngine::stop() {
     agentTimer_.cancel();
+    // Focus Dim's panel is put away here too, once Focus Dim lives in this engine.
 }
 
 void TacticalActionsEngine::scheduleAgentScan() {
