@@ -262,22 +262,12 @@ void X11Context::pump() {
         if (kind == XCB_CONFIGURE_NOTIFY &&
             reinterpret_cast<const xcb_configure_notify_event_t&>(event).window == x_->root())
             primary_.reset();
-        // A listener may unsubscribe another while it runs: walk a copy of the ids.
-        std::vector<uint64_t> ids;
-        for (auto& [id, fn] : listeners_)
-            ids.push_back(id);
-        for (uint64_t id : ids)
-            if (auto it = listeners_.find(id); it != listeners_.end()) it->second(event);
+        listeners_.forEach([&](const auto& listener) { listener(event); });
     });
 }
 
 Subscription X11Context::listen(std::function<void(const xcb_generic_event_t&)> listener) {
-    const uint64_t id = nextListener_++;
-    listeners_[id] = std::move(listener);
-    std::weak_ptr<bool> alive = alive_;
-    return Subscription([this, id, alive] {
-        if (alive.lock()) listeners_.erase(id);
-    });
+    return listeners_.add(std::move(listener));
 }
 
 TimerHandle X11Context::startPolling(Seconds interval) {

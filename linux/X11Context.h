@@ -9,6 +9,7 @@
 #include "linux/X11Connection.h"
 #include "linux/X11Monitors.h"
 #include "port/Applications.h"
+#include "port/HandlerList.h"
 #include "port/Pid.h"
 #include "port/Scheduler.h"
 #include "port/Subscription.h"
@@ -117,8 +118,8 @@ private:
     std::map<x11::WindowId, ClientWindow> known_;
     std::map<Pid, std::string> launched_;
     std::map<Pid, std::vector<x11::WindowId>> hidden_;
-    std::map<uint64_t, std::function<void(const xcb_generic_event_t&)>> listeners_;
-    uint64_t nextListener_ = 1;
+    // A listener may cancel its own subscription, or another's, while it runs.
+    HandlerList<std::function<void(const xcb_generic_event_t&)>> listeners_;
     xcb_timestamp_t userTime_ = XCB_CURRENT_TIME;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
