@@ -77,12 +77,7 @@ bool X11InstanceLock::acquireOrSignal() {
 }
 
 Subscription X11InstanceLock::onActivationRequest(std::function<void()> handler) {
-    const auto id = nextHandler_++;
-    handlers_[id] = std::move(handler);
-    std::weak_ptr<bool> alive = alive_;
-    return Subscription([this, id, alive] {
-        if (alive.lock()) handlers_.erase(id);
-    });
+    return handlers_.add(std::move(handler));
 }
 
 void X11InstanceLock::onEvent(const xcb_generic_event_t& event) {
@@ -93,11 +88,7 @@ void X11InstanceLock::onEvent(const xcb_generic_event_t& event) {
     std::weak_ptr<bool> alive = alive_;
     context_.scheduler().post([this, alive] {
         if (!alive.lock()) return;
-        std::vector<std::function<void()>> handlers;
-        for (auto& [id, fn] : handlers_)
-            handlers.push_back(fn);
-        for (auto& fn : handlers)
-            fn();
+        handlers_.forEach([](const auto& handler) { handler(); });
     });
 }
 

@@ -5,6 +5,7 @@
 // later start sends the owner a client message asking it to come forward.
 
 #include "linux/X11Context.h"
+#include "port/HandlerList.h"
 #include "port/InstanceLock.h"
 
 #include <cstdint>
@@ -33,8 +34,7 @@ private:
     x11::WindowId window_ = XCB_WINDOW_NONE;
     bool held_ = false;
     Subscription events_;
-    std::map<std::uint64_t, std::function<void()>> handlers_;
-    std::uint64_t nextHandler_ = 1;
+    HandlerList<std::function<void()>> handlers_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

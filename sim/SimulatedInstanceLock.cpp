@@ -22,21 +22,12 @@ bool SimulatedInstanceLock::acquireOrSignal() {
 }
 
 Subscription SimulatedInstanceLock::onActivationRequest(std::function<void()> handler) {
-    const auto id = nextHandler_++;
-    handlers_[id] = std::move(handler);
-    std::weak_ptr<bool> alive = alive_;
-    return Subscription([this, id, alive] {
-        if (alive.lock()) handlers_.erase(id);
-    });
+    return handlers_.add(std::move(handler));
 }
 
 void SimulatedInstanceLock::activate() {
     ++requests_;
-    std::vector<std::function<void()>> handlers;
-    for (auto& [id, fn] : handlers_)
-        handlers.push_back(fn);
-    for (auto& fn : handlers)
-        fn();
+    handlers_.forEach([](const auto& handler) { handler(); });
 }
 
 } // namespace vantory

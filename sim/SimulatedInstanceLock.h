@@ -3,6 +3,7 @@
 // Instance locks of several simulated processes on one simulated display: the first to acquire
 // holds it until it is destroyed; a later one signals the holder.
 
+#include "port/HandlerList.h"
 #include "port/InstanceLock.h"
 
 #include <cstdint>
@@ -31,10 +32,8 @@ private:
     void activate();
 
     std::shared_ptr<Display> display_;
-    std::map<std::uint64_t, std::function<void()>> handlers_;
-    std::uint64_t nextHandler_ = 1;
+    HandlerList<std::function<void()>> handlers_;
     int requests_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace vantory
