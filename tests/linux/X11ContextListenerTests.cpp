@@ -13,8 +13,10 @@ namespace {
 // A listener that ends its own subscription while it runs must finish running on a live
 // handler (ASan would report the destroyed one).
 TEST(X11ContextListeners, AListenerMayCancelItselfWhileItRuns) {
-    auto connection = testing::openTestDisplay();
-    if (!connection) GTEST_SKIP() << "no test display";
+    if (testing::testDisplayName().empty()) GTEST_SKIP() << "no test display";
+    std::unique_ptr<x11::X11Connection> connection;
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return (connection = testing::openTestDisplay()) != nullptr; }));
     ManualScheduler scheduler;
     X11Context context(std::move(connection), scheduler, DesktopEntryIndex{});
 

@@ -14,18 +14,24 @@ namespace {
 
 using testing::waitUntil;
 
+// Xvfb refuses a connection now and then when many come and go (XCB_CONN_ERROR): try again.
+std::unique_ptr<x11::X11Connection> openWhenAccepted() {
+    std::unique_ptr<x11::X11Connection> c;
+    waitUntil([&] { return (c = testing::openTestDisplay()) != nullptr; });
+    return c;
+}
+
 // One process's view of the test display: its own connection and context, and a selection of
 // the test's own, so that tests sharing the display never meet.
 struct Instance {
     Instance(Scheduler& scheduler, const std::string& selection)
-        : context(testing::openTestDisplay(), scheduler, DesktopEntryIndex{}),
-          lock(context, selection) {}
+        : context(openWhenAccepted(), scheduler, DesktopEntryIndex{}), lock(context, selection) {}
     X11Context context;
     X11InstanceLock lock;
 };
 
 TEST(X11InstanceLock, TheSecondStartSignalsTheFirstAndTheLockEndsWithItsHolder) {
-    if (!testing::openTestDisplay()) GTEST_SKIP() << "no test display";
+    if (testing::testDisplayName().empty()) GTEST_SKIP() << "no test display";
     const std::string selection = testing::uniqueTitle("instance");
     ManualScheduler scheduler;
 
@@ -51,7 +57,7 @@ TEST(X11InstanceLock, TheSecondStartSignalsTheFirstAndTheLockEndsWithItsHolder) 
 }
 
 TEST(X11InstanceLock, AKilledHolderLeavesTheLockFree) {
-    if (!testing::openTestDisplay()) GTEST_SKIP() << "no test display";
+    if (testing::testDisplayName().empty()) GTEST_SKIP() << "no test display";
     const std::string selection = testing::uniqueTitle("instance");
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
