@@ -34,10 +34,11 @@ bool X11InstanceLock::acquireOrSignal() {
     auto* c = context_.x().xcb();
     if (window_ == XCB_WINDOW_NONE) {
         window_ = xcb_generate_id(c);
-        const uint32_t values[] = {1};
+        // Later starts ask for us by changing a property of this window.
+        const uint32_t values[] = {1, XCB_EVENT_MASK_PROPERTY_CHANGE};
         xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, context_.x().root(), -1, -1, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
-                          XCB_CW_OVERRIDE_REDIRECT, values);
+                          XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
     }
     const xcb_timestamp_t time = context_.x().serverTime();
 
@@ -64,14 +65,8 @@ bool X11InstanceLock::acquireOrSignal() {
         return false;
     }
 
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = owner;
-    message.type = request_;
-    message.data.data32[0] = time;
-    // No event mask: the event goes to the client that created the owner window.
-    xcb_send_event(c, 0, owner, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    // A property change on the owner's window reaches the holder, which watches that window.
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, owner, request_, XCB_ATOM_CARDINAL, 32, 1, &time);
     context_.x().flush();
     return false;
 }
@@ -81,9 +76,11 @@ Subscription X11InstanceLock::onActivationRequest(std::function<void()> handler)
 }
 
 void X11InstanceLock::onEvent(const xcb_generic_event_t& event) {
-    if ((event.response_type & 0x7f) != XCB_CLIENT_MESSAGE) return;
-    const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
-    if (!held_ || message.window != window_ || message.type != request_) return;
+    if ((event.response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return;
+    const auto& change = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+    if (!held_ || change.window != window_ || change.atom != request_ ||
+        change.state != XCB_PROPERTY_NEW_VALUE)
+        return;
     // The handlers may start anything; run them on the main queue, outside the event dispatch.
     std::weak_ptr<bool> alive = alive_;
     context_.scheduler().post([this, alive] {

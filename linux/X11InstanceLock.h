@@ -2,7 +2,7 @@
 
 // The instance lock on X11: an X selection per user, owned by a window of this process. The server
 // drops the ownership when the process's connection closes, so a crash never leaves it held. A
-// later start sends the owner a client message asking it to come forward.
+// later start changes a property of the owner's window, asking it to come forward.
 
 #include "linux/X11Context.h"
 #include "port/HandlerList.h"
