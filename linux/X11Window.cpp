@@ -5,6 +5,7 @@
 #include <xcb/res.h>
 #include <xcb/xcb_icccm.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -142,6 +143,20 @@ bool isMinimized(X11Connection& x, WindowId w) {
     if (x.wmSupports(x.ewmh()->_NET_WM_STATE_HIDDEN))
         return hasState(x, w, x.ewmh()->_NET_WM_STATE_HIDDEN);
     return isIconic(x, w);
+}
+
+std::vector<bool> areMinimized(X11Connection& x, const std::vector<WindowId>& windows) {
+    std::vector<bool> out;
+    out.reserve(windows.size());
+    const xcb_atom_t hidden = x.ewmh()->_NET_WM_STATE_HIDDEN;
+    if (!x.wmSupports(hidden)) {
+        for (WindowId w : windows)
+            out.push_back(isIconic(x, w));
+        return out;
+    }
+    for (const auto& states : x.cardinalsOfEach(windows, x.ewmh()->_NET_WM_STATE, XCB_ATOM_ATOM))
+        out.push_back(std::find(states.begin(), states.end(), hidden) != states.end());
+    return out;
 }
 
 bool isViewable(X11Connection& x, WindowId w) {

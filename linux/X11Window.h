@@ -60,6 +60,8 @@ bool isViewable(X11Connection& x, WindowId w);
 // Minimised: _NET_WM_STATE_HIDDEN, which means minimised only; WM_STATE Iconic may also mean
 // "on another desktop", so it serves only where the window manager lacks the former.
 bool isMinimized(X11Connection& x, WindowId w);
+// The same for many windows, in one round trip where the window manager has the state.
+std::vector<bool> areMinimized(X11Connection& x, const std::vector<WindowId>& windows);
 
 // The client area in root coordinates.
 std::optional<Rect> clientRect(X11Connection& x, WindowId w);
