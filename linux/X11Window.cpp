@@ -204,6 +204,25 @@ std::optional<Rect> outerFrame(X11Connection& x, WindowId w) {
     return outerFromClient(*client, f, s);
 }
 
+std::optional<Rect> FrameFacts::outer() const {
+    if (!client) return std::nullopt;
+    return outerFromClient(*client, frame, shadow);
+}
+
+FrameFacts frameFacts(X11Connection& x, WindowId w) {
+    const auto geometry = xcb_get_geometry(x.xcb(), w);
+    const auto translate = xcb_translate_coordinates(x.xcb(), w, x.root(), 0, 0);
+    const auto frame = x.askProperty(w, x.ewmh()->_NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL);
+    const auto shadow = x.askProperty(w, x.atom("_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+    const auto states = x.askProperty(w, x.ewmh()->_NET_WM_STATE, XCB_ATOM_ATOM);
+    FrameFacts facts;
+    facts.client = clientRectOf(x, geometry, translate);
+    facts.frame = extents(x.cardinalsOf(x.propertyReply(frame, XCB_ATOM_CARDINAL)));
+    facts.shadow = extents(x.cardinalsOf(x.propertyReply(shadow, XCB_ATOM_CARDINAL)));
+    facts.states = x.cardinalsOf(x.propertyReply(states, XCB_ATOM_ATOM));
+    return facts;
+}
+
 std::optional<Rect> WindowFacts::outer() const {
     if (!client) return std::nullopt;
     return outerFromClient(*client, frame, shadow);

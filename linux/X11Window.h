@@ -69,6 +69,16 @@ std::optional<Rect> clientRect(X11Connection& x, WindowId w);
 Extents frameExtents(X11Connection& x, WindowId w);
 // _GTK_FRAME_EXTENTS (the invisible shadow of client-side decorations), zero when unset.
 Extents gtkFrameExtents(X11Connection& x, WindowId w);
+// What a frame change is built on, asked for together: one round trip.
+struct FrameFacts {
+    std::optional<Rect> client;
+    Extents frame;
+    Extents shadow;
+    std::vector<uint32_t> states;
+    std::optional<Rect> outer() const;
+};
+FrameFacts frameFacts(X11Connection& x, WindowId w);
+
 // The visible outer frame: client area plus decorations, less a client-side shadow.
 std::optional<Rect> outerFrame(X11Connection& x, WindowId w);
 Rect outerFromClient(const Rect& client, const Extents& frame, const Extents& shadow);
