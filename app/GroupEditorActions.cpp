@@ -78,6 +78,20 @@ EditorTabMirror::~EditorTabMirror() {
 
 // ---- Appearance ----
 
+GroupEditorServices
+groupEditorServices(Applications& applications, InstalledApplications& installed,
+                    Scheduler& scheduler,
+                    std::function<std::pair<std::string, std::string>()> preferredTerminal,
+                    std::filesystem::path homeDirectory) {
+    GroupEditorServices services;
+    services.runningApps = [&applications] { return AppCatalog::runningApps(applications); };
+    services.installedApps = [&installed] { return AppCatalog::installedApps(installed); };
+    services.scheduler = &scheduler;
+    services.preferredTerminal = std::move(preferredTerminal);
+    services.homeDirectory = std::move(homeDirectory);
+    return services;
+}
+
 GroupEditorAppearance::GroupEditorAppearance(GroupEditorState& state, GroupEditorServices& services)
     : state_(state), services_(services) {}
 

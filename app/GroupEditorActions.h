@@ -69,7 +69,8 @@ private:
 struct GroupEditorServices {
     // The running ordinary applications; asked on the main thread at every appearance.
     std::function<std::vector<CatalogApp>()> runningApps;
-    // The installed applications; may be asked off the main thread (see `scheduler`).
+    // The installed applications; may be asked off the main thread (see `scheduler`), so it
+    // must touch nothing the main thread changes.
     std::function<std::vector<CatalogApp>()> installedApps;
     // When set, the installed-applications scan runs in its background queue and the list fills
     // in when it is done; when not, it runs in the call.
@@ -78,6 +79,14 @@ struct GroupEditorServices {
     std::function<std::pair<std::string, std::string>()> preferredTerminal;
     std::filesystem::path homeDirectory;
 };
+
+// The services on the program's ports: the catalog's two lists (the installed scan in the
+// scheduler's background queue), the preferred terminal and the home folder.
+GroupEditorServices
+groupEditorServices(Applications& applications, InstalledApplications& installed,
+                    Scheduler& scheduler,
+                    std::function<std::pair<std::string, std::string>()> preferredTerminal,
+                    std::filesystem::path homeDirectory);
 
 // Runs each time the Studio appears: picks the first group when none is selected (an id that no
 // longer matches is kept), lists the running applications again, and scans the installed ones

@@ -5,7 +5,9 @@
 
 #include "app/GroupEditorActions.h"
 #include "tests/app/StudioEditorTestSupport.h"
+#include "linux/LinuxInstalledApplications.h"
 #include "tests/linux/PrivateDisplay.h"
+#include "ui/QtScheduler.h"
 #include "ui/GroupEditorView.h"
 #include "ui/StudioControls.h"
 #include "ui/StudioWindow.h"
@@ -90,8 +92,13 @@ protected:
 TEST_F(StudioX11, NewGroupAndARowClickedWithXtestReachTheWorkspacesFile) {
     const auto groups = setGroups({"Deep Work", "Review"});
     store->setSelectedEditorTab(EditorTab::settings);
-    GroupEditorServices services;
-    services.homeDirectory = root;
+    // The real catalog scan on the Qt event loop's background queue.
+    std::filesystem::create_directories(root / "applications");
+    std::ofstream(root / "applications" / "org.example.Editor.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Editor\nExec=editor\n";
+    LinuxInstalledApplications installed({root / "applications"});
+    QtScheduler qtScheduler;
+    auto services = groupEditorServices(desktop, installed, qtScheduler, {}, root);
     StudioWindow window(studioContent(*store, services, {}));
     auto* view = dynamic_cast<GroupEditorView*>(window.content());
     ASSERT_TRUE(view);
@@ -102,6 +109,9 @@ TEST_F(StudioX11, NewGroupAndARowClickedWithXtestReachTheWorkspacesFile) {
     std::this_thread::sleep_for(300ms);
     waitFor([] { return false; }, 200ms);
     EXPECT_EQ(view->state().activeTab(), EditorTab::settings);
+    // The installed applications fill in once the scan is done.
+    EXPECT_TRUE(waitFor([&] { return !view->state().installedApps().empty(); }));
+    EXPECT_EQ(view->state().installedApps().front().name, "Editor");
 
     clickAt(*view->newGroupButton(), QRectF(view->newGroupButton()->rect()).center());
     ASSERT_TRUE(waitFor([&] { return store->groups().size() == 3; }));
