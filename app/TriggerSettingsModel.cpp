@@ -7,20 +7,6 @@ namespace vantory {
 
 namespace triggersettings {
 
-std::string_view triggerModeLabel(TriggerMode mode) {
-    switch (mode) {
-    case TriggerMode::optionTab:
-        return "Option + Tab";
-    case TriggerMode::capsLock:
-        return "Hold Caps Lock";
-    case TriggerMode::middleMouse:
-        return "Middle Mouse Click";
-    case TriggerMode::commandTabReplace:
-        return "Replace Cmd + Tab";
-    }
-    return {};
-}
-
 std::string_view workspacesKeys(TriggerMode mode) {
     switch (mode) {
     case TriggerMode::optionTab:
@@ -33,27 +19,6 @@ std::string_view workspacesKeys(TriggerMode mode) {
         return "\u2318 \u21E5";
     }
     return {};
-}
-
-std::string_view triggerHelpText(TriggerMode mode) {
-    switch (mode) {
-    case TriggerMode::optionTab:
-        return "Hold \u2325 + Tab for Workspaces, flick, release \u2325. Hold \u2303 + Tab for "
-               "Tactical.";
-    case TriggerMode::capsLock:
-        return "Hold Caps Lock for Workspaces, flick, release. Use \u2303 + Tab for Tactical.";
-    case TriggerMode::middleMouse:
-        return "Hold middle click for Workspaces, flick, release. Use \u2303 + Tab for Tactical.";
-    case TriggerMode::commandTabReplace:
-        // Here the replaced switcher is the desktop's own window switcher.
-        return "Hold \u2318 + Tab for Workspaces instead of the window switcher. Use \u2303 + Tab "
-               "for Tactical.";
-    }
-    return {};
-}
-
-std::string_view wheelStyleLabel(WheelVisualStyle style) {
-    return style == WheelVisualStyle::liquidOptic ? "Liquid Optic" : "Tactical HUD";
 }
 
 std::string_view wheelStyleSymbol(WheelVisualStyle style) {

@@ -18,13 +18,12 @@ class VantoryStore;
 
 namespace triggersettings {
 
-std::string_view triggerModeLabel(TriggerMode mode);
+// The labels and help texts are the vocabulary's title() and hint() of each mode and style.
+
 // The Workspaces ring card's keys: two parts split by the one space.
 std::string_view workspacesKeys(TriggerMode mode);
-std::string_view triggerHelpText(TriggerMode mode);
 inline constexpr std::string_view tacticalKeys = "\u2303 \u21E5";
 
-std::string_view wheelStyleLabel(WheelVisualStyle style);
 std::string_view wheelStyleSymbol(WheelVisualStyle style);
 
 enum class StoreFlag { hideOtherAppsOnApply, hapticsEnabled, showDesktopGhostPreview };

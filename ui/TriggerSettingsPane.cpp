@@ -186,7 +186,7 @@ TriggerSettingsPane::TriggerSettingsPane(VantoryStore& store, PermissionCardPlat
                                    GlassTokens::textPrimary, false, triggerBlock_));
     std::vector<QString> modeLabels;
     for (auto mode : allTriggerModes)
-        modeLabels.push_back(qtext(ts::triggerModeLabel(mode)));
+        modeLabels.push_back(qtext(title(mode)));
     triggerPicker_ = new StudioSegmentedControl(modeLabels, 28, {}, triggerBlock_);
     // Every choice is written, also the current one: the store persists it and the trigger is
     // installed again.
@@ -209,7 +209,7 @@ TriggerSettingsPane::TriggerSettingsPane(VantoryStore& store, PermissionCardPlat
                                  GlassTokens::textPrimary, false, this));
     std::vector<QString> styleLabels;
     for (auto s : allWheelVisualStyles)
-        styleLabels.push_back(qtext(ts::wheelStyleLabel(s)));
+        styleLabels.push_back(qtext(title(s)));
     stylePicker_ = new StudioSegmentedControl(
         styleLabels, 28,
         [](QPainter& p, const QRectF& box, int option, bool selected) {
@@ -264,7 +264,7 @@ void TriggerSettingsPane::refresh(int property) {
         workspacesKeys_->setPainter(
             [keys](QPainter& p, const QRectF& box) { keys.paint(p, box.topLeft()); });
         triggerPicker_->setSelection(int(mode));
-        help_->setText(qtext(ts::triggerHelpText(mode)));
+        help_->setText(qtext(hint(mode)));
     }
     if (is(Property::wheelVisualStyle)) stylePicker_->setSelection(int(store_.wheelVisualStyle()));
     const auto& specs = ts::toggleRows();

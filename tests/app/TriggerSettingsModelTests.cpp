@@ -11,38 +11,20 @@ namespace {
 
 namespace ts = triggersettings;
 
-TEST(TriggerSettingsModel, EachTriggerModeHasItsLabelKeysAndHelp) {
-    struct Case {
-        TriggerMode mode;
-        const char* label;
-        const char* keys;
-        const char* helpStart;
+TEST(TriggerSettingsModel, EachTriggerModeShowsTwoKeysOnItsCard) {
+    const std::pair<TriggerMode, const char*> cases[] = {
+        {TriggerMode::optionTab, "\u2325 \u21E5"},
+        {TriggerMode::capsLock, "\u21EA Hold"},
+        {TriggerMode::middleMouse, "Middle click"},
+        {TriggerMode::commandTabReplace, "\u2318 \u21E5"},
     };
-    const Case cases[] = {
-        {TriggerMode::optionTab, "Option + Tab", "\u2325 \u21E5",
-         "Hold \u2325 + Tab for Workspaces"},
-        {TriggerMode::capsLock, "Hold Caps Lock", "\u21EA Hold", "Hold Caps Lock for Workspaces"},
-        {TriggerMode::middleMouse, "Middle Mouse Click", "Middle click",
-         "Hold middle click for Workspaces"},
-        {TriggerMode::commandTabReplace, "Replace Cmd + Tab", "\u2318 \u21E5",
-         "Hold \u2318 + Tab for Workspaces instead of the window switcher."},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ts::triggerModeLabel(c.mode), c.label);
-        EXPECT_EQ(ts::workspacesKeys(c.mode), c.keys);
-        const auto help = ts::triggerHelpText(c.mode);
-        EXPECT_EQ(help.substr(0, std::string_view(c.helpStart).size()), c.helpStart) << c.label;
-        EXPECT_NE(help.find("\u2303 + Tab for Tactical."), std::string_view::npos) << c.label;
-        // Exactly one space: two key caps on every card.
-        EXPECT_EQ(
-            std::count(ts::workspacesKeys(c.mode).begin(), ts::workspacesKeys(c.mode).end(), ' '),
-            1);
-        EXPECT_EQ(help.find("macOS"), std::string_view::npos);
+    for (const auto& [mode, keys] : cases) {
+        EXPECT_EQ(ts::workspacesKeys(mode), keys);
+        // The help shown under the picker names no other platform.
+        EXPECT_EQ(hint(mode).find("macOS"), std::string_view::npos) << keys;
     }
     EXPECT_EQ(ts::tacticalKeys, "\u2303 \u21E5");
-    EXPECT_EQ(ts::wheelStyleLabel(WheelVisualStyle::liquidOptic), "Liquid Optic");
     EXPECT_EQ(ts::wheelStyleSymbol(WheelVisualStyle::liquidOptic), "drop");
-    EXPECT_EQ(ts::wheelStyleLabel(WheelVisualStyle::tacticalHUD), "Tactical HUD");
     EXPECT_EQ(ts::wheelStyleSymbol(WheelVisualStyle::tacticalHUD), "scope");
 }
 
@@ -72,6 +54,11 @@ TEST(TriggerSettingsModel, SwitchesReadAndWriteTheirStorePropertyAndPersistIt) {
         EXPECT_TRUE(ts::readStoreFlag(*f.store, c.flag));
         EXPECT_EQ(f.desktop.value(c.key), SettingValue(true)) << c.key;
     }
+    // Off, the next launch (a new store on the same settings) reads it off.
+    ts::writeStoreFlag(*f.store, ts::StoreFlag::hapticsEnabled, false);
+    VantoryStore next(VantoryStoreEnvironment{f.scheduler, f.desktop, f.desktop, f.root, {}});
+    EXPECT_FALSE(ts::readStoreFlag(next, ts::StoreFlag::hapticsEnabled));
+    EXPECT_TRUE(ts::readStoreFlag(next, ts::StoreFlag::showDesktopGhostPreview));
 }
 
 TEST(PermissionCard, StateFollowsTheTwoFlags) {

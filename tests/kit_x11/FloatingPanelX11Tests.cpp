@@ -5,6 +5,7 @@
 
 #include "linux/PosixProcesses.h"
 #include "tests/linux/PrivateDisplay.h"
+#include "tests/support/X11UiSupport.h"
 #include "ui/CrystalGlassSurface.h"
 #include "ui/QtFloatingPanel.h"
 
@@ -35,25 +36,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string run(const std::string& command) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) return out;
-    std::array<char, 512> buf{};
-    while (std::fgets(buf.data(), buf.size(), pipe.get()))
-        out += buf.data();
-    return out;
-}
-
-template <typename Pred> bool waitFor(Pred done, std::chrono::milliseconds limit = 10s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (done()) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
-}
+using testing::run;
+using testing::waitFor;
 
 std::string hexId(WId id) {
     char buf[32];

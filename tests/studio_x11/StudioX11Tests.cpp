@@ -4,11 +4,12 @@
 // (renders/studio-x11-live.png).
 
 #include "app/GroupEditorActions.h"
-#include "tests/app/StudioEditorTestSupport.h"
 #include "linux/LinuxInstalledApplications.h"
+#include "tests/app/StudioEditorTestSupport.h"
 #include "tests/linux/PrivateDisplay.h"
-#include "ui/QtScheduler.h"
+#include "tests/support/X11UiSupport.h"
 #include "ui/GroupEditorView.h"
+#include "ui/QtScheduler.h"
 #include "ui/StudioControls.h"
 #include "ui/StudioWindow.h"
 
@@ -31,26 +32,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string run(const std::string& command) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) return out;
-    std::array<char, 512> buf{};
-    while (std::fgets(buf.data(), buf.size(), pipe.get()))
-        out += buf.data();
-    return out;
-}
-
-// Runs the event loop until done() holds; the limit only guards against a hang.
-template <typename Pred> bool waitFor(Pred done, std::chrono::milliseconds limit = 20s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (done()) return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return done();
-}
+using testing::run;
+using testing::waitFor;
 
 class StudioX11 : public ::testing::Test, public testing::StudioStoreFixture {
 protected:

@@ -274,6 +274,15 @@ TEST_F(StudioViewTest, TriggerTabInEachCardState) {
     click(*style, style->segmentRect(0).center());
     EXPECT_EQ(store->wheelVisualStyle(), WheelVisualStyle::liquidOptic);
     EXPECT_EQ(desktop.value("wheelVisualStyle"), SettingValue(std::string("liquidOptic")));
+    // The current style chosen again is persisted again but announces nothing.
+    int styleChanges = 0;
+    QObject::connect(store.get(), &VantoryStore::changed, [&](int p) {
+        if (p == int(VantoryStore::Property::wheelVisualStyle)) ++styleChanges;
+    });
+    const auto writes = desktop.eventLog("defaults set wheelVisualStyle").size();
+    click(*style, style->segmentRect(0).center());
+    EXPECT_EQ(desktop.eventLog("defaults set wheelVisualStyle").size(), writes + 1);
+    EXPECT_EQ(styleChanges, 0);
 
     // A switch writes through the store at once; a change from elsewhere shows in the switch.
     auto* haptics = pane->toggle(ts::StoreFlag::hapticsEnabled);
