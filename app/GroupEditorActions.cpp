@@ -22,28 +22,35 @@ std::string wheelKeyTooltip(int index) {
     return "Not on the wheel (first five groups only)";
 }
 
-SidebarRowState sidebarRow(const GroupEditorState& state, const WorkspaceGroup& group, int index) {
-    const VantoryStore& store = state.store();
-    const auto shown = state.selectedGroup();
+namespace {
+SidebarRowState rowFor(const GroupEditorState& state, const WorkspaceGroup& group, int index,
+                       const std::optional<Uuid>& shownID) {
     SidebarRowState row;
     row.id = group.id;
     row.name = group.name;
     row.summary = slotSummary(group);
     row.keyNumber = wheelKeyNumber(index);
     row.keyTooltip = wheelKeyTooltip(index);
-    row.selected = state.activeTab() == EditorTab::workspaces && shown && shown->id == group.id;
-    row.live = store.activeStickyGroupID() == group.id;
+    row.selected = state.activeTab() == EditorTab::workspaces && shownID == group.id;
+    row.live = state.store().activeStickyGroupID() == group.id;
     row.hovered = state.hoveredSidebarGroupID() == group.id;
     row.applyTooltip = "Apply " + group.name + " now";
     return row;
 }
 
+std::optional<Uuid> shownGroupID(const GroupEditorState& state) {
+    const auto shown = state.selectedGroup();
+    return shown ? std::optional(shown->id) : std::nullopt;
+}
+} // namespace
+
 std::vector<SidebarRowState> sidebarRows(const GroupEditorState& state) {
     std::vector<SidebarRowState> rows;
     const auto& groups = state.store().groups();
+    const auto shownID = shownGroupID(state);
     rows.reserve(groups.size());
     for (std::size_t i = 0; i < groups.size(); ++i)
-        rows.push_back(sidebarRow(state, groups[i], static_cast<int>(i)));
+        rows.push_back(rowFor(state, groups[i], static_cast<int>(i), shownID));
     return rows;
 }
 

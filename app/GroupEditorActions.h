@@ -38,8 +38,7 @@ struct SidebarRowState {
     friend bool operator==(const SidebarRowState&, const SidebarRowState&) = default;
 };
 
-// The row of the group at `index` of the store's list.
-SidebarRowState sidebarRow(const GroupEditorState& state, const WorkspaceGroup& group, int index);
+// One row per group of the store, in store order.
 std::vector<SidebarRowState> sidebarRows(const GroupEditorState& state);
 std::optional<int> wheelKeyNumber(int index);
 std::string wheelKeyTooltip(int index);
