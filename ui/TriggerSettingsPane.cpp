@@ -34,53 +34,6 @@ protected:
     }
 };
 
-// The trigger picker's block; its picker is ringed in the accent while the card's button points
-// the user at it.
-class PickerBlock final : public QWidget {
-public:
-    explicit PickerBlock(QWidget* parent) : QWidget(parent), ring_(new Ring(this)) {
-        setFocusPolicy(Qt::ClickFocus);
-    }
-    void setPicker(QWidget* picker) { picker_ = picker; }
-    bool highlighted() const { return !ring_->isHidden(); }
-    void setHighlighted(bool on) {
-        if (on && picker_) {
-            ring_->setGeometry(picker_->geometry());
-            ring_->raise();
-        }
-        ring_->setVisible(on);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* e) override {
-        if (picker_) ring_->setGeometry(picker_->geometry());
-        QWidget::resizeEvent(e);
-    }
-    void focusOutEvent(QFocusEvent* e) override {
-        setHighlighted(false);
-        QWidget::focusOutEvent(e);
-    }
-
-private:
-    class Ring final : public QWidget {
-    public:
-        explicit Ring(QWidget* parent) : QWidget(parent) {
-            setAttribute(Qt::WA_TransparentForMouseEvents);
-            hide();
-        }
-
-    protected:
-        void paintEvent(QPaintEvent*) override {
-            QPainter p(this);
-            p.setRenderHint(QPainter::Antialiasing);
-            strokeInside(p, GlassShape::roundedRect(QRectF(rect()), 9), 1.5,
-                         QBrush(qcolor(GlassTokens::accentBlue)));
-        }
-    };
-    QWidget* picker_ = nullptr;
-    Ring* ring_;
-};
-
 QWidget* ringCard(QWidget* keys, const QString& title, const QString& subtitle, QWidget* parent) {
     auto* card = new PanelBox(parent);
     auto* row = new QHBoxLayout(card);
@@ -133,6 +86,53 @@ QWidget* toggleRow(const ts::ToggleRowSpec& spec, StudioToggle*& toggle, QWidget
 
 } // namespace
 
+// The trigger picker's block; its picker is ringed in the accent while the card's button points
+// the user at it.
+class TriggerPickerBlock final : public QWidget {
+public:
+    explicit TriggerPickerBlock(QWidget* parent) : QWidget(parent), ring_(new Ring(this)) {
+        setFocusPolicy(Qt::ClickFocus);
+    }
+    void setPicker(QWidget* picker) { picker_ = picker; }
+    bool highlighted() const { return !ring_->isHidden(); }
+    void setHighlighted(bool on) {
+        if (on && picker_) {
+            ring_->setGeometry(picker_->geometry());
+            ring_->raise();
+        }
+        ring_->setVisible(on);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        if (picker_) ring_->setGeometry(picker_->geometry());
+        QWidget::resizeEvent(e);
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        setHighlighted(false);
+        QWidget::focusOutEvent(e);
+    }
+
+private:
+    class Ring final : public QWidget {
+    public:
+        explicit Ring(QWidget* parent) : QWidget(parent) {
+            setAttribute(Qt::WA_TransparentForMouseEvents);
+            hide();
+        }
+
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            strokeInside(p, GlassShape::roundedRect(QRectF(rect()), 9), 1.5,
+                         QBrush(qcolor(GlassTokens::accentBlue)));
+        }
+    };
+    QWidget* picker_ = nullptr;
+    Ring* ring_;
+};
+
 TriggerSettingsPane::TriggerSettingsPane(VantoryStore& store, PermissionCardPlatform platform,
                                          QWidget* parent)
     : QWidget(parent), store_(store), platform_(platform) {
@@ -178,7 +178,7 @@ TriggerSettingsPane::TriggerSettingsPane(VantoryStore& store, PermissionCardPlat
 
     // Trigger picker.
     column->addSpacing(18);
-    triggerBlock_ = new PickerBlock(this);
+    triggerBlock_ = new TriggerPickerBlock(this);
     auto* trigger = new QVBoxLayout(triggerBlock_);
     trigger->setContentsMargins(0, 0, 0, 0);
     trigger->setSpacing(7);
@@ -191,11 +191,11 @@ TriggerSettingsPane::TriggerSettingsPane(VantoryStore& store, PermissionCardPlat
     // Every choice is written, also the current one: the store persists it and the trigger is
     // installed again.
     triggerPicker_->onSelect = [this](int i) {
-        static_cast<PickerBlock*>(triggerBlock_)->setHighlighted(false);
+        triggerBlock_->setHighlighted(false);
         store_.setTriggerMode(allTriggerModes.at(std::size_t(i)));
     };
     trigger->addWidget(triggerPicker_);
-    static_cast<PickerBlock*>(triggerBlock_)->setPicker(triggerPicker_);
+    triggerBlock_->setPicker(triggerPicker_);
     help_ =
         studioLabel(QString(), 11, QFont::Medium, GlassTokens::textSecondary, true, triggerBlock_);
     trigger->addWidget(help_);
@@ -284,13 +284,12 @@ void TriggerSettingsPane::callStoreAction(std::function<void()> VantoryStore::*a
 }
 
 void TriggerSettingsPane::revealTriggerPicker() {
-    auto* block = static_cast<PickerBlock*>(triggerBlock_);
-    block->setHighlighted(true);
-    block->setFocus(Qt::OtherFocusReason);
+    triggerBlock_->setHighlighted(true);
+    triggerBlock_->setFocus(Qt::OtherFocusReason);
 }
 
 bool TriggerSettingsPane::triggerPickerHighlighted() const {
-    return static_cast<PickerBlock*>(triggerBlock_)->highlighted();
+    return triggerBlock_->highlighted();
 }
 
 StudioToggle* TriggerSettingsPane::toggle(triggersettings::StoreFlag flag) const {

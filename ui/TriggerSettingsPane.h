@@ -19,6 +19,7 @@ class PermissionStatusCard;
 class PaintedBox;
 class StudioSegmentedControl;
 class StudioToggle;
+class TriggerPickerBlock;
 
 class TriggerSettingsPane final : public QWidget {
 public:
@@ -46,7 +47,7 @@ private:
     PaintedBox* workspacesKeys_ = nullptr;
     QString workspacesGlyph_;
     StudioSegmentedControl* triggerPicker_ = nullptr;
-    QWidget* triggerBlock_ = nullptr;
+    TriggerPickerBlock* triggerBlock_ = nullptr;
     QLabel* help_ = nullptr;
     StudioSegmentedControl* stylePicker_ = nullptr;
     std::array<StudioToggle*, 3> toggles_{};
