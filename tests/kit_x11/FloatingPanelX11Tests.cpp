@@ -79,25 +79,10 @@ public:
 
 class FloatingPanelX11 : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!std::getenv("VANTORY_TEST_DISPLAY")) return;
-        display_ = new testing::PrivateDisplay();
-        if (display_->name().empty()) return;
-        setenv("DISPLAY", display_->name().c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        static int argc = 1;
-        static char name[] = "kit_x11_tests";
-        static char* argv[] = {name, nullptr};
-        app_ = new QApplication(argc, argv);
-    }
-    static void TearDownTestSuite() {
-        delete app_;
-        app_ = nullptr;
-        delete display_;
-        display_ = nullptr;
-    }
+    static void SetUpTestSuite() { qt_ = testing::QtOnPrivateDisplay::start("kit_x11_tests"); }
+    static void TearDownTestSuite() { qt_.reset(); }
     void SetUp() override {
-        if (!app_) GTEST_SKIP() << "no test display (VANTORY_TEST_DISPLAY)";
+        if (!qt_) GTEST_SKIP() << "no test display (VANTORY_TEST_DISPLAY)";
     }
     void TearDown() override {
         for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
@@ -135,12 +120,8 @@ protected:
 
     PosixProcesses processes_;
     std::vector<Pid> children_;
-    static testing::PrivateDisplay* display_;
-    static QApplication* app_;
+    static inline std::unique_ptr<testing::QtOnPrivateDisplay> qt_;
 };
-
-testing::PrivateDisplay* FloatingPanelX11::display_ = nullptr;
-QApplication* FloatingPanelX11::app_ = nullptr;
 
 // The panels of the program, each with its own set of flags.
 struct PanelCase {

@@ -6,7 +6,6 @@
 #include "app/GroupEditorActions.h"
 #include "linux/LinuxInstalledApplications.h"
 #include "tests/app/StudioEditorTestSupport.h"
-#include "tests/linux/PrivateDisplay.h"
 #include "tests/support/X11UiSupport.h"
 #include "ui/GroupEditorView.h"
 #include "ui/QtScheduler.h"
@@ -37,27 +36,10 @@ using testing::waitFor;
 
 class StudioX11 : public ::testing::Test, public testing::StudioStoreFixture {
 protected:
-    static void SetUpTestSuite() {
-        if (!std::getenv("VANTORY_TEST_DISPLAY")) return;
-        display_ = new testing::PrivateDisplay();
-        if (display_->name().empty()) return;
-        setenv("DISPLAY", display_->name().c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        // No session bus: Qt would keep what it allocated for one past the leak check.
-        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-        static int argc = 1;
-        static char name[] = "studio_x11_tests";
-        static char* argv[] = {name, nullptr};
-        app_ = new QApplication(argc, argv);
-    }
-    static void TearDownTestSuite() {
-        delete app_;
-        app_ = nullptr;
-        delete display_;
-        display_ = nullptr;
-    }
+    static void SetUpTestSuite() { qt_ = testing::QtOnPrivateDisplay::start("studio_x11_tests"); }
+    static void TearDownTestSuite() { qt_.reset(); }
     void SetUp() override {
-        if (!app_) GTEST_SKIP() << "no test display (VANTORY_TEST_DISPLAY)";
+        if (!qt_) GTEST_SKIP() << "no test display (VANTORY_TEST_DISPLAY)";
         CurveAnimation::setEnabled(false);
     }
 
@@ -68,8 +50,7 @@ protected:
             " click 1 2>&1");
     }
 
-    static inline testing::PrivateDisplay* display_ = nullptr;
-    static inline QApplication* app_ = nullptr;
+    static inline std::unique_ptr<testing::QtOnPrivateDisplay> qt_;
 };
 
 TEST_F(StudioX11, NewGroupAndARowClickedWithXtestReachTheWorkspacesFile) {
