@@ -1,6 +1,7 @@
 #include "ui/StudioControls.h"
 
 #include "ui/GlassStyle.h"
+#include "ui/Symbols.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -350,8 +351,19 @@ QFont StudioButton::labelFont() const {
                    this);
 }
 
+void StudioButton::setSymbol(std::optional<StudioButtonSymbol> symbol) {
+    symbol_ = std::move(symbol);
+    updateGeometry();
+    update();
+}
+
+double StudioButton::symbolWidth() const {
+    // Symbols are square glyphs about one em wide.
+    return symbol_ ? symbol_->points + symbol_->spacing : 0;
+}
+
 QSize StudioButton::sizeHint() const {
-    double label = QFontMetricsF(labelFont(), this).horizontalAdvance(text());
+    double label = QFontMetricsF(labelFont(), this).horizontalAdvance(text()) + symbolWidth();
     return {int(std::ceil(label + 2 * style_.horizontalPadding)), int(std::lround(style_.height))};
 }
 
@@ -395,9 +407,24 @@ void StudioButton::paintEvent(QPaintEvent*) {
     p.setFont(labelFont());
     p.setPen(qcolor(look.labelColor));
     QRectF label = box.adjusted(style_.horizontalPadding, 0, -style_.horizontalPadding, 0);
-    p.drawText(
-        label, Qt::AlignCenter | Qt::TextSingleLine,
-        QFontMetricsF(p.font(), this).elidedText(text(), Qt::ElideRight, label.width() + 0.5));
+    const QFontMetricsF metrics(p.font(), this);
+    const QString shown =
+        metrics.elidedText(text(), Qt::ElideRight, label.width() - symbolWidth() + 0.5);
+    if (!symbol_) {
+        p.drawText(label, Qt::AlignCenter | Qt::TextSingleLine, shown);
+        return;
+    }
+    // Symbol and label centred together as one row.
+    const double textWidth = metrics.horizontalAdvance(shown);
+    const double left = label.center().x() - (textWidth + symbolWidth()) / 2;
+    const double symbolLeft = symbol_->trailing ? left + textWidth + symbol_->spacing : left;
+    const double textLeft = symbol_->trailing ? left : left + symbolWidth();
+    p.drawText(QRectF(textLeft, box.top(), textWidth + 1, box.height()),
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    drawSymbol(p, symbol_->name,
+               QRectF(symbolLeft, box.center().y() - symbol_->points / 2, symbol_->points,
+                      symbol_->points),
+               symbol_->points, qcolor(look.labelColor));
 }
 
 } // namespace vantory

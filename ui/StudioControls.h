@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace vantory {
@@ -122,9 +123,19 @@ struct StudioButtonStyle {
     bool fullWidth = false;
 };
 
+// A symbol beside a button's label, `spacing` points from it.
+struct StudioButtonSymbol {
+    std::string name;
+    double points = 11;
+    QFont::Weight weight = QFont::Medium;
+    double spacing = 6;
+    bool trailing = false;
+};
+
 class StudioButton final : public QAbstractButton {
 public:
     StudioButton(const QString& text, StudioButtonStyle style, QWidget* parent = nullptr);
+    void setSymbol(std::optional<StudioButtonSymbol> symbol);
     bool hovered() const { return hovered_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -137,7 +148,9 @@ protected:
 
 private:
     QFont labelFont() const;
+    double symbolWidth() const;
     StudioButtonStyle style_;
+    std::optional<StudioButtonSymbol> symbol_;
     bool hovered_ = false;
 };
 
