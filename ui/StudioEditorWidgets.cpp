@@ -3,7 +3,9 @@
 #include "ui/GlassStyle.h"
 #include "ui/KitViews.h"
 
+#include <QFocusEvent>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
@@ -94,12 +96,38 @@ void StudioTextField::showStored(const std::optional<std::string>& value,
                                  const std::string& owner) {
     const bool sameOwner = owner == owner_;
     owner_ = owner;
+    stored_ = QString::fromStdString(value.value_or(std::string()));
     if (sameOwner && hasFocus()) return;
     // What was being typed belonged to a value that is no longer shown here: the keys that
     // follow must not land in the new one.
     if (!sameOwner && hasFocus()) clearFocus();
-    const QString shown = QString::fromStdString(value.value_or(std::string()));
-    if (text() != shown) setText(shown);
+    if (text() != stored_) setText(stored_);
+}
+
+void StudioTextField::focusOutEvent(QFocusEvent* e) {
+    QLineEdit::focusOutEvent(e);
+    // A pop-up or another window taking the keyboard for a moment does not end the edit.
+    if (e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason) return;
+    if (text() != stored_) setText(stored_);
+}
+
+QWidget* makeStudioFieldBox(QWidget* field, int height, QWidget* leading, QWidget* parent) {
+    auto* box = new PaintedWidget(
+        [](QPainter& p, const QRectF& r) {
+            p.fillPath(continuousRoundedRect(r, 6), qcolor(black(0.24)));
+        },
+        parent);
+    box->setFixedHeight(height);
+    auto* h = new QHBoxLayout(box);
+    h->setContentsMargins(8, 0, 8, 0);
+    h->setSpacing(6);
+    if (leading) {
+        leading->setParent(box);
+        h->addWidget(leading);
+    }
+    field->setParent(box);
+    h->addWidget(field, 1);
+    return box;
 }
 
 StudioPopover::StudioPopover(QWidget* content, QWidget* parent)

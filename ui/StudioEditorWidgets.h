@@ -63,9 +63,19 @@ public:
     // Every edit the user makes, with the whole text.
     std::function<void(const std::string&)> onEdited;
 
+protected:
+    // Leaving the field ends the edit: it shows the stored value again (trimmed, as stored).
+    void focusOutEvent(QFocusEvent*) override;
+
 private:
     std::string owner_;
+    QString stored_;
 };
+
+// A text field's well: a rounded rectangle (radius 6) of black at 0.24, `height` high, holding the
+// optional leading widget and the field with 8 points left and right, 6 apart.
+QWidget* makeStudioFieldBox(QWidget* field, int height, QWidget* leading = nullptr,
+                            QWidget* parent = nullptr);
 
 // A popover: a frameless pop-up over the Studio, in the canvas colours, with an arrow towards
 // its anchor. It closes when the user clicks outside it and then reports through onClosed; it

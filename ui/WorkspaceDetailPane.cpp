@@ -202,27 +202,14 @@ QWidget* WorkspaceDetailPane::buildDetail() {
 }
 
 QWidget* WorkspaceDetailPane::fieldBox(QWidget* field, bool withChevron) {
-    auto* box = new PaintedWidget(
-        [](QPainter& p, const QRectF& r) {
-            p.fillPath(continuousRoundedRect(r, 6), qcolor(black(0.24)));
-        },
-        nullptr);
-    box->setFixedHeight(24);
-    auto* h = new QHBoxLayout(box);
-    h->setContentsMargins(8, 0, 8, 0);
-    h->setSpacing(6);
+    QWidget* chevron = nullptr;
     if (withChevron) {
-        auto* chevron = new PaintedWidget(
-            [](QPainter& p, const QRectF& r) {
-                drawSymbol(p, "chevron.right", r, 9.5, qcolor(GlassTokens::accentGreen));
-            },
-            box);
+        chevron = new PaintedWidget([](QPainter& p, const QRectF& r) {
+            drawSymbol(p, "chevron.right", r, 9.5, qcolor(GlassTokens::accentGreen));
+        });
         chevron->setFixedSize(10, 24);
-        h->addWidget(chevron);
     }
-    field->setParent(box);
-    h->addWidget(field, 1);
-    return box;
+    return makeStudioFieldBox(field, 24, chevron);
 }
 
 QWidget* WorkspaceDetailPane::fieldRow(const QString& label, QWidget* content) {

@@ -155,18 +155,9 @@ WorkspaceOptionsPopover::WorkspaceOptionsPopover(WorkspaceEditor& editor, Uuid g
     tv->setSpacing(7);
     tv->addWidget(
         optionLabel(QStringLiteral("Match specific window title"), titleCaption_, titleSection_));
-    auto* fieldBox = new PaintedWidget(
-        [](QPainter& p, const QRectF& r) {
-            p.fillPath(continuousRoundedRect(r, 6), qcolor(black(0.24)));
-        },
-        titleSection_);
-    fieldBox->setFixedHeight(26);
-    auto* fh = new QHBoxLayout(fieldBox);
-    fh->setContentsMargins(8, 0, 8, 0);
     titleField_ = new StudioTextField(QStringLiteral("Window title (optional)"), 12, QFont::Normal,
-                                      GlassTokens::textPrimary, false, fieldBox);
-    fh->addWidget(titleField_);
-    tv->addWidget(fieldBox);
+                                      GlassTokens::textPrimary, false);
+    tv->addWidget(makeStudioFieldBox(titleField_, 26, nullptr, titleSection_));
     v->addWidget(titleSection_);
 
     noteDivider_ = new StudioRowDividerWidget(0, body_);

@@ -2,6 +2,8 @@
 
 #include "core/StageGeometry.h"
 
+#include "SlotSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,12 +14,7 @@ namespace {
 namespace S = StageGeometry;
 
 LayoutSlot slot(NormalizedRect r, std::string bundleID = "com.example.App") {
-    LayoutSlot s;
-    s.id = Uuid::random();
-    s.bundleID = std::move(bundleID);
-    s.appName = "App";
-    s.rect = r;
-    return s;
+    return testing::slotAt(r, std::move(bundleID));
 }
 
 void expectRect(const Rect& actual, const Rect& expected, const char* what) {

@@ -4,6 +4,8 @@
 #include "core/SlotDescriptions.h"
 #include "core/WorkspaceEditRules.h"
 
+#include "SlotSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,14 +17,7 @@ namespace {
 namespace R = WorkspaceEditRules;
 
 LayoutSlot slot(NormalizedRect r, std::string bundleID = "com.example.App") {
-    LayoutSlot s;
-    s.id = Uuid::random();
-    s.bundleID = std::move(bundleID);
-    s.appName = "App";
-    s.rect = r;
-    s.minWidth = 100;
-    s.minHeight = 80;
-    return s;
+    return testing::slotAt(r, std::move(bundleID));
 }
 
 WorkspaceGroup groupOf(std::vector<NormalizedRect> rects) {

@@ -164,6 +164,9 @@ TEST_F(StudioPaneTest, TypingRenamingTemplateSplitAndPickingReachTheFile) {
     QTest::keyClicks(pane->folderField(), " ~/My Projects/app ");
     EXPECT_EQ(pane->folderField()->text(), " ~/My Projects/app ");
     EXPECT_EQ(onDisk()[0].slots[0].workingDirectory, "~/My Projects/app");
+    // Leaving the field ends the edit: it shows what was stored.
+    pane->stage()->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(pane->folderField()->text(), "~/My Projects/app");
 
     // Renaming stores every keystroke exactly as typed.
     focus(pane->nameField());
