@@ -221,6 +221,7 @@ void DesktopStagePreview::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
     const QPointF pos = e->position();
     pressedTile_.reset();
+    pressedButton_ = false;
     dragStartX_.reset();
     dragging_ = false;
     if (auto h = handleRect(); h && h->contains(pos)) {

@@ -433,12 +433,9 @@ void WorkspaceDetailPane::refreshInspector(const WorkspaceGroup& group) {
 void WorkspaceDetailPane::closePopover(StudioPopover*& popover) {
     auto* p = std::exchange(popover, nullptr);
     if (!p) return;
-    // Closed on purpose: the flag is already down. A popover the user dismissed is hidden
-    // already and is still inside its own report, which must not be replaced meanwhile.
-    if (p->isVisible()) {
-        p->onClosed = nullptr;
-        p->hide();
-    }
+    // Hiding reports the close, which lowers the flag when the popover goes because its anchor
+    // went (the slot is no browser now, there is no slot): it does not come back by itself later.
+    if (p->isVisible()) p->hide();
     p->deleteLater();
 }
 

@@ -377,6 +377,15 @@ TEST_F(StudioPaneTest, ProfilePickerAccessFlowAndPick) {
     EXPECT_EQ(onDisk()[0].slots[1].browserProfileDirectory, std::nullopt);
     EXPECT_EQ(onDisk()[0].slots[1].browserProfileName, std::nullopt);
     EXPECT_EQ(pane->profileButton()->text(), "Any profile");
+
+    // The slot stops being a browser while the popover is open: it goes, and stays gone.
+    state.setShowProfilePicker(true);
+    ASSERT_TRUE(pane->profilePopover());
+    auto files = shown();
+    files.slots[1].bundleID = "com.apple.finder";
+    store.upsertGroup(files);
+    EXPECT_EQ(pane->profilePopover(), nullptr);
+    EXPECT_FALSE(state.showProfilePicker());
 }
 
 TEST_F(StudioPaneTest, OptionsPopoverWritesAndShowsLargeGaps) {
