@@ -398,7 +398,8 @@ QWidget* GroupEditorView::makeCreationBar(QWidget* parent) {
 
     capture_ = new StudioButton(QStringLiteral("Capture open windows"),
                                 {StudioButtonKind::secondary, 30, 13, true}, bar);
-    capture_->setSymbol(StudioButtonSymbol{"viewfinder", 12, QFont::Medium, 7, false});
+    capture_->setLabel(
+        {StudioButtonSymbol{"viewfinder", 12, std::nullopt}, std::nullopt, std::nullopt, 7});
     QObject::connect(capture_, &QAbstractButton::clicked, this,
                      [this] { captureOpenWindows(*state_); });
     column->addWidget(capture_);
@@ -407,7 +408,8 @@ QWidget* GroupEditorView::makeCreationBar(QWidget* parent) {
     row->setSpacing(4);
     newGroup_ =
         new StudioButton(QStringLiteral("New group"), {StudioButtonKind::quiet, 28, 8, true}, bar);
-    newGroup_->setSymbol(StudioButtonSymbol{"plus", 11, QFont::DemiBold, 6, false});
+    newGroup_->setLabel(
+        {StudioButtonSymbol{"plus", 11, std::nullopt}, std::nullopt, std::nullopt, 6});
     QObject::connect(newGroup_, &QAbstractButton::clicked, this, [this] { createGroup(*state_); });
     row->addWidget(newGroup_, 1);
     row->addWidget(new PaintedBox(
@@ -418,7 +420,8 @@ QWidget* GroupEditorView::makeCreationBar(QWidget* parent) {
         bar));
     aiQuad_ =
         new StudioButton(QStringLiteral("AI Quad"), {StudioButtonKind::quiet, 28, 8, true}, bar);
-    aiQuad_->setSymbol(StudioButtonSymbol{"terminal", 11, QFont::Medium, 6, false});
+    aiQuad_->setLabel(
+        {StudioButtonSymbol{"terminal", 11, std::nullopt}, std::nullopt, std::nullopt, 6});
     aiQuad_->setToolTip(
         QStringLiteral("Create a 2\u00D72 terminal workspace with 4 pre-configured CLI slots"));
     QObject::connect(aiQuad_, &QAbstractButton::clicked, this,

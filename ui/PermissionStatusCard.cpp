@@ -105,7 +105,8 @@ void PermissionStatusCard::rebuild() {
         auto* button = new StudioButton(QString::fromStdString(b.label),
                                         {b.kind, b.height, b.horizontalPadding, false}, content_);
         if (!b.trailingSymbol.empty())
-            button->setSymbol(StudioButtonSymbol{b.trailingSymbol, 9.5, QFont::DemiBold, 5, true});
+            button->setLabel({std::nullopt, StudioButtonSymbol{b.trailingSymbol, 9.5, std::nullopt},
+                              std::nullopt, 5});
         const auto action = b.action;
         QObject::connect(button, &QAbstractButton::clicked, this,
                          [this, action] { raise(action); });
