@@ -135,9 +135,9 @@ void captureOpenWindows(GroupEditorState& state) {
 
 WorkspaceGroup newStarterGroup(int existingCount) {
     const auto frames = rects(LayoutTemplate::mainPlusTwo);
-    const std::pair<const char*, const char*> apps[] = {{"com.apple.Safari", "Safari"},
+    const std::pair<const char*, const char*> apps[] = {{"com.apple.Safari", "Web Browser"},
                                                         {"com.apple.Notes", "Notes"},
-                                                        {"com.apple.finder", "Finder"}};
+                                                        {"com.apple.finder", "Files"}};
     WorkspaceGroup group;
     group.id = Uuid::random();
     group.name = "Workspace " + std::to_string(existingCount + 1);
