@@ -10,13 +10,13 @@ namespace triggersettings {
 std::string_view workspacesKeys(TriggerMode mode) {
     switch (mode) {
     case TriggerMode::optionTab:
-        return "\u2325 \u21E5";
+        return "Alt \u21E5";
     case TriggerMode::capsLock:
         return "\u21EA Hold";
     case TriggerMode::middleMouse:
         return "Middle click";
     case TriggerMode::commandTabReplace:
-        return "\u2318 \u21E5";
+        return "Super \u21E5";
     }
     return {};
 }

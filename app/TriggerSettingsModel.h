@@ -22,7 +22,7 @@ namespace triggersettings {
 
 // The Workspaces ring card's keys: two parts split by the one space.
 std::string_view workspacesKeys(TriggerMode mode);
-inline constexpr std::string_view tacticalKeys = "\u2303 \u21E5";
+inline constexpr std::string_view tacticalKeys = "Ctrl \u21E5";
 
 std::string_view wheelStyleSymbol(WheelVisualStyle style);
 

@@ -114,13 +114,13 @@ int wheelPosition(const std::vector<WorkspaceGroup>& groups, const Uuid& id) {
 std::string_view triggerLabel(TriggerMode mode) {
     switch (mode) {
     case TriggerMode::optionTab:
-        return "\u2325 + Tab";
+        return "Alt + Tab";
     case TriggerMode::capsLock:
         return "Caps Lock";
     case TriggerMode::middleMouse:
         return "middle click";
     case TriggerMode::commandTabReplace:
-        return "\u2318 + Tab";
+        return "Super + Tab";
     }
     return {};
 }

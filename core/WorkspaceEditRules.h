@@ -49,7 +49,7 @@ int wheelPosition(const std::vector<WorkspaceGroup>& groups, const Uuid& id);
 std::optional<int> indexInGroups(const std::vector<WorkspaceGroup>& groups, const Uuid& id);
 
 std::string_view triggerLabel(TriggerMode mode);
-// "3 windows · Press ⌥ + Tab, pick #2 · Live now"; `storeIndex` none means not stored.
+// "3 windows · Press Alt + Tab, pick #2 · Live now"; `storeIndex` none means not stored.
 std::string groupSummary(std::size_t slotCount, std::optional<int> storeIndex, TriggerMode mode,
                          bool live);
 std::string footerHint(int wheelPosition, TriggerMode mode);

@@ -13,17 +13,17 @@ namespace ts = triggersettings;
 
 TEST(TriggerSettingsModel, EachTriggerModeShowsTwoKeysOnItsCard) {
     const std::pair<TriggerMode, const char*> cases[] = {
-        {TriggerMode::optionTab, "\u2325 \u21E5"},
+        {TriggerMode::optionTab, "Alt \u21E5"},
         {TriggerMode::capsLock, "\u21EA Hold"},
         {TriggerMode::middleMouse, "Middle click"},
-        {TriggerMode::commandTabReplace, "\u2318 \u21E5"},
+        {TriggerMode::commandTabReplace, "Super \u21E5"},
     };
     for (const auto& [mode, keys] : cases) {
         EXPECT_EQ(ts::workspacesKeys(mode), keys);
         // The help shown under the picker names no other platform.
         EXPECT_EQ(hint(mode).find("macOS"), std::string_view::npos) << keys;
     }
-    EXPECT_EQ(ts::tacticalKeys, "\u2303 \u21E5");
+    EXPECT_EQ(ts::tacticalKeys, "Ctrl \u21E5");
     EXPECT_EQ(ts::wheelStyleSymbol(WheelVisualStyle::liquidOptic), "drop");
     EXPECT_EQ(ts::wheelStyleSymbol(WheelVisualStyle::tacticalHUD), "scope");
 }

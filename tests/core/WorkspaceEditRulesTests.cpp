@@ -196,9 +196,9 @@ TEST(WorkspaceEditRules, SummaryAndFooterPerTriggerAndPosition) {
         const char* summary;
     } summaries[] = {
         {3, 0, M::capsLock, true, "3 windows \u00B7 Hold Caps Lock, pick #1 \u00B7 Live now"},
-        {1, 1, M::optionTab, false, "1 window \u00B7 Press \u2325 + Tab, pick #2"},
+        {1, 1, M::optionTab, false, "1 window \u00B7 Press Alt + Tab, pick #2"},
         {2, 1, M::middleMouse, false, "2 windows \u00B7 Hold middle click, pick #2"},
-        {4, 4, M::commandTabReplace, false, "4 windows \u00B7 Press \u2318 + Tab, pick #5"},
+        {4, 4, M::commandTabReplace, false, "4 windows \u00B7 Press Super + Tab, pick #5"},
         {0, 5, M::optionTab, false, "0 windows \u00B7 Saved in Studio"},
         {2, std::nullopt, M::capsLock, true, "2 windows \u00B7 Saved in Studio \u00B7 Live now"},
     };
@@ -211,9 +211,9 @@ TEST(WorkspaceEditRules, SummaryAndFooterPerTriggerAndPosition) {
         const char* hint;
         const char* symbol;
     } footers[] = {
-        {0, M::optionTab, "Hold \u2325 + Tab, aim at #1, release to switch.", "scope"},
+        {0, M::optionTab, "Hold Alt + Tab, aim at #1, release to switch.", "scope"},
         {1, M::middleMouse, "Hold middle click, aim at #2, release to switch.", "scope"},
-        {4, M::commandTabReplace, "Hold \u2318 + Tab, aim at #5, release to switch.", "scope"},
+        {4, M::commandTabReplace, "Hold Super + Tab, aim at #5, release to switch.", "scope"},
         {2, M::capsLock, "Hold Caps Lock, aim at #3, release to switch.", "scope"},
         {5, M::optionTab, "Click any window above to swap its app.", "cursorarrow.click"},
     };

@@ -302,8 +302,7 @@ TEST_F(StudioPaneTest, StageClicksSelectThenOpenThePicker) {
 
 TEST_F(StudioPaneTest, SummaryFooterAndButtonsFollowTheStore) {
     using namespace std::string_literals;
-    EXPECT_EQ(pane->summary()->text().toStdString(),
-              "3 windows \u00B7 Press \u2325 + Tab, pick #1"s);
+    EXPECT_EQ(pane->summary()->text().toStdString(), "3 windows \u00B7 Press Alt + Tab, pick #1"s);
     store.setTriggerMode(TriggerMode::middleMouse);
     store.setActiveStickyGroupID(shown().id);
     EXPECT_EQ(pane->summary()->text().toStdString(),
