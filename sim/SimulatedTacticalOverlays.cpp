@@ -32,6 +32,34 @@ protected:
     std::shared_ptr<SimulatedTacticalPanels::Views> views_;
 };
 
+struct SimFocusDimPanel final : SimPanel<FocusDimPanel, FocusSpotlightContent> {
+    using SimPanel::SimPanel;
+    void setContent(FocusSpotlightContent content) override { show(std::move(content)); }
+};
+
+struct SimGlassPinPanel final : SimPanel<GlassPinPanel, GlassPinCard> {
+    using SimPanel::SimPanel;
+    void setCard(GlassPinCard card) override { show(std::move(card)); }
+};
+
+template <typename Panel, typename View>
+std::unique_ptr<Panel> makeSimPanel(SimulatedFloatingPanels& floating,
+                                    std::shared_ptr<SimulatedTacticalPanels::Views> views,
+                                    const Rect& frame, const FloatingPanelConfig& config,
+                                    View first) {
+    auto window = floating.makePanel(frame, config);
+    const int id = floating.panels().back().id;
+    return std::make_unique<Panel>(std::move(window), id, std::move(views), std::move(first));
+}
+
+template <typename View>
+std::optional<View> viewOf(const SimulatedTacticalPanels::Views& views, int panelID) {
+    auto it = views.current.find(panelID);
+    if (it == views.current.end()) return std::nullopt;
+    if (auto* view = std::get_if<View>(&it->second)) return *view;
+    return std::nullopt;
+}
+
 } // namespace
 
 SimulatedTacticalPanels::SimulatedTacticalPanels() : views_(std::make_shared<Views>()) {}
@@ -40,39 +68,21 @@ SimulatedTacticalPanels::~SimulatedTacticalPanels() = default;
 std::unique_ptr<FocusDimPanel>
 SimulatedTacticalPanels::makeFocusDimPanel(const Rect& frame, const FloatingPanelConfig& config,
                                            FocusSpotlightContent content) {
-    struct Panel final : SimPanel<FocusDimPanel, FocusSpotlightContent> {
-        using SimPanel::SimPanel;
-        void setContent(FocusSpotlightContent content) override { show(std::move(content)); }
-    };
-    auto window = floating_.makePanel(frame, config);
-    const int id = floating_.panels().back().id;
-    return std::make_unique<Panel>(std::move(window), id, views_, std::move(content));
+    return makeSimPanel<SimFocusDimPanel>(floating_, views_, frame, config, std::move(content));
 }
 
 std::unique_ptr<GlassPinPanel>
 SimulatedTacticalPanels::makeGlassPinPanel(const Rect& frame, const FloatingPanelConfig& config,
                                            GlassPinCard card) {
-    struct Panel final : SimPanel<GlassPinPanel, GlassPinCard> {
-        using SimPanel::SimPanel;
-        void setCard(GlassPinCard card) override { show(std::move(card)); }
-    };
-    auto window = floating_.makePanel(frame, config);
-    const int id = floating_.panels().back().id;
-    return std::make_unique<Panel>(std::move(window), id, views_, std::move(card));
+    return makeSimPanel<SimGlassPinPanel>(floating_, views_, frame, config, std::move(card));
 }
 
 std::optional<FocusSpotlightContent> SimulatedTacticalPanels::focusDimContent(int panelID) const {
-    auto it = views_->current.find(panelID);
-    if (it == views_->current.end()) return std::nullopt;
-    if (auto* content = std::get_if<FocusSpotlightContent>(&it->second)) return *content;
-    return std::nullopt;
+    return viewOf<FocusSpotlightContent>(*views_, panelID);
 }
 
 std::optional<GlassPinCard> SimulatedTacticalPanels::card(int panelID) const {
-    auto it = views_->current.find(panelID);
-    if (it == views_->current.end()) return std::nullopt;
-    if (auto* card = std::get_if<GlassPinCard>(&it->second)) return *card;
-    return std::nullopt;
+    return viewOf<GlassPinCard>(*views_, panelID);
 }
 
 int SimulatedTacticalPanels::viewsGiven(int panelID) const {

@@ -29,7 +29,9 @@
 #include <QFileDialog>
 #include <QProcess>
 #include <QScreen>
+
 #include <QWindow>
+#include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
@@ -88,9 +90,23 @@ unsigned long activeWindow() {
     return hash == std::string::npos ? 0 : std::stoul(out.substr(hash + 2), nullptr, 16);
 }
 
-// What the screen shows at a point, composited.
-QColor screenAt(int x, int y) {
-    return QGuiApplication::primaryScreen()->grabWindow(0, x, y, 1, 1).toImage().pixelColor(0, 0);
+// What the screen shows in a rectangle (composited, when a compositor runs), read from the root
+// window as any other client would.
+QImage rootPixels(x11::X11Connection& x, QRect area) {
+    auto cookie =
+        xcb_get_image(x.xcb(), XCB_IMAGE_FORMAT_Z_PIXMAP, x.root(), int16_t(area.x()),
+                      int16_t(area.y()), uint16_t(area.width()), uint16_t(area.height()), ~0u);
+    std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
+        xcb_get_image_reply(x.xcb(), cookie, nullptr), &std::free);
+    if (!reply || xcb_get_image_data_length(reply.get()) < area.width() * area.height() * 4)
+        return {};
+    return QImage(xcb_get_image_data(reply.get()), area.width(), area.height(), area.width() * 4,
+                  QImage::Format_RGB32)
+        .copy();
+}
+
+QColor screenAt(x11::X11Connection& x, QPoint at) {
+    return rootPixels(x, QRect(at, QSize(1, 1))).pixelColor(0, 0);
 }
 
 QImage decode(const std::vector<std::uint8_t>& png) {
@@ -107,6 +123,11 @@ protected:
         if (display_->name().empty()) return;
         setenv("DISPLAY", display_->name().c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
+        // No session bus: Qt would keep what it allocated for one past the leak check.
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+        // Two monitors side by side on the one screen.
+        run("xrandr --setmonitor left 960/254x1080/286+0+0 screen 2>&1");
+        run("xrandr --setmonitor right 960/254x1080/286+960+0 none 2>&1");
         static int argc = 1;
         static char name[] = "tactical_x11_tests";
         static char* argv[] = {name, nullptr};
@@ -217,23 +238,33 @@ QApplication* TacticalOverlaysX11::app_ = nullptr;
 TEST_F(TacticalOverlaysX11, FocusDimCoversTheUsableAreaLetsClicksThroughAndFollowsTheWindow) {
     startCompositor();
     testing::DockWindow dock(x());
-    auto& term = start(testing::ClientApp::Kind::xterm, "60x15+100+650");
-    auto& logo = start(testing::ClientApp::Kind::xlogo, "300x200+900+300");
+    // Both on the right-hand monitor.
+    auto& term = start(testing::ClientApp::Kind::xterm, "60x15+1000+650");
+    auto& logo = start(testing::ClientApp::Kind::xlogo, "300x200+1400+200");
     ASSERT_NE(term.window(), 0u);
     ASSERT_NE(logo.window(), 0u);
     activate(logo.window());
     ASSERT_TRUE(waitFor([&] {
         auto all = services_->screens.screens();
-        return !all.empty() && all.front().visibleFrame.height == 1080 - testing::panelHeight;
+        return all.size() == 2 && all[1].visibleFrame.height == 1080 - testing::panelHeight;
     }));
     const Rect logoFrame = frameOf(logo.window());
     const Rect termFrame = frameOf(term.window());
-    // Inside the xterm's text area and inside the logo's window, clear of the openbox dock.
+    // Inside the xterm's text area and inside the logo's window (openbox may park its dock
+    // across the middle of the screen: these points keep clear of it).
     const QPoint inTerm(int(termFrame.x) + 60, int(termFrame.maxY()) - 40);
     const QPoint inLogo(int(logoFrame.midX()), int(logoFrame.maxY()) - 15);
+    const QPoint onLeft(400, 900);
     settle(300ms);
-    const QColor termBefore = screenAt(inTerm.x(), inTerm.y());
-    const QColor logoBefore = screenAt(inLogo.x(), inLogo.y());
+    const QColor termBefore = screenAt(x(), inTerm);
+    const QColor logoBefore = screenAt(x(), inLogo);
+    const QColor leftBefore = screenAt(x(), onLeft);
+    // The area of the right-hand monitor, less the dock's strut, relative to which holes are given.
+    const Rect rightArea(960, testing::panelHeight, 960, 1080 - testing::panelHeight);
+    auto holeOver = [&](x11::WindowId w, const Rect& area) {
+        const auto& holes = panels_.focusDimView->content().cutoutRects;
+        return holes.size() == 1 && holes[0] == frameOf(w).offsetBy(-area.x, -area.y);
+    };
 
     engine_->toggleFocusSpotlight();
     ASSERT_EQ(toasts_.size(), 1u);
@@ -242,42 +273,41 @@ TEST_F(TacticalOverlaysX11, FocusDimCoversTheUsableAreaLetsClicksThroughAndFollo
     ASSERT_TRUE(panel);
     ASSERT_TRUE(
         waitFor([&] { return panel->windowHandle() && panel->windowHandle()->isExposed(); }));
-    // Over the usable area: below the dock's strut, the whole width.
-    EXPECT_EQ(panel->geometry(), QRect(0, testing::panelHeight, 1920, 1080 - testing::panelHeight));
+    EXPECT_EQ(panel->geometry(),
+              QRect(960, testing::panelHeight, 960, 1080 - testing::panelHeight));
     const std::string props =
         run("xprop -id " + hexId(panel->winId()) + " _NET_WM_STATE _NET_WM_DESKTOP WM_HINTS");
     for (const char* state : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY",
                               "_NET_WM_STATE_SKIP_TASKBAR", "4294967295"})
         EXPECT_NE(props.find(state), std::string::npos) << state << ": " << props;
     EXPECT_NE(props.find("accepts input or input focus: False"), std::string::npos) << props;
+    EXPECT_TRUE(holeOver(logo.window(), rightArea));
 
-    // One hole, over the front window's frame, in the area's own coordinates.
-    ASSERT_EQ(panels_.focusDimView->content().cutoutRects.size(), 1u);
-    EXPECT_EQ(panels_.focusDimView->content().cutoutRects[0],
-              logoFrame.offsetBy(0, -double(testing::panelHeight)));
-    // Composited: the xterm behind is dimmed to about half, the logo in its hole is untouched.
+    // Composited: the xterm behind is dimmed to about half; the logo in its hole and the other
+    // monitor are untouched.
     ASSERT_TRUE(waitFor([&] {
-        return screenAt(inTerm.x(), inTerm.y()).lightness() < termBefore.lightness() * 0.7;
-    })) << screenAt(inTerm.x(), inTerm.y()).name().toStdString()
+        return screenAt(x(), inTerm).lightness() < termBefore.lightness() * 0.7;
+    })) << screenAt(x(), inTerm).name().toStdString()
         << " was " << termBefore.name().toStdString();
-    EXPECT_NEAR(screenAt(inLogo.x(), inLogo.y()).lightness(), logoBefore.lightness(), 6);
+    EXPECT_NEAR(screenAt(x(), inLogo).lightness(), logoBefore.lightness(), 6);
+    EXPECT_NEAR(screenAt(x(), onLeft).lightness(), leftBefore.lightness(), 6);
     EXPECT_EQ(activeWindow(), logo.window());
 
     // A click on the dimmed xterm reaches it: it comes to the front, and the hole follows it.
     run("xdotool mousemove " + std::to_string(inTerm.x()) + " " + std::to_string(inTerm.y()) +
         " click 1");
     ASSERT_TRUE(waitFor([&] { return activeWindow() == term.window(); }));
-    auto holeOver = [&](x11::WindowId w) {
-        const auto& holes = panels_.focusDimView->content().cutoutRects;
-        return holes.size() == 1 &&
-               holes[0] == frameOf(w).offsetBy(0, -double(testing::panelHeight));
-    };
-    ASSERT_TRUE(waitFor([&] { return holeOver(term.window()); }));
+    ASSERT_TRUE(waitFor([&] { return holeOver(term.window(), rightArea); }));
 
-    // The front window moves: the hole moves with it.
-    run("xdotool windowmove --sync " + std::to_string(term.window()) + " 700 150");
-    ASSERT_TRUE(waitFor([&] { return frameOf(term.window()).x != termFrame.x; }));
-    ASSERT_TRUE(waitFor([&] { return holeOver(term.window()); }));
+    // The front window moves within its monitor, then to the other one: the hole and then the
+    // overlay follow.
+    run("xdotool windowmove --sync " + std::to_string(term.window()) + " 1100 150");
+    ASSERT_TRUE(waitFor([&] { return frameOf(term.window()).y != termFrame.y; }));
+    ASSERT_TRUE(waitFor([&] { return holeOver(term.window(), rightArea); }));
+    run("xdotool windowmove --sync " + std::to_string(term.window()) + " 100 150");
+    const Rect leftArea(0, testing::panelHeight, 960, 1080 - testing::panelHeight);
+    ASSERT_TRUE(waitFor([&] { return holeOver(term.window(), leftArea); }));
+    EXPECT_EQ(panel->geometry(), QRect(0, testing::panelHeight, 960, 1080 - testing::panelHeight));
     EXPECT_TRUE(panel->isVisible());
 
     engine_->toggleFocusSpotlight();
@@ -304,10 +334,7 @@ TEST_F(TacticalOverlaysX11, AGlassPinCapturesTheDraggedRegionThenCopiesAndSaves)
     const Rect logoFrame = frameOf(logo.window());
     // The region, well inside the logo's window.
     const int left = int(logoFrame.x) + 60, top = int(logoFrame.y) + 50;
-    const QImage expected = QGuiApplication::primaryScreen()
-                                ->grabWindow(0, left, top, 120, 90)
-                                .toImage()
-                                .convertToFormat(QImage::Format_RGB32);
+    const QImage expected = rootPixels(x(), QRect(left, top, 120, 90));
 
     engine_->startGlassPin();
     ASSERT_TRUE(capture_.overlay);
