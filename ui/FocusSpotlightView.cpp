@@ -19,6 +19,12 @@ QRect holeBounds(const Rect& r) {
     return qrect(r).adjusted(-2, -2, 2, 2).toAlignedRect();
 }
 
+// Where a hole is clear whatever its corners and rim: inside them by a pixel.
+QRect holeInside(const Rect& r) {
+    const double inset = focusdim::cornerRadius + 2;
+    return qrect(r).adjusted(inset, inset, -inset, -inset).toAlignedRect();
+}
+
 } // namespace
 
 FocusSpotlightView::FocusSpotlightView(FocusSpotlightContent content, QWidget* parent)
@@ -28,20 +34,27 @@ FocusSpotlightView::FocusSpotlightView(FocusSpotlightContent content, QWidget* p
 }
 
 void FocusSpotlightView::setContent(FocusSpotlightContent content) {
-    const bool sameDim = content.dimOpacity == content_.dimOpacity &&
-                         content.cutoutRects.empty() == content_.cutoutRects.empty();
-    QRegion dirty;
-    if (sameDim) {
-        for (const auto& r : content_.cutoutRects)
-            dirty += holeBounds(r);
-        for (const auto& r : content.cutoutRects)
-            dirty += holeBounds(r);
-    }
+    const QRegion changed = changedRegion(content_, content, rect());
     content_ = std::move(content);
-    if (sameDim)
-        update(dirty);
-    else
-        update();
+    update(changed);
+}
+
+QRegion FocusSpotlightView::changedRegion(const FocusSpotlightContent& from,
+                                          const FocusSpotlightContent& to, const QRect& bounds) {
+    if (from.dimOpacity != to.dimOpacity || from.cutoutRects.empty() != to.cutoutRects.empty())
+        return bounds;
+    // Only where a hole's edge, corner or rim was or now is: the inside common to an old and a
+    // new hole stays clear, so a hole dragged a few points repaints a thin frame.
+    QRegion touched, oldInside, newInside;
+    for (const auto& r : from.cutoutRects) {
+        touched += holeBounds(r);
+        oldInside += holeInside(r);
+    }
+    for (const auto& r : to.cutoutRects) {
+        touched += holeBounds(r);
+        newInside += holeInside(r);
+    }
+    return touched.subtracted(oldInside.intersected(newInside)).intersected(bounds);
 }
 
 void FocusSpotlightView::render(QPainter& painter, QSizeF size,

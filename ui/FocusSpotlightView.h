@@ -20,6 +20,9 @@ public:
     // Repaints only where holes were or now are, unless the dim itself changes.
     void setContent(FocusSpotlightContent content);
 
+    // What a change of content repaints within bounds.
+    static QRegion changedRegion(const FocusSpotlightContent& from, const FocusSpotlightContent& to,
+                                 const QRect& bounds);
     // Draws over a transparent canvas of `size` points.
     static void render(QPainter& painter, QSizeF size, const FocusSpotlightContent& content);
 

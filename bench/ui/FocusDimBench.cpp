@@ -1,8 +1,8 @@
 // Focus Dim refreshes on every move of the front window while the user drags it, so one refresh
 // (the window engine's cut-outs, the store write, the panel's new view and the repaint it causes)
 // should stay within 2 ms. The engine runs on the simulated desktop with the real Qt overlay,
-// painted offscreen at 1920 x 1080; beside it the same drag with every repaint covering the whole
-// overlay, as a dim redrawn in full on each change would.
+// painted offscreen at 1920 x 1080 (or on an X server); beside it the same drag with every repaint
+// covering the whole overlay, as a dim redrawn in full on each change would.
 
 #include "app/TacticalActionsEngine.h"
 #include "app/VantoryStore.h"
@@ -20,6 +20,7 @@
 #include "ui/QtTacticalPanels.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
@@ -33,7 +34,8 @@ namespace {
 
 void ensureApp() {
     static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Offscreen unless told otherwise (QT_QPA_PLATFORM=xcb with DISPLAY: a real server).
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
         static int argc = 1;
         static char name[] = "bench";
         static char* argv[] = {name, nullptr};
@@ -97,7 +99,8 @@ struct Drag {
         desktop.window(window)->frame = Rect(200 + i % 400, 200 + i % 200, 900, 600);
         engine->refreshFocusSpotlight();
         if (wholeOverlay) panels.focusDimView->update();
-        panels.focusDimWindow->repaint();
+        // Paints what the refresh left to repaint, as the event loop would next.
+        QCoreApplication::sendPostedEvents(panels.focusDimWindow, QEvent::UpdateRequest);
     }
 };
 

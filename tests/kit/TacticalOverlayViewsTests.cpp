@@ -29,6 +29,13 @@ QImage grabWidget(QWidget& view, const QString& name) {
     return image;
 }
 
+int area(const QRegion& region) {
+    int sum = 0;
+    for (const QRect& r : region)
+        sum += r.width() * r.height();
+    return sum;
+}
+
 const FocusSpotlightContent twoHoles{{{100, 80, 200, 150}, {350, 200, 200, 120}}, 0.5};
 
 TEST(FocusSpotlightView, DimsAllButRoundedHolesWithARimBrighterAtTheTop) {
@@ -57,13 +64,53 @@ TEST(FocusSpotlightView, DimsAllButRoundedHolesWithARimBrighterAtTheTop) {
     EXPECT_TRUE(kittest::opaqueBounds(empty).isEmpty());
 }
 
-TEST(FocusSpotlightView, ANewContentRedrawsTheHolesWhereTheyMoved) {
+TEST(FocusSpotlightView, RepaintingOnlyWhatChangedLeavesTheSameImageAsAFullPaint) {
+    const FocusSpotlightContent steps[] = {
+        twoHoles,
+        {{{101, 81, 200, 150}, {350, 200, 200, 120}}, 0.5}, // dragged a point
+        {{{103, 78, 200, 150}, {350, 200, 200, 120}}, 0.5}, // and a few more
+        {{{300, 40, 200, 150}, {350, 200, 200, 120}}, 0.5}, // jumped onto the other hole
+        {{{300, 40, 200, 150}}, 0.5},                       // one hole gone
+        {{{20, 20, 80, 60}, {420, 300, 150, 90}}, 0.5},     // all new
+        {{{20, 20, 80, 60}, {420, 300, 150, 90}}, 0.3},     // another dim
+        {{}, 0.3},                                          // nothing to dim
+        twoHoles,
+    };
+    const QRect bounds(0, 0, 600, 400);
+    for (double ratio : {1.0, 2.0}) {
+        // What the window shows: each change paints only its region over what was there.
+        QImage shown = kitImage(bounds.size(), ratio);
+        {
+            QPainter p(&shown);
+            FocusSpotlightView::render(p, bounds.size(), steps[0]);
+        }
+        for (std::size_t i = 1; i < std::size(steps); ++i) {
+            const QRegion changed =
+                FocusSpotlightView::changedRegion(steps[i - 1], steps[i], bounds);
+            if (i <= 2) {
+                EXPECT_LT(area(changed), area(bounds) / 8) << "a small drag: a thin frame";
+            }
+            {
+                QPainter p(&shown);
+                p.setClipRegion(changed);
+                // The region is cleared first, as a translucent window's repaint does.
+                p.setCompositionMode(QPainter::CompositionMode_Clear);
+                p.fillRect(bounds, Qt::transparent);
+                p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                FocusSpotlightView::render(p, bounds.size(), steps[i]);
+            }
+            QImage fresh = kitImage(bounds.size(), ratio);
+            {
+                QPainter p(&fresh);
+                FocusSpotlightView::render(p, bounds.size(), steps[i]);
+            }
+            EXPECT_EQ(shown, fresh) << "step " << i << " at ratio " << ratio;
+        }
+    }
     FocusSpotlightView view(twoHoles);
     view.resize(600, 400);
-    view.setContent({{{300, 40, 200, 150}}, 0.5});
-    const QImage image = grabWidget(view, "focus-dim-moved");
-    EXPECT_TRUE(near(image.pixelColor(200, 155), QColor(0, 0, 0, 128)));
-    EXPECT_EQ(image.pixelColor(400, 115).alpha(), 0);
+    view.setContent(steps[3]);
+    grabWidget(view, "focus-dim-moved");
 }
 
 // Four coloured quadrants, 400 x 200 pixels.
