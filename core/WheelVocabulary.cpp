@@ -103,8 +103,9 @@ std::string_view hint(TriggerMode mode) {
     case TriggerMode::middleMouse:
         return "Hold middle click for Workspaces, flick, release. Use \u2303 + Tab for Tactical.";
     case TriggerMode::commandTabReplace:
-        return "Hold \u2318 + Tab for Workspaces instead of macOS switcher. Use \u2303 + Tab for "
-               "Tactical.";
+        // The switcher replaced here is the desktop's own window switcher.
+        return "Hold \u2318 + Tab for Workspaces instead of the window switcher. Use \u2303 + Tab "
+               "for Tactical.";
     }
     return {};
 }

@@ -60,8 +60,8 @@ TEST(WheelVocabularyTest, StyleAndTriggerTables) {
          "Hold middle click for Workspaces, flick, release. Use \xE2\x8C\x83 + Tab for "
          "Tactical."},
         {TriggerMode::commandTabReplace, "commandTabReplace", "Replace Cmd + Tab",
-         "Hold \xE2\x8C\x98 + Tab for Workspaces instead of macOS switcher. Use \xE2\x8C\x83 + "
-         "Tab for Tactical."},
+         "Hold \xE2\x8C\x98 + Tab for Workspaces instead of the window switcher. Use "
+         "\xE2\x8C\x83 + Tab for Tactical."},
     };
     ASSERT_EQ(allTriggerModes.size(), std::size(modes));
     for (std::size_t i = 0; i < std::size(modes); ++i) {
