@@ -12,13 +12,19 @@
 namespace vantory {
 namespace {
 
+// The test server refuses a connection now and then when many are made at once.
+std::unique_ptr<x11::X11Connection> openWithRetries() {
+    std::unique_ptr<x11::X11Connection> connection;
+    testing::waitUntil([&] { return (connection = testing::openTestDisplay()) != nullptr; });
+    return connection;
+}
+
 // A listener that ends its own subscription while it runs must finish running on a live
 // handler (ASan would report the destroyed one).
 TEST(X11ContextListeners, AListenerMayCancelItselfWhileItRuns) {
     if (testing::testDisplayName().empty()) GTEST_SKIP() << "no test display";
-    std::unique_ptr<x11::X11Connection> connection;
-    ASSERT_TRUE(
-        testing::waitUntil([&] { return (connection = testing::openTestDisplay()) != nullptr; }));
+    auto connection = openWithRetries();
+    ASSERT_TRUE(connection);
     ManualScheduler scheduler;
     X11Context context(std::move(connection), scheduler, DesktopEntryIndex{});
 
@@ -54,9 +60,8 @@ TEST(X11ContextListeners, AListenerMayCancelItselfWhileItRuns) {
 // still (the virtual time of a test).
 TEST(X11ContextListeners, ListingsSeeNewWindowsWithoutReadingEvents) {
     if (testing::testDisplayName().empty()) GTEST_SKIP() << "no test display";
-    std::unique_ptr<x11::X11Connection> connection;
-    ASSERT_TRUE(
-        testing::waitUntil([&] { return (connection = testing::openTestDisplay()) != nullptr; }));
+    auto connection = openWithRetries();
+    ASSERT_TRUE(connection);
     ManualScheduler scheduler;
     X11Context context(std::move(connection), scheduler, DesktopEntryIndex{});
     auto listed = [&](x11::WindowId w) {

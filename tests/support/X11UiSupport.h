@@ -61,6 +61,12 @@ struct QtOnPrivateDisplay {
     }
     ~QtOnPrivateDisplay() { app.reset(); }
 
+    // Two monitors side by side on the one screen, as RandR shows them.
+    void splitIntoTwoMonitors() {
+        run("xrandr --setmonitor left 960/254x1080/286+0+0 screen 2>&1");
+        run("xrandr --setmonitor right 960/254x1080/286+960+0 none 2>&1");
+    }
+
     PrivateDisplay display;
     std::unique_ptr<QApplication> app;
 };

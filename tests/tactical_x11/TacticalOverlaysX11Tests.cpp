@@ -16,6 +16,7 @@
 #include "sim/SimulatedProcessStartTimes.h"
 #include "tests/linux/PrivateDisplay.h"
 #include "tests/linux/X11TestSupport.h"
+#include "tests/support/X11UiSupport.h"
 #include "ui/FocusSpotlightView.h"
 #include "ui/GlassPinView.h"
 #include "ui/QtFloatingPanel.h"
@@ -54,24 +55,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string run(const std::string& command) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) return out;
-    std::array<char, 512> buf{};
-    while (std::fgets(buf.data(), buf.size(), pipe.get()))
-        out += buf.data();
-    return out;
-}
+using testing::run;
 
+// Longer than the shared default: captures and compositing under load take their time.
 template <typename Pred> bool waitFor(Pred done, std::chrono::milliseconds limit = 15s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (done()) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return done();
+    return testing::waitFor(done, limit) || done();
 }
 
 void settle(std::chrono::milliseconds time = 300ms) {
@@ -118,34 +106,17 @@ QImage decode(const std::vector<std::uint8_t>& png) {
 class TacticalOverlaysX11 : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (!std::getenv("VANTORY_TEST_DISPLAY")) return;
-        display_ = new testing::PrivateDisplay();
-        if (display_->name().empty()) return;
-        setenv("DISPLAY", display_->name().c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        // No session bus: Qt would keep what it allocated for one past the leak check.
-        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-        // Two monitors side by side on the one screen.
-        run("xrandr --setmonitor left 960/254x1080/286+0+0 screen 2>&1");
-        run("xrandr --setmonitor right 960/254x1080/286+960+0 none 2>&1");
-        static int argc = 1;
-        static char name[] = "tactical_x11_tests";
-        static char* argv[] = {name, nullptr};
-        app_ = new QApplication(argc, argv);
+        qt_ = testing::QtOnPrivateDisplay::start("tactical_x11_tests");
+        if (qt_) qt_->splitIntoTwoMonitors();
     }
-    static void TearDownTestSuite() {
-        delete app_;
-        app_ = nullptr;
-        delete display_;
-        display_ = nullptr;
-    }
+    static void TearDownTestSuite() { qt_.reset(); }
 
     void SetUp() override {
-        if (!app_) GTEST_SKIP() << "no test display (VANTORY_TEST_DISPLAY)";
+        if (!qt_) GTEST_SKIP() << "no test display (VANTORY_TEST_DISPLAY)";
         char pattern[] = "/tmp/vantory-tactical-x11-XXXXXX";
         root_ = mkdtemp(pattern);
         services_ = std::make_unique<LinuxDesktopServices>(
-            x11::X11Connection::open(display_->name()), scheduler_, root_ / "settings.json");
+            x11::X11Connection::open(qt_->display.name()), scheduler_, root_ / "settings.json");
         polling_ = services_->context.startPolling(Seconds{0.02});
         auto& s = *services_;
         store_ = std::make_unique<VantoryStore>(
@@ -185,7 +156,7 @@ protected:
     x11::X11Connection& x() { return services_->context.x(); }
     testing::ClientApp& start(testing::ClientApp::Kind kind, const std::string& geometry) {
         clients_.push_back(std::make_unique<testing::ClientApp>(services_->processes, x(), kind,
-                                                                geometry, display_->name()));
+                                                                geometry, qt_->display.name()));
         return *clients_.back();
     }
     void activate(x11::WindowId w) {
@@ -201,8 +172,7 @@ protected:
     // The frame of a client window with its decoration, in root coordinates.
     Rect frameOf(x11::WindowId w) { return x11::outerFrame(x(), w).value_or(Rect{}); }
 
-    static testing::PrivateDisplay* display_;
-    static QApplication* app_;
+    static std::unique_ptr<testing::QtOnPrivateDisplay> qt_;
 
     QtScheduler scheduler_;
     PosixProcesses processes_;
@@ -232,8 +202,7 @@ protected:
     std::vector<ActionToastPayload> toasts_;
 };
 
-testing::PrivateDisplay* TacticalOverlaysX11::display_ = nullptr;
-QApplication* TacticalOverlaysX11::app_ = nullptr;
+std::unique_ptr<testing::QtOnPrivateDisplay> TacticalOverlaysX11::qt_;
 
 TEST_F(TacticalOverlaysX11, FocusDimCoversTheUsableAreaLetsClicksThroughAndFollowsTheWindow) {
     startCompositor();

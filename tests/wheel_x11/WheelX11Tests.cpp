@@ -68,34 +68,17 @@ std::string activeWindow() {
 class WheelX11 : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (!std::getenv("VANTORY_TEST_DISPLAY")) return;
-        display_ = new testing::PrivateDisplay();
-        if (display_->name().empty()) return;
-        setenv("DISPLAY", display_->name().c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        // No session bus: Qt would keep what it allocated for one past the leak check.
-        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-        // Two monitors side by side on the one screen.
-        run("xrandr --setmonitor left 960/254x1080/286+0+0 screen 2>&1");
-        run("xrandr --setmonitor right 960/254x1080/286+960+0 none 2>&1");
-        static int argc = 1;
-        static char name[] = "wheel_x11_tests";
-        static char* argv[] = {name, nullptr};
-        app_ = new QApplication(argc, argv);
+        qt_ = testing::QtOnPrivateDisplay::start("wheel_x11_tests");
+        if (qt_) qt_->splitIntoTwoMonitors();
     }
-    static void TearDownTestSuite() {
-        delete app_;
-        app_ = nullptr;
-        delete display_;
-        display_ = nullptr;
-    }
+    static void TearDownTestSuite() { qt_.reset(); }
 
     void SetUp() override {
-        if (!app_) GTEST_SKIP() << "no test display (VANTORY_TEST_DISPLAY)";
+        if (!qt_) GTEST_SKIP() << "no test display (VANTORY_TEST_DISPLAY)";
         char pattern[] = "/tmp/vantory-wheel-x11-XXXXXX";
         root_ = mkdtemp(pattern);
         scheduler_ = std::make_unique<QtScheduler>();
-        auto conn = x11::X11Connection::open(display_->name());
+        auto conn = x11::X11Connection::open(qt_->display.name());
         ASSERT_TRUE(conn);
         services_ = std::make_unique<LinuxDesktopServices>(std::move(conn), *scheduler_,
                                                            root_ / "settings.json");
@@ -172,8 +155,7 @@ protected:
     }
     QtFloatingPanel* panel(WheelSurface kind) { return surfaces_->panel(kind); }
 
-    static testing::PrivateDisplay* display_;
-    static QApplication* app_;
+    static std::unique_ptr<testing::QtOnPrivateDisplay> qt_;
     fs::path root_;
     PosixProcesses processes_;
     std::vector<Pid> children_;
@@ -188,8 +170,7 @@ protected:
     std::unique_ptr<WheelPanelController> controller_;
     int executed_ = 0;
 };
-testing::PrivateDisplay* WheelX11::display_ = nullptr;
-QApplication* WheelX11::app_ = nullptr;
+std::unique_ptr<testing::QtOnPrivateDisplay> WheelX11::qt_;
 
 TEST_F(WheelX11, OpensAtThePointerHoversClosesAndNeverTakesTheFocus) {
     spawn("xcompmgr", {});
