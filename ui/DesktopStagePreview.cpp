@@ -205,15 +205,7 @@ void DesktopStagePreview::setHovered(std::optional<int> index) {
 }
 
 bool DesktopStagePreview::event(QEvent* e) {
-    if (e->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(e);
-        const QString tip = toolTipAt(help->pos());
-        if (tip.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), tip, this);
-        return true;
-    }
+    if (showPointToolTip(this, e, [this](QPointF at) { return toolTipAt(at); })) return true;
     return QWidget::event(e);
 }
 

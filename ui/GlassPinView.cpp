@@ -3,6 +3,7 @@
 #include "core/TacticalOverlayRules.h"
 #include "ui/CrystalGlassSurface.h"
 #include "ui/GlassStyle.h"
+#include "ui/KitViews.h"
 #include "ui/Symbols.h"
 
 #include <QEnterEvent>
@@ -206,18 +207,12 @@ void GlassPinView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 bool GlassPinView::event(QEvent* event) {
-    if (event->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        if (auto button = buttonAt(help->pos())) {
-            QToolTip::showText(
-                help->globalPos(),
-                QString::fromUtf8(buttons[static_cast<std::size_t>(*button)].tooltip), this);
-        } else {
-            QToolTip::hideText();
-            event->ignore();
-        }
-        return true;
-    }
+    const auto tipAt = [this](QPointF at) {
+        const auto button = buttonAt(at);
+        return button ? QString::fromUtf8(buttons[static_cast<std::size_t>(*button)].tooltip)
+                      : QString();
+    };
+    if (showPointToolTip(this, event, tipAt)) return true;
     return QWidget::event(event);
 }
 

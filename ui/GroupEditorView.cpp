@@ -274,15 +274,7 @@ void SidebarRowView::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 bool SidebarRowView::event(QEvent* e) {
-    if (e->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(e);
-        const QString tip = toolTipAt(help->pos());
-        if (tip.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), tip, this);
-        return true;
-    }
+    if (showPointToolTip(this, e, [this](QPointF at) { return toolTipAt(at); })) return true;
     return QWidget::event(e);
 }
 

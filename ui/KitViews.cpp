@@ -4,8 +4,10 @@
 #include "core/SlotDescriptions.h"
 
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -198,6 +200,19 @@ void paintStudioPanelBackground(QPainter& p, const QRectF& rect, double cornerRa
 void paintStudioRowDivider(QPainter& p, const QRectF& row, double leading) {
     p.fillRect(QRectF(row.left() + leading, row.top(), std::max(row.width() - leading, 0.0), 1),
                qcolor(white(0.055)));
+}
+
+bool showPointToolTip(QWidget* view, QEvent* event, const std::function<QString(QPointF)>& tipAt) {
+    if (event->type() != QEvent::ToolTip) return false;
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString tip = tipAt(help->pos());
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), tip, view);
+    }
+    return true;
 }
 
 } // namespace vantory

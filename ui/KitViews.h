@@ -12,6 +12,9 @@
 #include <QSizeF>
 #include <QString>
 
+class QEvent;
+class QWidget;
+
 #include <functional>
 #include <optional>
 #include <vector>
@@ -79,5 +82,9 @@ void paintStudioPanelBackground(QPainter& painter, const QRectF& rect, double co
                                 std::optional<Rgba> tint);
 // One point high, starting `leading` points in.
 void paintStudioRowDivider(QPainter& painter, const QRectF& row, double leading);
+
+// For a view whose help texts depend on the point: shows the text tipAt gives for a tool-tip
+// event (hides the tip where it gives none) and says whether the event was one.
+bool showPointToolTip(QWidget* view, QEvent* event, const std::function<QString(QPointF)>& tipAt);
 
 } // namespace vantory
