@@ -52,7 +52,7 @@ fs::path folderFromEnvironment(const char* variable, const char* fallbackBelowHo
 }
 
 void fail(const char* message) {
-    std::fprintf(stderr, "pivora: %s\n", message);
+    std::fprintf(stderr, "Pivora: %s\n", message);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "sim/SimulatedSurfaces.h"
 #include "sim/SimulatedTrayIcon.h"
 #include "sim/SimulatedTriggerInput.h"
+#include "tests/app/ApplyTestSupport.h"
 #include "tests/app/MenuBarPanelTestSupport.h"
 
 #include <gmock/gmock.h>
@@ -44,19 +45,9 @@ private:
 };
 
 WorkspaceGroup terminalGroup(std::string name, bool sticky = false) {
-    LayoutSlot slot{Uuid::random(),
-                    DesktopFixture::terminalBundleID,
-                    "Terminal",
-                    std::nullopt,
-                    {0, 0, 1, 1},
-                    360,
-                    260,
-                    std::nullopt,
-                    std::nullopt,
-                    std::nullopt,
-                    std::nullopt,
-                    std::nullopt};
-    return {Uuid::random(), std::move(name), "", "terminal", "#38BDF8", {slot}, sticky, 8, 8};
+    auto group = columnsOf(std::move(name), {{DesktopFixture::terminalBundleID, "Terminal"}});
+    group.isSticky = sticky;
+    return group;
 }
 
 // One process's delegate with everything it is handed; several may share one display.

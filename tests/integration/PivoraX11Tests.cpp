@@ -27,14 +27,6 @@ namespace fs = std::filesystem;
 using testing::ClientApp;
 using testing::waitUntil;
 
-// An openbox that binds no keys, so that the trigger's combinations are free.
-constexpr const char* openboxWithoutKeys = R"(<?xml version="1.0" encoding="UTF-8"?>
-<openbox_config xmlns="http://openbox.org/3.4/rc">
-  <focus><focusNew>yes</focusNew></focus>
-  <keyboard></keyboard>
-</openbox_config>
-)";
-
 // One window of the program, as the X server has it.
 struct ShownWindow {
     x11::WindowId id = 0;
@@ -53,7 +45,7 @@ protected:
         for (const char* d : {"home", "config", "data/Vantory"})
             fs::create_directories(root_ / d);
         const fs::path config = root_ / "rc.xml";
-        std::ofstream(config) << openboxWithoutKeys;
+        std::ofstream(config) << testing::openboxWithoutKeys;
         display_ = std::make_unique<testing::PrivateDisplay>(true, std::vector<std::string>{},
                                                              config.string());
         ASSERT_FALSE(display_->name().empty()) << "Xvfb with openbox did not start";
