@@ -25,15 +25,15 @@ std::string statusText(const std::vector<WorkspaceGroup>& groups,
 std::string_view workspacesPillGlyph(TriggerMode mode) {
     switch (mode) {
     case TriggerMode::optionTab:
-        return "⌥⇥";
+        return "Alt ⇥";
     case TriggerMode::capsLock:
         return "⇪";
     case TriggerMode::middleMouse:
         return "Mid";
     case TriggerMode::commandTabReplace:
-        return "⌘⇥";
+        return "Super ⇥";
     }
-    return "⌥⇥";
+    return "Alt ⇥";
 }
 
 std::array<WheelLaunchPillState, 2> pills(TriggerMode mode) {
@@ -42,7 +42,7 @@ std::array<WheelLaunchPillState, 2> pills(TriggerMode mode) {
                                     action};
     };
     return {pill(workspacesPillGlyph(mode), "Workspaces", PanelRequest::showWorkspacesWheel),
-            pill("⌃⇥", "Tactical", PanelRequest::showTacticalWheel)};
+            pill("Ctrl ⇥", "Tactical", PanelRequest::showTacticalWheel)};
 }
 
 std::optional<AccessibilityNoticeState> accessibilityNotice(bool accessibilityGranted,

@@ -18,9 +18,10 @@ constexpr std::array<std::string_view, 4> fallbackAgentApps{
 } // namespace
 
 TacticalActionsEngine::TacticalActionsEngine(VantoryStore& store, WindowEngine& windowEngine,
-                                             TacticalActionsServices services, AgentScan scan,
+                                             TacticalActionsServices services,
+                                             TacticalOverlayServices overlays, AgentScan scan,
                                              ApplyWorkspace applyWorkspace)
-    : store(store), windowEngine(windowEngine), services_(std::move(services)),
+    : store(store), windowEngine(windowEngine), services_(std::move(services)), overlays_(overlays),
       applyWorkspace_(std::move(applyWorkspace)), scan_(std::move(scan)) {
     if (!applyWorkspace_)
         applyWorkspace_ = [this](const WorkspaceGroup& group) {
@@ -51,7 +52,7 @@ void TacticalActionsEngine::start() {
 
 void TacticalActionsEngine::stop() {
     agentTimer_.cancel();
-    // Focus Dim's panel is put away here too, once Focus Dim lives in this engine.
+    dropFocusPanel();
 }
 
 void TacticalActionsEngine::scheduleAgentScan() {

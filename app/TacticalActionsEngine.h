@@ -14,18 +14,25 @@
 #include "port/Applications.h"
 #include "port/Archiver.h"
 #include "port/AudioInput.h"
+#include "port/Compositing.h"
 #include "port/FileReveal.h"
 #include "port/FileTree.h"
 #include "port/Haptics.h"
 #include "port/ImageCodec.h"
 #include "port/OpenPanel.h"
+#include "port/Pasteboard.h"
 #include "port/ProcessStartTimes.h"
+#include "port/RegionCapture.h"
+#include "port/SavePanel.h"
 #include "port/Scheduler.h"
+#include "port/Screens.h"
+#include "port/TacticalPanels.h"
 #include "port/Workspace.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -54,6 +61,19 @@ struct TacticalActionsServices {
     std::filesystem::path home;
 };
 
+// What Focus Dim and Glass Pin show themselves with and reach the desktop through.
+struct TacticalOverlayServices {
+    // The primary screen (Focus Dim) and the pointer (where a new pin appears).
+    Screens& screens;
+    // The Focus Dim overlay and the pin cards.
+    TacticalPanels& panels;
+    // Without it Focus Dim stays hidden rather than black out the display.
+    Compositing& compositing;
+    RegionCapture& regionCapture;
+    Pasteboard& pasteboard;
+    SavePanel& savePanel;
+};
+
 // Runs off the main thread, possibly several at once.
 using AgentScan =
     std::function<std::vector<AgentSessionInfo>(const std::filesystem::path& home, WallTime now)>;
@@ -70,15 +90,16 @@ public:
     // Empty functions take the defaults: the agent scan through the folder watch, and
     // WindowEngine::applyGroup.
     TacticalActionsEngine(VantoryStore& store, WindowEngine& windowEngine,
-                          TacticalActionsServices services, AgentScan scan = {},
-                          ApplyWorkspace applyWorkspace = {});
+                          TacticalActionsServices services, TacticalOverlayServices overlays,
+                          AgentScan scan = {}, ApplyWorkspace applyWorkspace = {});
     ~TacticalActionsEngine();
     TacticalActionsEngine(const TacticalActionsEngine&) = delete;
     TacticalActionsEngine& operator=(const TacticalActionsEngine&) = delete;
 
     // Scans at once, then every agentScanInterval until stop.
     void start();
-    // Stops the scans; a scan already running still publishes. Meeting Shield stays as it is.
+    // Stops the scans and puts the Focus Dim overlay away; a scan already running still
+    // publishes. Meeting Shield, the Focus Dim switch and the pins stay as they are.
     void stop();
 
     void toggleMeetingShield();
@@ -86,9 +107,18 @@ public:
     void quickDrop(std::vector<std::filesystem::path> urls);
     void jumpToAgent();
 
-    // Focus Dim (toggleFocusSpotlight, refreshFocusSpotlight, disableFocusSpotlight) and Glass Pin
-    // (startGlassPin) are operations of this engine too; they keep their state beside the
-    // fields below.
+    // Focus Dim: a click-through dim over the usable area of the front window's display, with
+    // holes over the windows the user works in.
+    void toggleFocusSpotlight();
+    // Follows the front window; call it whenever the window engine's cut-outs may have changed.
+    void refreshFocusSpotlight();
+    // Switches Focus Dim off without a tick or a toast.
+    void disableFocusSpotlight();
+
+    // Glass Pin: the user draws a region of the screen, which then floats as a card.
+    void startGlassPin();
+    void setPinOpacity(const Uuid& id, double opacity);
+    void closePin(const Uuid& id);
 
     std::function<void(const ActionToastPayload&)> onToast = [](const ActionToastPayload&) {};
 
@@ -96,6 +126,8 @@ public:
     WindowEngine& windowEngine;
     const MeetingShieldState& meetingShield() const { return meetingShield_; }
     bool isScanning() const { return agentTimer_.isActive(); }
+    bool hasFocusPanel() const { return focusPanel_ != nullptr; }
+    std::size_t pinPanelCount() const { return pinPanels_.size(); }
 
 private:
     // Agent sessions
@@ -113,6 +145,18 @@ private:
     void packImage(std::filesystem::path source);
     void packArchive(std::vector<std::filesystem::path> items);
 
+    // Focus Dim
+    void orderFocusPanelOut();
+    void dropFocusPanel();
+
+    // Glass Pin
+    void createPin(CapturedImage image, std::string_view title);
+    enum class PinView { created, refreshed };
+    GlassPinCard pinCard(const GlassPinItem& pin, PinView view);
+    void refreshPinView(const Uuid& id);
+    void copyPin(const GlassPinItem& pin, std::string_view subtitle);
+    void savePinAsPNG(std::shared_ptr<const std::vector<std::uint8_t>> png);
+
     void hapticTick();
     void toast(std::string title, std::string subtitle, std::string_view symbol,
                std::string_view accent);
@@ -120,6 +164,7 @@ private:
     template <typename Work, typename Done> void inBackground(Work work, Done done);
 
     TacticalActionsServices services_;
+    TacticalOverlayServices overlays_;
     ApplyWorkspace applyWorkspace_;
     AgentScan scan_;
     MeetingShieldState meetingShield_;
@@ -128,6 +173,8 @@ private:
     TimerHandle agentTimer_;
     std::uint64_t scansStarted_ = 0;
     std::uint64_t newestPublishedScan_ = 0;
+    std::unique_ptr<FocusDimPanel> focusPanel_;
+    std::map<Uuid, std::unique_ptr<GlassPinPanel>> pinPanels_;
     // Hand-offs hold it weakly: expired once the engine is gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -64,29 +64,28 @@ WheelRing otherRing(WheelRing shown) {
 }
 
 namespace {
-// The trigger mode's gesture, with or without the space between modifier and Tab.
-std::string modeShortcut(TriggerMode mode, bool spaced) {
-    const char* gap = spaced ? " " : "";
+// The trigger mode's gesture, its modifier named as this desktop's keyboards name it.
+std::string modeShortcut(TriggerMode mode) {
     switch (mode) {
     case TriggerMode::optionTab:
-        return std::string("\u2325") + gap + "\u21E5";
+        return "Alt \u21E5";
     case TriggerMode::capsLock:
         return "\u21EA";
     case TriggerMode::middleMouse:
         return "Mid";
     case TriggerMode::commandTabReplace:
-        return std::string("\u2318") + gap + "\u21E5";
+        return "Super \u21E5";
     }
     return {};
 }
 } // namespace
 
 std::string hubShortcutText(WheelRing shown, TriggerMode mode) {
-    return shown == WheelRing::tactical ? "\u2303 \u21E5" : modeShortcut(mode, true);
+    return shown == WheelRing::tactical ? "Ctrl \u21E5" : modeShortcut(mode);
 }
 
 std::string cueShortcutText(WheelRing shown, TriggerMode mode) {
-    return shown == WheelRing::workspaces ? "\u2303\u21E5" : modeShortcut(mode, false);
+    return shown == WheelRing::workspaces ? "Ctrl \u21E5" : modeShortcut(mode);
 }
 
 // ---- Sectors

@@ -33,8 +33,8 @@ std::string_view title(WheelRing ring) {
 }
 
 std::string_view shortcutGlyph(WheelRing ring) {
-    // OPTION KEY or UP ARROWHEAD, a space, RIGHTWARDS ARROW TO BAR.
-    return ring == WheelRing::workspaces ? "\u2325 \u21E5" : "\u2303 \u21E5";
+    // The modifier as this desktop's keyboards name it, a space, RIGHTWARDS ARROW TO BAR.
+    return ring == WheelRing::workspaces ? "Alt \u21E5" : "Ctrl \u21E5";
 }
 
 std::string_view sectionTitle(WheelRing ring) {
@@ -82,13 +82,13 @@ std::optional<TriggerMode> triggerModeFromRaw(std::string_view raw) {
 std::string_view title(TriggerMode mode) {
     switch (mode) {
     case TriggerMode::optionTab:
-        return "Option + Tab";
+        return "Alt + Tab";
     case TriggerMode::capsLock:
         return "Hold Caps Lock";
     case TriggerMode::middleMouse:
         return "Middle Mouse Click";
     case TriggerMode::commandTabReplace:
-        return "Replace Cmd + Tab";
+        return "Replace Super + Tab";
     }
     return {};
 }
@@ -96,14 +96,14 @@ std::string_view title(TriggerMode mode) {
 std::string_view hint(TriggerMode mode) {
     switch (mode) {
     case TriggerMode::optionTab:
-        return "Hold \u2325 + Tab for Workspaces, flick, release \u2325. Hold \u2303 + Tab for "
-               "Tactical.";
+        return "Hold Alt + Tab for Workspaces, flick, release Alt. Hold Ctrl + Tab for Tactical.";
     case TriggerMode::capsLock:
-        return "Hold Caps Lock for Workspaces, flick, release. Use \u2303 + Tab for Tactical.";
+        return "Hold Caps Lock for Workspaces, flick, release. Use Ctrl + Tab for Tactical.";
     case TriggerMode::middleMouse:
-        return "Hold middle click for Workspaces, flick, release. Use \u2303 + Tab for Tactical.";
+        return "Hold middle click for Workspaces, flick, release. Use Ctrl + Tab for Tactical.";
     case TriggerMode::commandTabReplace:
-        return "Hold \u2318 + Tab for Workspaces instead of macOS switcher. Use \u2303 + Tab for "
+        // The switcher replaced here is the desktop's own window switcher.
+        return "Hold Super + Tab for Workspaces instead of the window switcher. Use Ctrl + Tab for "
                "Tactical.";
     }
     return {};

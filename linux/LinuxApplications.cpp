@@ -22,17 +22,13 @@ std::vector<RunningApplication> LinuxApplications::runningApplications() {
     std::vector<Pid> order;
     std::set<Pid> seen;
     auto& x = ctx_.x();
-    for (x11::WindowId w : x11::clientList(x)) {
-        auto pid = x11::windowPid(x, w);
+    const auto windows = x11::clientList(x);
+    for (const auto& pid : x11::windowPids(x, windows))
         if (pid && *pid != ctx_.ownPid() && seen.insert(*pid).second) order.push_back(*pid);
-    }
     for (Pid pid : ctx_.launchedAlive())
         if (seen.insert(pid).second) order.push_back(pid);
-    std::vector<RunningApplication> out;
-    for (Pid pid : order)
-        if (auto app = ctx_.describe(pid)) out.push_back(std::move(*app));
-    if (auto own = ctx_.describe(ctx_.ownPid())) out.push_back(std::move(*own));
-    return out;
+    order.push_back(ctx_.ownPid());
+    return ctx_.describeEach(order);
 }
 
 std::optional<RunningApplication> LinuxApplications::frontmostApplication() {

@@ -94,7 +94,7 @@ std::optional<AXValue> X11Accessibility::windowAttribute(const ClientWindow& c,
     }
     if (attribute == ax::title) return x11::windowTitle(x, c.id).value_or("");
     if (attribute == ax::position || attribute == ax::size) {
-        auto frame = x11::outerFrame(x, c.id);
+        auto frame = outerFrame(c.id);
         if (!frame) return std::nullopt;
         const Rect tl = ctx_.toTopLeft(*frame);
         if (attribute == ax::position) return tl.origin();
@@ -106,8 +106,21 @@ std::optional<AXValue> X11Accessibility::windowAttribute(const ClientWindow& c,
     return std::nullopt;
 }
 
+std::optional<Rect> X11Accessibility::outerFrame(x11::WindowId window) {
+    const auto scheduled = ctx_.scheduler().monotonicNow();
+    const auto real = std::chrono::steady_clock::now();
+    if (lastFrame_ && lastFrame_->window == window &&
+        scheduled - lastFrame_->scheduled <= lastFrameLife &&
+        real - lastFrame_->real <= lastFrameLife)
+        return lastFrame_->frame;
+    auto frame = x11::outerFrame(ctx_.x(), window);
+    lastFrame_ = LastFrame{window, frame, scheduled, real};
+    return frame;
+}
+
 bool X11Accessibility::setAttribute(const AXElement& element, std::string_view attribute,
                                     const AXValue& value) {
+    lastFrame_.reset();
     if (auto pid = pidOf(element)) {
         // Nothing on X11 slows down frame changes the way this switch does elsewhere.
         return attribute == ax::enhancedUserInterface && std::holds_alternative<bool>(value) &&
@@ -149,6 +162,7 @@ bool X11Accessibility::setAttribute(const AXElement& element, std::string_view a
 }
 
 bool X11Accessibility::performAction(const AXElement& element, std::string_view action) {
+    lastFrame_.reset();
     auto w = windowOf(element);
     if (!w || action != ax::raiseAction) return false;
     auto c = ctx_.client(*w);

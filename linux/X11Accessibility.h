@@ -33,8 +33,20 @@ private:
     std::optional<AXValue> windowAttribute(const ClientWindow& window, std::string_view attribute);
     std::vector<AXElement> windowsOf(Pid pid);
 
+    std::optional<Rect> outerFrame(x11::WindowId window);
+
     X11Context& ctx_;
     X11FrameRequests frames_;
+    // The frame read last: a window's position and size are asked for one after the other, and
+    // share one read when nothing was written in between and no time passed to speak of.
+    struct LastFrame {
+        x11::WindowId window = 0;
+        std::optional<Rect> frame;
+        MonotonicTime scheduled;
+        std::chrono::steady_clock::time_point real;
+    };
+    static constexpr Seconds lastFrameLife{0.002};
+    std::optional<LastFrame> lastFrame_;
 };
 
 } // namespace vantory

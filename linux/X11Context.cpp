@@ -78,9 +78,15 @@ Point X11Context::toRoot(Point pt) {
 }
 
 std::vector<x11::WindowId> X11Context::stackFrontToBack() {
+    const auto scheduled = scheduler_.monotonicNow();
+    const auto real = std::chrono::steady_clock::now();
+    if (stack_ && scheduled - stack_->scheduled <= stackSnapshotLife &&
+        real - stack_->real <= stackSnapshotLife)
+        return stack_->frontToBack;
     auto ids = x11::stackingBottomToTop(*x_);
     if (ids.empty()) ids = x11::clientList(*x_);
     std::reverse(ids.begin(), ids.end());
+    stack_ = StackSnapshot{ids, scheduled, real};
     return ids;
 }
 
@@ -187,6 +193,33 @@ AppIdentity X11Context::identifyFrom(Pid pid, const WindowIdentity& traits, bool
 }
 
 std::optional<RunningApplication> X11Context::describe(Pid pid) {
+    auto apps = describeEach({pid});
+    if (apps.empty()) return std::nullopt;
+    return std::move(apps.front());
+}
+
+std::vector<RunningApplication> X11Context::describeEach(const std::vector<Pid>& pids) {
+    const auto all = clientsFrontToBack();
+    // Whether an application is hidden needs the state of each of its ordinary windows: asked
+    // for all of them together.
+    std::vector<x11::WindowId> asked;
+    for (const auto& c : all)
+        if ((c.kind == x11::WindowKind::normal || c.kind == x11::WindowKind::dialog) &&
+            std::find(pids.begin(), pids.end(), c.pid) != pids.end())
+            asked.push_back(c.id);
+    const auto states = x11::areMinimized(*x_, asked);
+    std::map<x11::WindowId, bool> minimized;
+    for (std::size_t i = 0; i < asked.size(); ++i)
+        minimized[asked[i]] = states[i];
+    std::vector<RunningApplication> out;
+    for (Pid pid : pids)
+        if (auto app = describeFrom(pid, all, minimized)) out.push_back(std::move(*app));
+    return out;
+}
+
+std::optional<RunningApplication>
+X11Context::describeFrom(Pid pid, const std::vector<ClientWindow>& all,
+                         const std::map<x11::WindowId, bool>& minimized) {
     if (!processAlive(pid)) return std::nullopt;
     RunningApplication app;
     app.pid = pid;
@@ -197,7 +230,9 @@ std::optional<RunningApplication> X11Context::describe(Pid pid) {
         app.bundleID = ownDesktopId;
         return app;
     }
-    auto clients = clientsOf(pid);
+    std::vector<ClientWindow> clients;
+    for (const auto& c : all)
+        if (c.pid == pid) clients.push_back(c);
     const bool launched = launched_.count(pid) > 0;
     if (clients.empty() && !launched) return std::nullopt;
     const AppIdentity id = identify(pid);
@@ -209,7 +244,8 @@ std::optional<RunningApplication> X11Context::describe(Pid pid) {
     for (const auto& c : clients) {
         if (c.kind == x11::WindowKind::normal || c.kind == x11::WindowKind::dialog) {
             hasNormal = true;
-            anyShown = anyShown || !x11::isMinimized(*x_, c.id);
+            auto it = minimized.find(c.id);
+            anyShown = anyShown || (it != minimized.end() ? !it->second : true);
         }
     }
     app.activationPolicy =
@@ -252,6 +288,10 @@ void X11Context::pump() {
     if (x_->isBroken()) return;
     x_->dispatchEvents([this](const xcb_generic_event_t& event) {
         const uint8_t kind = event.response_type & 0x7f;
+        if (kind == XCB_PROPERTY_NOTIFY) {
+            const auto& changed = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+            if (changed.window == x_->root()) stack_.reset();
+        }
         // Sent events are no input of the user's (bit 0x80 marks them).
         const bool sent = (event.response_type & 0x80) != 0;
         if (!sent && (kind == XCB_KEY_PRESS || kind == XCB_BUTTON_PRESS))

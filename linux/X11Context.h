@@ -14,6 +14,7 @@
 #include "port/Scheduler.h"
 #include "port/Subscription.h"
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -74,6 +75,9 @@ public:
     // The same from the traits of one of its windows already read (the front-most).
     AppIdentity identify(Pid pid, const WindowIdentity& window);
     std::optional<RunningApplication> describe(Pid pid);
+    // The same for many processes over one listing of the windows, in the order given; those
+    // not running are left out.
+    std::vector<RunningApplication> describeEach(const std::vector<Pid>& pids);
 
     // Processes started by a launch, so that they count as running before any window shows.
     void noteLaunched(Pid pid, const std::string& bundleID);
@@ -104,6 +108,8 @@ private:
     // window not seen before in one more round trip for all of them together.
     std::vector<ClientWindow> clients(const std::vector<x11::WindowId>& frontToBack);
     std::vector<x11::WindowId> stackFrontToBack();
+    std::optional<RunningApplication> describeFrom(Pid pid, const std::vector<ClientWindow>& all,
+                                                   const std::map<x11::WindowId, bool>& minimized);
     AppIdentity identifyFrom(Pid pid, const WindowIdentity& window, bool hasWindows);
 
     std::unique_ptr<x11::X11Connection> x_;
@@ -111,6 +117,17 @@ private:
     DesktopEntryIndex entries_;
     Pid ownPid_;
     std::optional<Rect> primary_;
+    // The stacking list as last read. A run of reads in one turn (a window's attributes, each
+    // application's windows) shares it; it is read again once an event arrived, or once either
+    // clock moved on by more than stackSnapshotLife, so a caller that reads no events still
+    // sees changes made by others soon.
+    struct StackSnapshot {
+        std::vector<x11::WindowId> frontToBack;
+        MonotonicTime scheduled;
+        std::chrono::steady_clock::time_point real;
+    };
+    static constexpr Seconds stackSnapshotLife{0.02};
+    std::optional<StackSnapshot> stack_;
     uint8_t randrEventBase_ = 0;
     std::map<Pid, AppIdentity> identities_;
     // Owner and kind of the listed windows (neither changes while a window is listed); windows

@@ -37,9 +37,14 @@ bool hasStaticGravity(X11Connection& x, WindowId w) {
 // corner of the decorated frame and w,h the client size.
 SentGeometry requestOuterFrame(X11Connection& x, WindowId w, const Rect& outerFrame, bool move,
                                bool resize) {
+    return requestOuterFrame(x, w, outerFrame, move, resize, frameExtents(x, w),
+                             gtkFrameExtents(x, w));
+}
+
+SentGeometry requestOuterFrame(X11Connection& x, WindowId w, const Rect& outerFrame, bool move,
+                               bool resize, const Extents& frame, const Extents& shadow) {
     const Rect outer = outerFrame.standardized();
-    const Extents frame = frameExtents(x, w);
-    const Rect client = clientFromOuter(outer, frame, gtkFrameExtents(x, w));
+    const Rect client = clientFromOuter(outer, frame, shadow);
     const int32_t fx = toPixel(client.x - frame.left);
     const int32_t fy = toPixel(client.y - frame.top);
     const uint32_t cw = toLength(client.width);
@@ -79,8 +84,12 @@ SentGeometry requestOuterFrame(X11Connection& x, WindowId w, const Rect& outerFr
 }
 
 bool isMaximized(X11Connection& x, WindowId w) {
+    return isMaximized(x, netStates(x, w));
+}
+
+bool isMaximized(X11Connection& x, const std::vector<uint32_t>& states) {
     auto* e = x.ewmh();
-    for (xcb_atom_t s : netStates(x, w))
+    for (xcb_atom_t s : states)
         if (s == e->_NET_WM_STATE_MAXIMIZED_VERT || s == e->_NET_WM_STATE_MAXIMIZED_HORZ)
             return true;
     return false;

@@ -22,8 +22,12 @@ struct SentGeometry {
 // configure request serves window managers without it.
 SentGeometry requestOuterFrame(X11Connection& x, WindowId w, const Rect& outer, bool move = true,
                                bool resize = true);
+// The same with the decorations already read.
+SentGeometry requestOuterFrame(X11Connection& x, WindowId w, const Rect& outer, bool move,
+                               bool resize, const Extents& frame, const Extents& shadow);
 
 bool isMaximized(X11Connection& x, WindowId w);
+bool isMaximized(X11Connection& x, const std::vector<uint32_t>& states);
 void requestLeaveMaximized(X11Connection& x, WindowId w);
 
 // ICCCM iconify (what XIconifyWindow sends); _NET_WM_STATE_HIDDEN is not ours to set.

@@ -30,16 +30,18 @@ struct Follow {
 
 // The target asked, completed from the window's current frame; none when the window is gone.
 std::optional<x11::SentGeometry> send(x11::X11Connection& x, x11::WindowId w,
-                                      std::optional<Point> position, std::optional<Size> size) {
+                                      const x11::FrameFacts& facts, std::optional<Point> position,
+                                      std::optional<Size> size) {
     Rect target;
     if (position && size) {
         target = Rect(*position, *size);
     } else {
-        auto current = x11::outerFrame(x, w);
+        auto current = facts.outer();
         if (!current) return std::nullopt;
         target = Rect(position.value_or(current->origin()), size.value_or(current->size()));
     }
-    return x11::requestOuterFrame(x, w, target, position.has_value(), size.has_value());
+    return x11::requestOuterFrame(x, w, target, position.has_value(), size.has_value(), facts.frame,
+                                  facts.shadow);
 }
 
 } // namespace
@@ -132,11 +134,12 @@ Task<void> follow(StateRef weak, x11::WindowId w, std::shared_ptr<Follow> f,
         auto state = weak.lock();
         if (!state) co_return;
         auto& x = state->ctx.x();
-        const auto before = x11::clientRect(x, w);
+        const auto facts = x11::frameFacts(x, w);
+        const auto before = facts.client;
         const std::uint64_t generation = f->generation;
         const bool move = f->position.has_value();
         const bool resize = f->size.has_value();
-        const auto sent = send(x, w, f->position, f->size);
+        const auto sent = send(x, w, facts, f->position, f->size);
         state.reset();
         if (!sent || attempt == maxAttempts) break;
         const Rect asked = sent->client;
@@ -196,14 +199,15 @@ void X11FrameRequests::request(x11::WindowId w, std::optional<Point> position,
         return;
     }
     auto& x = state_->ctx.x();
-    if (!x11::isMaximized(x, w)) {
-        send(x, w, position, size);
+    const auto facts = x11::frameFacts(x, w);
+    if (!x11::isMaximized(x, facts.states)) {
+        send(x, w, facts, position, size);
         return;
     }
     auto f = std::make_shared<Follow>();
     f->position = position;
     f->size = size;
-    const auto maximised = x11::clientRect(x, w);
+    const auto maximised = facts.client;
     x.selectEvents(w, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
     x11::requestLeaveMaximized(x, w);
     state_->follows[w] = f;

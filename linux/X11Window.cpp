@@ -5,6 +5,7 @@
 #include <xcb/res.h>
 #include <xcb/xcb_icccm.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -144,6 +145,20 @@ bool isMinimized(X11Connection& x, WindowId w) {
     return isIconic(x, w);
 }
 
+std::vector<bool> areMinimized(X11Connection& x, const std::vector<WindowId>& windows) {
+    std::vector<bool> out;
+    out.reserve(windows.size());
+    const xcb_atom_t hidden = x.ewmh()->_NET_WM_STATE_HIDDEN;
+    if (!x.wmSupports(hidden)) {
+        for (WindowId w : windows)
+            out.push_back(isIconic(x, w));
+        return out;
+    }
+    for (const auto& states : x.cardinalsOfEach(windows, x.ewmh()->_NET_WM_STATE, XCB_ATOM_ATOM))
+        out.push_back(std::find(states.begin(), states.end(), hidden) != states.end());
+    return out;
+}
+
 bool isViewable(X11Connection& x, WindowId w) {
     Reply<xcb_get_window_attributes_reply_t> attrs(
         xcb_get_window_attributes_reply(x.xcb(), xcb_get_window_attributes(x.xcb(), w), nullptr));
@@ -187,6 +202,25 @@ std::optional<Rect> outerFrame(X11Connection& x, WindowId w) {
     const Extents s = extents(x.cardinalsOf(x.propertyReply(shadow, XCB_ATOM_CARDINAL)));
     if (!client) return std::nullopt;
     return outerFromClient(*client, f, s);
+}
+
+std::optional<Rect> FrameFacts::outer() const {
+    if (!client) return std::nullopt;
+    return outerFromClient(*client, frame, shadow);
+}
+
+FrameFacts frameFacts(X11Connection& x, WindowId w) {
+    const auto geometry = xcb_get_geometry(x.xcb(), w);
+    const auto translate = xcb_translate_coordinates(x.xcb(), w, x.root(), 0, 0);
+    const auto frame = x.askProperty(w, x.ewmh()->_NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL);
+    const auto shadow = x.askProperty(w, x.atom("_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+    const auto states = x.askProperty(w, x.ewmh()->_NET_WM_STATE, XCB_ATOM_ATOM);
+    FrameFacts facts;
+    facts.client = clientRectOf(x, geometry, translate);
+    facts.frame = extents(x.cardinalsOf(x.propertyReply(frame, XCB_ATOM_CARDINAL)));
+    facts.shadow = extents(x.cardinalsOf(x.propertyReply(shadow, XCB_ATOM_CARDINAL)));
+    facts.states = x.cardinalsOf(x.propertyReply(states, XCB_ATOM_ATOM));
+    return facts;
 }
 
 std::optional<Rect> WindowFacts::outer() const {

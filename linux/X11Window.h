@@ -60,6 +60,8 @@ bool isViewable(X11Connection& x, WindowId w);
 // Minimised: _NET_WM_STATE_HIDDEN, which means minimised only; WM_STATE Iconic may also mean
 // "on another desktop", so it serves only where the window manager lacks the former.
 bool isMinimized(X11Connection& x, WindowId w);
+// The same for many windows, in one round trip where the window manager has the state.
+std::vector<bool> areMinimized(X11Connection& x, const std::vector<WindowId>& windows);
 
 // The client area in root coordinates.
 std::optional<Rect> clientRect(X11Connection& x, WindowId w);
@@ -67,6 +69,16 @@ std::optional<Rect> clientRect(X11Connection& x, WindowId w);
 Extents frameExtents(X11Connection& x, WindowId w);
 // _GTK_FRAME_EXTENTS (the invisible shadow of client-side decorations), zero when unset.
 Extents gtkFrameExtents(X11Connection& x, WindowId w);
+// What a frame change is built on, asked for together: one round trip.
+struct FrameFacts {
+    std::optional<Rect> client;
+    Extents frame;
+    Extents shadow;
+    std::vector<uint32_t> states;
+    std::optional<Rect> outer() const;
+};
+FrameFacts frameFacts(X11Connection& x, WindowId w);
+
 // The visible outer frame: client area plus decorations, less a client-side shadow.
 std::optional<Rect> outerFrame(X11Connection& x, WindowId w);
 Rect outerFromClient(const Rect& client, const Extents& frame, const Extents& shadow);

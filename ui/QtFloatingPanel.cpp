@@ -9,6 +9,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <xcb/xcb.h>
@@ -24,12 +25,20 @@ xcb_connection_t* x11Connection() {
     return x11 ? x11->connection() : nullptr;
 }
 
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-    auto cookie = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
-    auto* reply = xcb_intern_atom_reply(c, cookie, nullptr);
-    xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return a;
+// All requests go out before the first reply is read: one round trip for the lot, since every
+// show writes the desktop hints before the panel's first frame.
+template <std::size_t N>
+std::array<xcb_atom_t, N> atoms(xcb_connection_t* c, const std::array<const char*, N>& names) {
+    std::array<xcb_intern_atom_cookie_t, N> cookies;
+    for (std::size_t i = 0; i < N; ++i)
+        cookies[i] = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]);
+    std::array<xcb_atom_t, N> result;
+    for (std::size_t i = 0; i < N; ++i) {
+        auto* reply = xcb_intern_atom_reply(c, cookies[i], nullptr);
+        result[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+    }
+    return result;
 }
 
 } // namespace
@@ -57,6 +66,10 @@ void QtFloatingPanel::applyWindowFlags() {
     // through: a panel that ignores the mouse is left unmanaged, with an empty input shape.
     if (config_.ignoresMouseEvents)
         flags |= Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint;
+    // The top level is stacked by us alone: mapping a managed window waits for the window
+    // manager (tens of milliseconds before the first frame shows), and some managers keep a
+    // full-screen window above every managed one.
+    if (config_.level == PanelLevel::screenSaver) flags |= Qt::X11BypassWindowManagerHint;
     if (config_.hasShadow) flags &= ~Qt::NoDropShadowWindowHint;
     bool wasVisible = QWidget::isVisible();
     setWindowFlags(flags);
@@ -71,17 +84,18 @@ void QtFloatingPanel::applyDesktopHints() {
     if (!c) return;
     auto window = static_cast<xcb_window_t>(winId());
     // Written before mapping: Qt merges its own states into this list when it maps the window.
-    std::vector<xcb_atom_t> states{atom(c, "_NET_WM_STATE_ABOVE"),
-                                   atom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
-                                   atom(c, "_NET_WM_STATE_SKIP_PAGER")};
+    const auto [above, skipTaskbar, skipPager, sticky, desktop, state] = atoms<6>(
+        c, {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
+            "_NET_WM_STATE_STICKY", "_NET_WM_DESKTOP", "_NET_WM_STATE"});
+    std::vector<xcb_atom_t> states{above, skipTaskbar, skipPager};
     if (config_.collectionBehavior & PanelCollection::canJoinAllSpaces) {
-        states.push_back(atom(c, "_NET_WM_STATE_STICKY"));
+        states.push_back(sticky);
         uint32_t all = 0xFFFFFFFF;
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_DESKTOP"),
-                            XCB_ATOM_CARDINAL, 32, 1, &all);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1,
+                            &all);
     }
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM,
-                        32, static_cast<uint32_t>(states.size()), states.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
+                        static_cast<uint32_t>(states.size()), states.data());
     xcb_flush(c);
 }
 
@@ -202,8 +216,7 @@ bool QtFloatingPanels::compositorRunning() {
     auto* c = x11Connection();
     if (!c) return false;
     // Qt opens the display's default screen, the first one on the displays we run on.
-    std::string name = "_NET_WM_CM_S0";
-    auto cookie = xcb_get_selection_owner(c, atom(c, name.c_str()));
+    auto cookie = xcb_get_selection_owner(c, atoms<1>(c, {"_NET_WM_CM_S0"})[0]);
     auto* reply = xcb_get_selection_owner_reply(c, cookie, nullptr);
     bool running = reply && reply->owner != XCB_NONE;
     std::free(reply);

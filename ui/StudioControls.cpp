@@ -1,6 +1,7 @@
 #include "ui/StudioControls.h"
 
 #include "ui/GlassStyle.h"
+#include "ui/Symbols.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -350,8 +351,21 @@ QFont StudioButton::labelFont() const {
                    this);
 }
 
+void StudioButton::setLabel(StudioButtonLabel label) {
+    label_ = std::move(label);
+    updateGeometry();
+    update();
+}
+
+double StudioButton::symbolWidth(const std::optional<StudioButtonSymbol>& symbol) const {
+    if (!symbol) return 0;
+    // A symbol glyph fills about one em square; text beside it keeps the spacing.
+    return symbol->points + (text().isEmpty() ? 0 : label_.spacing);
+}
+
 QSize StudioButton::sizeHint() const {
-    double label = QFontMetricsF(labelFont(), this).horizontalAdvance(text());
+    double label = QFontMetricsF(labelFont(), this).horizontalAdvance(text()) +
+                   symbolWidth(label_.leading) + symbolWidth(label_.trailing);
     return {int(std::ceil(label + 2 * style_.horizontalPadding)), int(std::lround(style_.height))};
 }
 
@@ -393,11 +407,28 @@ void StudioButton::paintEvent(QPaintEvent*) {
     if (look.border)
         strokeInside(p, shape, 0.75, verticalGradient(box, look.border->top, look.border->bottom));
     p.setFont(labelFont());
-    p.setPen(qcolor(look.labelColor));
     QRectF label = box.adjusted(style_.horizontalPadding, 0, -style_.horizontalPadding, 0);
-    p.drawText(
-        label, Qt::AlignCenter | Qt::TextSingleLine,
-        QFontMetricsF(p.font(), this).elidedText(text(), Qt::ElideRight, label.width() + 0.5));
+    const double lead = symbolWidth(label_.leading);
+    const double trail = symbolWidth(label_.trailing);
+    const QFontMetricsF metrics(p.font(), this);
+    const QString shown = metrics.elidedText(text(), Qt::ElideRight,
+                                             std::max(0.0, label.width() - lead - trail) + 0.5);
+    // The whole label (symbols and text) is centred as one piece.
+    const double width = lead + metrics.horizontalAdvance(shown) + trail;
+    double x = label.center().x() - width / 2;
+    auto drawSymbolAt = [&](const StudioButtonSymbol& s, double left) {
+        drawSymbol(p, s.name, QRectF(left, box.top(), s.points, box.height()), s.points,
+                   qcolor(s.color.value_or(look.labelColor)));
+    };
+    if (label_.leading) drawSymbolAt(*label_.leading, x);
+    x += lead;
+    p.setFont(labelFont());
+    p.setPen(qcolor(label_.textColor.value_or(look.labelColor)));
+    p.drawText(QRectF(x, box.top(), metrics.horizontalAdvance(shown) + 1, box.height()),
+               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
+    x += metrics.horizontalAdvance(shown);
+    if (label_.trailing)
+        drawSymbolAt(*label_.trailing, x + (text().isEmpty() ? 0 : label_.spacing));
 }
 
 } // namespace vantory

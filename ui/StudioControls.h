@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace vantory {
@@ -122,10 +123,27 @@ struct StudioButtonStyle {
     bool fullWidth = false;
 };
 
+// A symbol beside a button's text; no colour: the label's colour.
+struct StudioButtonSymbol {
+    std::string name;
+    double points = 11;
+    std::optional<Rgba> color;
+};
+
+// What a button shows besides its text, left to right: a leading symbol, the text, a trailing
+// symbol (e.g. a chevron), `spacing` apart.
+struct StudioButtonLabel {
+    std::optional<StudioButtonSymbol> leading;
+    std::optional<StudioButtonSymbol> trailing;
+    std::optional<Rgba> textColor;
+    double spacing = 6;
+};
+
 class StudioButton final : public QAbstractButton {
 public:
     StudioButton(const QString& text, StudioButtonStyle style, QWidget* parent = nullptr);
     bool hovered() const { return hovered_; }
+    void setLabel(StudioButtonLabel label);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -137,7 +155,9 @@ protected:
 
 private:
     QFont labelFont() const;
+    double symbolWidth(const std::optional<StudioButtonSymbol>& symbol) const;
     StudioButtonStyle style_;
+    StudioButtonLabel label_;
     bool hovered_ = false;
 };
 

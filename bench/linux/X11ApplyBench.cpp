@@ -1,6 +1,6 @@
 // A whole workspace apply on four real windows (xlogo under openbox), from the call until every
-// window stands in its slot. The program's pauses run in virtual time and cost nothing here, so
-// the figure is the wall time of the apply less its specified pauses.
+// window stands in its slot, less the pauses the run waited out. The pauses run in real time (the
+// window manager acts during them, as it does for the user), on the program's own event loop.
 //
 // Run: build with -DVANTORY_BENCH=ON, then `bench_X11ApplyBench`. It starts its own Xvfb and
 // openbox.
@@ -10,11 +10,15 @@
 #include "linux/LinuxDesktopServices.h"
 #include "linux/X11Control.h"
 #include "linux/X11Window.h"
-#include "port/ManualScheduler.h"
 #include "sim/SimulatedDesktop.h"
 #include "tests/linux/PrivateDisplay.h"
+#include "ui/QtScheduler.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QSocketNotifier>
 
 #include <unistd.h>
 
@@ -28,6 +32,38 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The real scheduler, adding up the one-shot delays that ran to their end: the pauses a run
+// waited out, which are not the program's own time.
+class PauseLedger final : public Scheduler {
+public:
+    explicit PauseLedger(Scheduler& inner) : inner_(inner) {}
+    Seconds waited{0};
+    Seconds late{0};
+
+    MonotonicTime monotonicNow() const override { return inner_.monotonicNow(); }
+    WallTime wallNow() const override { return inner_.wallNow(); }
+    void post(std::function<void()> fn) override { inner_.post(std::move(fn)); }
+    TimerHandle after(Seconds delay, std::function<void()> fn) override {
+        const auto asked = Clock::now();
+        return inner_.after(delay, [this, delay, asked, fn = std::move(fn)] {
+            waited += delay;
+            late += std::chrono::duration<double>(Clock::now() - asked) - delay;
+            fn();
+        });
+    }
+    TimerHandle every(Seconds interval, Seconds tolerance, std::function<void()> fn) override {
+        return inner_.every(interval, tolerance, std::move(fn));
+    }
+    void background(std::function<std::function<void()>()> work) override {
+        inner_.background(std::move(work));
+    }
+    void blockingSleep(Seconds duration) override { inner_.blockingSleep(duration); }
+    bool isMainThread() const override { return inner_.isMainThread(); }
+
+private:
+    Scheduler& inner_;
+};
+
 class Stage {
 public:
     static Stage& get() {
@@ -38,11 +74,12 @@ public:
     x11::X11Connection& x() { return services_->context.x(); }
     const std::vector<x11::WindowId>& windows() const { return windows_; }
     WindowEngine& engine() { return *engine_; }
-    ManualScheduler& scheduler() { return scheduler_; }
+    PauseLedger& scheduler() { return ledger_; }
     LinuxDesktopServices& services() { return *services_; }
 
     ~Stage() {
         engine_.reset();
+        notifier_.reset();
         for (Pid pid : children_) {
             processes_.terminate(pid);
             processes_.waitForExit(pid, Seconds(5));
@@ -59,9 +96,17 @@ private:
         root_ = std::filesystem::temp_directory_path() /
                 ("vantory-apply-bench-" + std::to_string(getpid()));
         std::filesystem::create_directories(root_);
-        services_ = std::make_unique<LinuxDesktopServices>(std::move(conn), scheduler_,
+        services_ = std::make_unique<LinuxDesktopServices>(std::move(conn), ledger_,
                                                            root_ / "settings.json");
         auto& s = *services_;
+        // As the program does: events are read when the connection is readable, and replies
+        // that queued events behind them are drained before the loop sleeps.
+        notifier_ = std::make_unique<QSocketNotifier>(x().fileDescriptor(), QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated,
+                         [this] { services_->context.pump(); });
+        QObject::connect(QAbstractEventDispatcher::instance(),
+                         &QAbstractEventDispatcher::aboutToBlock,
+                         [this] { services_->context.pump(); });
         for (int i = 0; i < 4; ++i) {
             const std::string title = "vantory-apply-bench-" + std::to_string(i);
             auto pid = processes_.spawn(
@@ -82,17 +127,23 @@ private:
             if (!found) return;
             windows_.push_back(*found);
         }
-        sim_ = std::make_unique<SimulatedDesktop>(scheduler_);
+        sim_ = std::make_unique<SimulatedDesktop>(ledger_);
         store_ = std::make_unique<VantoryStore>(
-            VantoryStoreEnvironment{scheduler_, s.settings, s.accessibility, root_, {}});
+            VantoryStoreEnvironment{ledger_, s.settings, s.accessibility, root_, {}});
         store_->setHideOtherAppsOnApply(false);
         engine_ = std::make_unique<WindowEngine>(
-            *store_, Desktop{scheduler_, s.accessibility, s.windowList, s.spaces, s.applications,
+            *store_, Desktop{ledger_, s.accessibility, s.windowList, s.spaces, s.applications,
                              s.workspace, s.screens, *sim_, s.processes, s.settings, *sim_});
     }
 
-    ManualScheduler scheduler_;
+    int argc_ = 1;
+    char arg0_[8] = "bench";
+    char* argv_[2] = {arg0_, nullptr};
+    QCoreApplication app_{argc_, argv_};
+    QtScheduler scheduler_;
+    PauseLedger ledger_{scheduler_};
     std::unique_ptr<testing::PrivateDisplay> display_;
+    std::unique_ptr<QSocketNotifier> notifier_;
     std::filesystem::path root_;
     std::unique_ptr<LinuxDesktopServices> services_;
     PosixProcesses processes_;
@@ -129,17 +180,24 @@ void BM_ApplyFourRealWindows(benchmark::State& state) {
     const WorkspaceGroup groups[] = {quarters(8), quarters(40)};
     int round = 0;
     double toReport = 0;
+    double late = 0;
     for (auto _ : state) {
         const WorkspaceGroup& group = groups[round++ % 2];
         std::optional<WorkspaceApplyReport> report;
+        stage.scheduler().waited = Seconds{0};
+        stage.scheduler().late = Seconds{0};
         const auto start = Clock::now();
         stage.engine().applyGroup(group, std::nullopt, false,
                                   [&](const WorkspaceApplyReport& r) { report = r; });
-        while (!report) {
-            stage.services().context.pump();
-            stage.scheduler().advanceUntilIdle();
+        while (!report && Clock::now() - start < std::chrono::seconds(10))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (!report) {
+            state.SkipWithError("the apply never reported");
+            return;
         }
-        toReport += std::chrono::duration<double>(Clock::now() - start).count();
+        const Seconds paused = stage.scheduler().waited;
+        late += stage.scheduler().late.count();
+        toReport += std::chrono::duration<double>(Clock::now() - start).count() - paused.count();
         // Until the window manager has put every window where it was sent.
         auto targets = FrameMap{};
         std::vector<Rect> wanted;
@@ -158,18 +216,20 @@ void BM_ApplyFourRealWindows(benchmark::State& state) {
             return n == 4;
         };
         while (!landed() && Clock::now() - start < std::chrono::seconds(5))
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         if (!landed() || report->tiledCount != 4) {
             state.SkipWithError("a window did not land");
             return;
         }
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count() -
+                               paused.count());
     }
     // The run itself, until its report; the rest is the window manager moving the windows.
     state.counters["ms_to_report"] = toReport * 1000 / double(state.iterations());
+    state.counters["ms_timers_late"] = late * 1000 / double(state.iterations());
 }
 
-BENCHMARK(BM_ApplyFourRealWindows)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ApplyFourRealWindows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
 
 } // namespace
 } // namespace vantory

@@ -13,6 +13,7 @@
 #include "sim/SimulatedDesktop.h"
 #include "sim/SimulatedPacking.h"
 #include "sim/SimulatedProcessStartTimes.h"
+#include "sim/SimulatedTacticalOverlays.h"
 #include "ui/QtScheduler.h"
 
 #include "tests/support/HeavyAgentHome.h"
@@ -59,6 +60,11 @@ void BM_IdleEngine(benchmark::State& state) {
         SimulatedArchiver archiver;
         SimulatedFileReveal reveal;
         SimulatedOpenPanel openPanel(scheduler);
+        SimulatedTacticalPanels panels;
+        SimulatedCompositing compositing;
+        SimulatedRegionCapture capture(scheduler);
+        SimulatedPasteboard pasteboard;
+        SimulatedSavePanel savePanel(scheduler);
         InotifyAgentFolderWatch watch;
         TempFolder support;
         VantoryStore store({scheduler, desktop, desktop, support.path(), {}});
@@ -69,11 +75,11 @@ void BM_IdleEngine(benchmark::State& state) {
             scan = [&files](const std::filesystem::path& home, WallTime now) {
                 return AgentLogScanner::scan(files, home, now);
             };
-        TacticalActionsEngine engine(store, windowEngine,
-                                     {scheduler, desktop, desktop, desktop, audio, startTimes,
-                                      codec, archiver, reveal, openPanel, watch, files,
-                                      folder.path()},
-                                     scan);
+        TacticalActionsEngine engine(
+            store, windowEngine,
+            {scheduler, desktop, desktop, desktop, audio, startTimes, codec, archiver, reveal,
+             openPanel, watch, files, folder.path()},
+            {desktop, panels, compositing, capture, pasteboard, savePanel}, scan);
         engine.start();
         // The first scan reads everything; the idle stretch starts once it has been published.
         QTimer::singleShot(2000, &app, [] {});

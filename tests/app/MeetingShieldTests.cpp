@@ -229,7 +229,8 @@ TEST_F(MeetingShieldTest, TheMeetingWorkspaceIsAppliedByTheWindowEngine) {
         *store, *windowEngine,
         TacticalActionsServices{scheduler, desktop, desktop, desktop, audio, startTimes, codec,
                                 archiver, reveal, openPanel, folderWatch, agentFiles,
-                                root / "home"});
+                                root / "home"},
+        overlays());
     desktop.addScreen({{0, 0, 1440, 900}, {0, 0, 1440, 875}, 1});
     const Pid notes = desktop.addApplication({"com.apple.Notes", "Notes"});
     const auto window = desktop.addWindow(notes, {"Notes", {300, 300, 400, 300}});

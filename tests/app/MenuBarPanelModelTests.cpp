@@ -52,16 +52,16 @@ TEST(MenuBarPanelModel, StatusTextNamesTheStickyGroupOrCountsAllGroups) {
 
 TEST(MenuBarPanelModel, PillsShowTheTriggerOfEachWheel) {
     const std::pair<TriggerMode, const char*> glyphs[] = {
-        {TriggerMode::optionTab, "⌥⇥"},
+        {TriggerMode::optionTab, "Alt ⇥"},
         {TriggerMode::capsLock, "⇪"},
         {TriggerMode::middleMouse, "Mid"},
-        {TriggerMode::commandTabReplace, "⌘⇥"},
+        {TriggerMode::commandTabReplace, "Super ⇥"},
     };
     for (const auto& [mode, glyph] : glyphs) {
         auto p = pills(mode);
         EXPECT_EQ(p[0], (WheelLaunchPillState{glyph, "Workspaces", "Open the Workspaces wheel",
                                               PanelRequest::showWorkspacesWheel}));
-        EXPECT_EQ(p[1], (WheelLaunchPillState{"⌃⇥", "Tactical", "Open the Tactical wheel",
+        EXPECT_EQ(p[1], (WheelLaunchPillState{"Ctrl ⇥", "Tactical", "Open the Tactical wheel",
                                               PanelRequest::showTacticalWheel}));
     }
 }

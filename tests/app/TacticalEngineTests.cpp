@@ -248,7 +248,8 @@ TEST_F(TacticalTest, TheDefaultScanReadsTheHomeFolder) {
         *store, *windowEngine,
         TacticalActionsServices{scheduler, desktop, desktop, desktop, audio, startTimes, codec,
                                 archiver, reveal, openPanel, folderWatch, agentFiles,
-                                root / "home"});
+                                root / "home"},
+        overlays());
     const auto transcript = root / "home/.claude/projects/-home-dev-pivora/s1.jsonl";
     std::filesystem::create_directories(transcript.parent_path());
     { std::ofstream(transcript) << R"({"stop_reason":"end_turn"})"; }

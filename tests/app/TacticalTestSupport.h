@@ -13,6 +13,7 @@
 #include "sim/SimulatedDesktop.h"
 #include "sim/SimulatedPacking.h"
 #include "sim/SimulatedProcessStartTimes.h"
+#include "sim/SimulatedTacticalOverlays.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,7 @@ protected:
             TacticalActionsServices{engineScheduler, desktop, desktop, desktop, audio, startTimes,
                                     codec, archiver, reveal, openPanel, folderWatch, agentFiles,
                                     root / "home"},
+            overlays(),
             [this](const std::filesystem::path& home, WallTime) {
                 ++scansRun;
                 EXPECT_EQ(home, root / "home");
@@ -94,6 +96,10 @@ protected:
             },
             [this](const WorkspaceGroup& g) { applied.push_back(g); });
         engine->onToast = [this](const ActionToastPayload& t) { toasts.push_back(t); };
+    }
+
+    TacticalOverlayServices overlays() {
+        return {desktop, panels, compositing, regionCapture, pasteboard, savePanel};
     }
 
     std::size_t haptics() const { return desktop.eventLog("haptic").size(); }
@@ -108,6 +114,11 @@ protected:
     SimulatedOpenPanel openPanel{scheduler};
     SimulatedAgentFolderWatch folderWatch;
     LinuxFileTree agentFiles;
+    SimulatedTacticalPanels panels;
+    SimulatedCompositing compositing;
+    SimulatedRegionCapture regionCapture{scheduler};
+    SimulatedPasteboard pasteboard;
+    SimulatedSavePanel savePanel{scheduler};
     std::filesystem::path root;
     std::unique_ptr<VantoryStore> store;
     std::unique_ptr<WindowEngine> windowEngine;

@@ -26,14 +26,15 @@ TEST(Rect, InsetAndIntersection) {
         {{0, 0, 100, 50}, 51, 5, {}}, // past zero: empty
         {{100, 50, -100, -50}, 10, 5, {10, 5, 80, 40}},
     };
-    for (const auto& c : insets) EXPECT_EQ(c.a.insetBy(c.dx, c.dy), c.inset);
+    for (const auto& c : insets)
+        EXPECT_EQ(c.a.insetBy(c.dx, c.dy), c.inset);
 
     struct ICase {
         Rect a, b, expected;
     } intersections[] = {
         {{0, 0, 10, 10}, {5, 5, 10, 10}, {5, 5, 5, 5}},
-        {{0, 0, 10, 10}, {20, 20, 5, 5}, {}},  // disjoint
-        {{0, 0, 10, 10}, {10, 0, 5, 5}, {}},   // touching edge only
+        {{0, 0, 10, 10}, {20, 20, 5, 5}, {}}, // disjoint
+        {{0, 0, 10, 10}, {10, 0, 5, 5}, {}},  // touching edge only
         {{10, 10, -10, -10}, {5, 5, 10, 10}, {5, 5, 5, 5}},
     };
     for (const auto& c : intersections) {
@@ -48,8 +49,9 @@ TEST(Rect, HalfOpenContainment) {
         Point p;
         bool inside;
     } cases[] = {{{0, 0}, true},   {{9.999, 9.999}, true}, {{10, 5}, false},
-                 {{5, 10}, false}, {{-0.001, 5}, false},  {{5, 0}, true}};
-    for (const auto& c : cases) EXPECT_EQ(r.contains(c.p), c.inside) << c.p.x << "," << c.p.y;
+                 {{5, 10}, false}, {{-0.001, 5}, false},   {{5, 0}, true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(r.contains(c.p), c.inside) << c.p.x << "," << c.p.y;
     EXPECT_TRUE(Rect(10, 10, -10, -10).contains({0, 0}));
 }
 

@@ -25,7 +25,8 @@ TEST(Uuid, ParseRejectsAnythingButTheCanonicalShape) {
         "3F2504E0_4F89-41D3-9A0C-0305E82C3301",   // wrong separator
         " 3F2504E0-4F89-41D3-9A0C-0305E82C330",   // leading space
     };
-    for (const char* s : bad) EXPECT_FALSE(Uuid::parse(s)) << s;
+    for (const char* s : bad)
+        EXPECT_FALSE(Uuid::parse(s)) << s;
 }
 
 TEST(Uuid, RandomIsVersion4AndDistinct) {

@@ -83,13 +83,13 @@ TEST(WheelFace, ShortcutTextsNameTheRingOnScreenAndTheOther) {
         const char* pill;
     };
     const Case cases[] = {
-        {WheelRing::tactical, TriggerMode::optionTab, "\u2303 \u21E5", "\u2325\u21E5"},
-        {WheelRing::workspaces, TriggerMode::optionTab, "\u2325 \u21E5", "\u2303\u21E5"},
-        {WheelRing::tactical, TriggerMode::middleMouse, "\u2303 \u21E5", "Mid"},
-        {WheelRing::workspaces, TriggerMode::middleMouse, "Mid", "\u2303\u21E5"},
-        {WheelRing::workspaces, TriggerMode::capsLock, "\u21EA", "\u2303\u21E5"},
-        {WheelRing::tactical, TriggerMode::commandTabReplace, "\u2303 \u21E5", "\u2318\u21E5"},
-        {WheelRing::workspaces, TriggerMode::commandTabReplace, "\u2318 \u21E5", "\u2303\u21E5"},
+        {WheelRing::tactical, TriggerMode::optionTab, "Ctrl \u21E5", "Alt \u21E5"},
+        {WheelRing::workspaces, TriggerMode::optionTab, "Alt \u21E5", "Ctrl \u21E5"},
+        {WheelRing::tactical, TriggerMode::middleMouse, "Ctrl \u21E5", "Mid"},
+        {WheelRing::workspaces, TriggerMode::middleMouse, "Mid", "Ctrl \u21E5"},
+        {WheelRing::workspaces, TriggerMode::capsLock, "\u21EA", "Ctrl \u21E5"},
+        {WheelRing::tactical, TriggerMode::commandTabReplace, "Ctrl \u21E5", "Super \u21E5"},
+        {WheelRing::workspaces, TriggerMode::commandTabReplace, "Super \u21E5", "Ctrl \u21E5"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(hubShortcutText(c.ring, c.mode), c.hub);

@@ -15,10 +15,10 @@ TEST(WheelVocabularyTest, WheelRingTable) {
         WheelRing other;
     };
     const Row table[] = {
-        {WheelRing::workspaces, 0, "Workspaces", "\xE2\x8C\xA5 \xE2\x87\xA5", "GROUPS",
+        {WheelRing::workspaces, 0, "Workspaces", "Alt \xE2\x87\xA5", "GROUPS",
          "square.grid.2x2.fill", WheelRing::tactical},
-        {WheelRing::tactical, 1, "Tactical", "\xE2\x8C\x83 \xE2\x87\xA5", "ACTIONS",
-         "bolt.circle.fill", WheelRing::workspaces},
+        {WheelRing::tactical, 1, "Tactical", "Ctrl \xE2\x87\xA5", "ACTIONS", "bolt.circle.fill",
+         WheelRing::workspaces},
     };
     ASSERT_EQ(allWheelRings.size(), std::size(table));
     for (std::size_t i = 0; i < std::size(table); ++i) {
@@ -51,17 +51,17 @@ TEST(WheelVocabularyTest, StyleAndTriggerTables) {
     }
 
     const std::tuple<TriggerMode, const char*, const char*, const char*> modes[] = {
-        {TriggerMode::optionTab, "optionTab", "Option + Tab",
-         "Hold \xE2\x8C\xA5 + Tab for Workspaces, flick, release \xE2\x8C\xA5. Hold \xE2\x8C\x83 + "
+        {TriggerMode::optionTab, "optionTab", "Alt + Tab",
+         "Hold Alt + Tab for Workspaces, flick, release Alt. Hold Ctrl + "
          "Tab for Tactical."},
         {TriggerMode::capsLock, "capsLock", "Hold Caps Lock",
-         "Hold Caps Lock for Workspaces, flick, release. Use \xE2\x8C\x83 + Tab for Tactical."},
+         "Hold Caps Lock for Workspaces, flick, release. Use Ctrl + Tab for Tactical."},
         {TriggerMode::middleMouse, "middleMouse", "Middle Mouse Click",
-         "Hold middle click for Workspaces, flick, release. Use \xE2\x8C\x83 + Tab for "
+         "Hold middle click for Workspaces, flick, release. Use Ctrl + Tab for "
          "Tactical."},
-        {TriggerMode::commandTabReplace, "commandTabReplace", "Replace Cmd + Tab",
-         "Hold \xE2\x8C\x98 + Tab for Workspaces instead of macOS switcher. Use \xE2\x8C\x83 + "
-         "Tab for Tactical."},
+        {TriggerMode::commandTabReplace, "commandTabReplace", "Replace Super + Tab",
+         "Hold Super + Tab for Workspaces instead of the window switcher. Use "
+         "Ctrl + Tab for Tactical."},
     };
     ASSERT_EQ(allTriggerModes.size(), std::size(modes));
     for (std::size_t i = 0; i < std::size(modes); ++i) {

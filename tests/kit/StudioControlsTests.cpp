@@ -204,6 +204,31 @@ TEST(StudioControls, ButtonsByKindHoverAndPress) {
     EXPECT_EQ(clicks, 1);
 }
 
+// Symbols beside the text widen the button by their size and spacing; a coloured symbol is drawn
+// in its own colour, left of the text.
+TEST(StudioControls, ButtonSymbolsBesideTheText) {
+    StudioButton plain(QStringLiteral("Options"), {StudioButtonKind::secondary, 28, 11, false});
+    StudioButton both(QStringLiteral("Options"), {StudioButtonKind::secondary, 28, 11, false});
+    both.setLabel({StudioButtonSymbol{"slider.horizontal.3", 11, GlassTokens::accentGreen},
+                   StudioButtonSymbol{"chevron.down", 8.5, std::nullopt}, std::nullopt, 6});
+    EXPECT_NEAR(both.sizeHint().width(), plain.sizeHint().width() + 11 + 6 + 8.5 + 6, 1);
+    StudioButton symbolOnly(QString(), {StudioButtonKind::quiet, 28, 8, false});
+    symbolOnly.setLabel(
+        {StudioButtonSymbol{"trash", 12.5, std::nullopt}, std::nullopt, std::nullopt, 6});
+    EXPECT_EQ(symbolOnly.sizeHint().width(), 29); // 12.5 + 2 x 8, no spacing without text
+
+    both.resize(both.sizeHint());
+    const QImage image = renderWidget(QStringLiteral("studio-button-symbols"), both);
+    // Somewhere in the leading symbol's box the green shows.
+    bool green = false;
+    for (int x = 11; x < 22; ++x)
+        for (int y = 8; y < 20; ++y) {
+            const QColor c = image.pixelColor(x, y);
+            green = green || (c.green() > c.red() + 60 && c.green() > c.blue() + 40);
+        }
+    EXPECT_TRUE(green);
+}
+
 TEST(StudioButtonLook, ColoursByKindAndState) {
     struct Case {
         StudioButtonKind kind;

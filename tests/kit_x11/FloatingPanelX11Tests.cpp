@@ -5,6 +5,7 @@
 
 #include "linux/PosixProcesses.h"
 #include "tests/linux/PrivateDisplay.h"
+#include "tests/support/X11UiSupport.h"
 #include "ui/CrystalGlassSurface.h"
 #include "ui/QtFloatingPanel.h"
 
@@ -35,25 +36,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string run(const std::string& command) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) return out;
-    std::array<char, 512> buf{};
-    while (std::fgets(buf.data(), buf.size(), pipe.get()))
-        out += buf.data();
-    return out;
-}
-
-template <typename Pred> bool waitFor(Pred done, std::chrono::milliseconds limit = 10s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (done()) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
-}
+using testing::run;
+using testing::waitFor;
 
 std::string hexId(WId id) {
     char buf[32];
@@ -95,25 +79,10 @@ public:
 
 class FloatingPanelX11 : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!std::getenv("VANTORY_TEST_DISPLAY")) return;
-        display_ = new testing::PrivateDisplay();
-        if (display_->name().empty()) return;
-        setenv("DISPLAY", display_->name().c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        static int argc = 1;
-        static char name[] = "kit_x11_tests";
-        static char* argv[] = {name, nullptr};
-        app_ = new QApplication(argc, argv);
-    }
-    static void TearDownTestSuite() {
-        delete app_;
-        app_ = nullptr;
-        delete display_;
-        display_ = nullptr;
-    }
+    static void SetUpTestSuite() { qt_ = testing::QtOnPrivateDisplay::start("kit_x11_tests"); }
+    static void TearDownTestSuite() { qt_.reset(); }
     void SetUp() override {
-        if (!app_) GTEST_SKIP() << "no test display (VANTORY_TEST_DISPLAY)";
+        if (!qt_) GTEST_SKIP() << "no test display (VANTORY_TEST_DISPLAY)";
     }
     void TearDown() override {
         for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
@@ -151,12 +120,8 @@ protected:
 
     PosixProcesses processes_;
     std::vector<Pid> children_;
-    static testing::PrivateDisplay* display_;
-    static QApplication* app_;
+    static inline std::unique_ptr<testing::QtOnPrivateDisplay> qt_;
 };
-
-testing::PrivateDisplay* FloatingPanelX11::display_ = nullptr;
-QApplication* FloatingPanelX11::app_ = nullptr;
 
 // The panels of the program, each with its own set of flags.
 struct PanelCase {

@@ -1,4 +1,6 @@
+#include "linux/PosixProcesses.h"
 #include "linux/X11Context.h"
+#include "linux/X11Window.h"
 #include "port/ManualScheduler.h"
 
 #include "X11TestSupport.h"
@@ -45,6 +47,31 @@ TEST(X11ContextListeners, AListenerMayCancelItselfWhileItRuns) {
     EXPECT_EQ(calls, 1);
     xcb_delete_property(x.xcb(), x.root(), marker);
     x.flush();
+}
+
+// Reads close together share one listing of the windows; a window another client opened later is
+// still listed by the next read, also by an owner that reads no events and whose clock stands
+// still (the virtual time of a test).
+TEST(X11ContextListeners, ListingsSeeNewWindowsWithoutReadingEvents) {
+    if (testing::testDisplayName().empty()) GTEST_SKIP() << "no test display";
+    std::unique_ptr<x11::X11Connection> connection;
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return (connection = testing::openTestDisplay()) != nullptr; }));
+    ManualScheduler scheduler;
+    X11Context context(std::move(connection), scheduler, DesktopEntryIndex{});
+    auto listed = [&](x11::WindowId w) {
+        for (const auto& c : context.clientsFrontToBack())
+            if (c.id == w) return true;
+        return false;
+    };
+    EXPECT_FALSE(listed(0));
+
+    PosixProcesses processes;
+    testing::ClientApp logo(processes, context.x(), testing::ClientApp::Kind::xlogo);
+    ASSERT_NE(logo.window(), 0u);
+    EXPECT_TRUE(testing::waitUntil([&] { return listed(logo.window()); }));
+    ASSERT_TRUE(context.client(logo.window()));
+    EXPECT_EQ(context.client(logo.window())->pid, *logo.pid());
 }
 
 } // namespace

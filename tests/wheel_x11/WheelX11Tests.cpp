@@ -11,6 +11,7 @@
 #include "linux/NoHaptics.h"
 #include "linux/X11Input.h"
 #include "tests/linux/PrivateDisplay.h"
+#include "tests/support/X11UiSupport.h"
 #include "ui/QtScheduler.h"
 #include "ui/QtWheelSurfaces.h"
 
@@ -38,15 +39,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-std::string run(const std::string& command) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) return out;
-    std::array<char, 512> buf{};
-    while (std::fgets(buf.data(), buf.size(), pipe.get()))
-        out += buf.data();
-    return out;
-}
+using testing::run;
 
 // Reads the X events the services' connection has queued: a reply read for a request can
 // bring events along, which then no longer wake the socket notifier.

@@ -1,0 +1,513 @@
+// The workspace detail pane in a small Studio window on the simulated desktop, driven through
+// its widgets: what the user does ends in workspaces.json on disk, and the pane keeps up with the
+// store. The renders are saved under renders/ for a reviewer.
+
+#include "ui/WorkspaceDetailPane.h"
+
+#include "core/WorkspaceJson.h"
+#include "port/ManualScheduler.h"
+#include "sim/SimulatedBrowserData.h"
+#include "sim/SimulatedDesktop.h"
+#include "tests/app/SessionTestSupport.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/AppIconCache.h"
+#include "ui/BrowserProfilePickerPopover.h"
+#include "ui/DesktopStagePreview.h"
+#include "ui/KitViews.h"
+#include "ui/StudioControls.h"
+#include "ui/StudioEditorWidgets.h"
+#include "ui/VisualAppPickerPopover.h"
+#include "ui/WorkspaceOptionsPopover.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace vantory {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* kLocalState = R"({"profile": {"info_cache": {
+    "Profile 1": {"name": "Work", "gaia_name": "Ann Lee"},
+    "Default": {"name": "Personal"}}}})";
+
+LayoutSlot slot(NormalizedRect r, std::string bundleID, std::string name) {
+    LayoutSlot s;
+    s.id = Uuid::random();
+    s.bundleID = std::move(bundleID);
+    s.appName = std::move(name);
+    s.rect = r;
+    s.minWidth = 360;
+    s.minHeight = 260;
+    return s;
+}
+
+WorkspaceGroup codeGroup() {
+    WorkspaceGroup g;
+    g.id = Uuid::random();
+    g.name = "Code";
+    g.symbolName = "square";
+    g.accentHex = "#0A84FF";
+    g.gap = 8;
+    g.outerPadding = 8;
+    g.slots = {slot({0, 0, 0.58, 1}, "com.apple.Terminal", "Terminal"),
+               slot({0.58, 0, 0.42, 0.5}, "com.google.Chrome", "Chrome"),
+               slot({0.58, 0.5, 0.42, 0.5}, "com.apple.finder", "Files")};
+    g.slots[0].workingDirectory = "~/src/app";
+    g.slots[1].browserProfileDirectory = "Profile 1";
+    g.slots[1].browserProfileName = "Work";
+    g.slots[1].startupURL = "notion.so";
+    return g;
+}
+
+WorkspaceGroup writeGroup() {
+    WorkspaceGroup g = codeGroup();
+    g.id = Uuid::random();
+    g.name = "Write";
+    g.slots = {slot({0, 0, 1, 1}, "com.apple.Notes", "Notes")};
+    return g;
+}
+
+// The Studio's canvas behind the pane, as the root view paints it.
+class Host final : public QWidget {
+public:
+    Host() { resize(688, 660); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        paintStudioCanvasBackground(p, QRectF(rect()));
+    }
+};
+
+class StudioPaneTest : public ::testing::Test {
+protected:
+    StudioPaneTest() {
+        CurveAnimation::setEnabled(false);
+        browserData.setDataFolder(ChromiumBrowserKind::chrome, (temp.path() / "chrome").string());
+        store.setGroups({}); // no built-in workspaces
+        store.addGroup(codeGroup());
+        store.addGroup(writeGroup());
+        state.setSelectedGroupID(store.groups().front().id);
+        desktop.addApplication({"org.example.Editor", "Editor"});
+        desktop.addApplication({"com.google.Chrome", "Chrome"});
+        state.setInstalledApps({{"com.apple.Notes", "Notes"}, {"org.example.Mail", "Mail"}});
+        pane = new WorkspaceDetailPane(
+            state,
+            {{desktop, browserData, scheduler, "/home/ann", {}},
+             [](const std::string&) { return AppIconCache::genericApplicationIcon(); },
+             &launcher},
+            &host);
+        auto* layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(pane);
+        host.show();
+        QApplication::setActiveWindow(&host);
+    }
+    ~StudioPaneTest() override { QApplication::processEvents(); }
+
+    std::vector<WorkspaceGroup> onDisk() const {
+        std::ifstream in(temp.path() / "Vantory" / "workspaces.json");
+        std::stringstream s;
+        s << in.rdbuf();
+        return decodeWorkspaces(s.str()).value_or(std::vector<WorkspaceGroup>{});
+    }
+    const WorkspaceGroup& shown() const { return store.groups().front(); }
+
+    // Gives the field the keyboard focus as a click would.
+    void focus(QWidget* field) {
+        field->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(field->hasFocus());
+    }
+
+    // After the layouts have caught up with the last change, as the next frame would be.
+    QImage render() {
+        QApplication::processEvents();
+        return host.grab().toImage();
+    }
+
+    // Made before the window below.
+    struct Application {
+        Application() { testing::ensureApplication(); }
+    } application;
+    ManualScheduler scheduler;
+    SimulatedDesktop desktop{scheduler};
+    SimulatedBrowserData browserData;
+    testing::TempFolder temp;
+    VantoryStore store{VantoryStoreEnvironment{scheduler, desktop, desktop, temp.path(), {}, {}}};
+    BrowserLauncher launcher{
+        {desktop, desktop, desktop, desktop, browserData, browserData, browserData}};
+    GroupEditorState state{store, EditorTab::workspaces};
+    Host host;
+    WorkspaceDetailPane* pane = nullptr;
+};
+
+TEST_F(StudioPaneTest, TypingRenamingTemplateSplitAndPickingReachTheFile) {
+    // The command, key by key: the field keeps the space it was just given, the file the trim.
+    focus(pane->commandField());
+    QTest::keyClicks(pane->commandField(), "npm ");
+    EXPECT_EQ(pane->commandField()->text(), "npm ");
+    EXPECT_EQ(onDisk()[0].slots[0].startupCommand, "npm");
+    QTest::keyClicks(pane->commandField(), "run dev");
+    EXPECT_EQ(pane->commandField()->text(), "npm run dev");
+    EXPECT_EQ(onDisk()[0].slots[0].startupCommand, "npm run dev");
+
+    // A folder with spaces around and inside.
+    focus(pane->folderField());
+    pane->folderField()->selectAll();
+    QTest::keyClicks(pane->folderField(), " ~/My Projects/app ");
+    EXPECT_EQ(pane->folderField()->text(), " ~/My Projects/app ");
+    EXPECT_EQ(onDisk()[0].slots[0].workingDirectory, "~/My Projects/app");
+    // Leaving the field ends the edit: it shows what was stored.
+    pane->stage()->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(pane->folderField()->text(), "~/My Projects/app");
+
+    // Renaming stores every keystroke exactly as typed.
+    focus(pane->nameField());
+    pane->nameField()->selectAll();
+    QTest::keyClicks(pane->nameField(), "Backend ");
+    EXPECT_EQ(onDisk()[0].name, "Backend ");
+    EXPECT_EQ(pane->nameField()->text(), "Backend ");
+
+    // "4 Grid": the three slots in the first quarters, a terminal added; slot 0 selected.
+    state.setSelectedSlotIndex(2);
+    auto* templates = pane->templates();
+    QTest::mouseClick(templates, Qt::LeftButton, {}, templates->segmentRect(4).center().toPoint());
+    auto disk = onDisk();
+    ASSERT_EQ(disk[0].slots.size(), 4u);
+    EXPECT_EQ(disk[0].slots[0].startupCommand, "npm run dev");
+    EXPECT_EQ(disk[0].slots[3].bundleID, "com.apple.Terminal");
+    EXPECT_EQ(state.selectedSlotIndex(), 0);
+    EXPECT_EQ(templates->selection(), 4);
+
+    // Dragging the main split to the right: the file holds the moved split at each step.
+    auto* stage = pane->stage();
+    const auto handle = stage->handleRect();
+    ASSERT_TRUE(handle);
+    const QPoint from = handle->center().toPoint();
+    const auto area = stage->stageLayout().workArea;
+    QTest::mousePress(stage, Qt::LeftButton, {}, from);
+    QTest::mouseMove(stage, from + QPoint(30, 0));
+    const double first = (from.x() + 30 - area.x) / area.width;
+    EXPECT_NEAR(onDisk()[0].slots[0].rect.width, first, 1e-9);
+    QTest::mouseMove(stage, from + QPoint(60, 0));
+    QTest::mouseRelease(stage, Qt::LeftButton, {}, from + QPoint(60, 0));
+    const double second = (from.x() + 60 - area.x) / area.width;
+    disk = onDisk();
+    EXPECT_NEAR(disk[0].slots[0].rect.width, second, 1e-9);
+    EXPECT_NEAR(disk[0].slots[1].rect.x, second, 1e-9);
+    EXPECT_NEAR(stage->handleRect()->center().x(), area.x + area.width * second, 1e-9);
+
+    // Picking an application: "Change app", a search, a click on the running tile.
+    QTest::mouseClick(pane->changeAppButton(), Qt::LeftButton);
+    ASSERT_TRUE(pane->appPickerPopover());
+    ASSERT_TRUE(pane->appPickerPopover()->isVisible());
+    auto* picker = static_cast<VisualAppPickerPopover*>(pane->appPickerPopover()->content());
+    QTest::keyClicks(picker->searchField(), "edit");
+    EXPECT_EQ(state.appSearchText(), "edit");
+    const auto items = picker->layoutItems(picker->sections()->width());
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].app.bundleID, "org.example.Editor");
+    QTest::mouseClick(picker->sections(), Qt::LeftButton, {}, items[0].rect.center().toPoint());
+    EXPECT_EQ(onDisk()[0].slots[0].bundleID, "org.example.Editor");
+    EXPECT_EQ(onDisk()[0].slots[0].appName, "Editor");
+    EXPECT_FALSE(state.showAppPicker());
+    EXPECT_EQ(pane->appPickerPopover(), nullptr);
+    // The slot is no terminal now: its folder and command stay stored, their rows go.
+    EXPECT_FALSE(pane->terminalRows()->isVisible());
+    EXPECT_EQ(onDisk()[0].slots[0].startupCommand, "npm run dev");
+}
+
+// The engine re-tiles while the user types, and the workspace is deleted while being edited:
+// the re-tile is kept, the typing goes on, and the deleted workspace never comes back.
+TEST_F(StudioPaneTest, RetileInBetweenAndEditAfterDelete) {
+    const auto id = shown().id;
+    focus(pane->commandField());
+    QTest::keyClicks(pane->commandField(), "ls");
+
+    auto retiled = shown();
+    retiled.slots[0].rect = {0, 0, 0.5, 1};
+    retiled.slots[1].rect = {0.5, 0, 0.5, 0.5};
+    retiled.slots[2].rect = {0.5, 0.5, 0.5, 0.5};
+    store.upsertGroup(retiled);
+    EXPECT_TRUE(pane->commandField()->hasFocus());
+    QTest::keyClicks(pane->commandField(), " -la");
+    auto disk = onDisk();
+    EXPECT_EQ(disk[0].slots[0].startupCommand, "ls -la");
+    EXPECT_EQ(disk[0].slots[0].rect, (NormalizedRect{0, 0, 0.5, 1}));
+    EXPECT_EQ(pane->templates()->selection(), 2); // "Half + 2" now
+
+    // Deleted elsewhere while the name is being typed: the pane moves to the other workspace,
+    // and the keys that follow do not reach it.
+    focus(pane->nameField());
+    QTest::keyClicks(pane->nameField(), "X");
+    store.deleteGroup(id);
+    EXPECT_FALSE(pane->nameField()->hasFocus());
+    EXPECT_EQ(pane->nameField()->text(), "Write");
+    disk = onDisk();
+    ASSERT_EQ(disk.size(), 1u);
+    EXPECT_EQ(disk[0].name, "Write");
+    EXPECT_FALSE(pane->deleteButton()->isVisible());
+
+    // Deleting the last workspace elsewhere leaves the empty state.
+    store.deleteGroup(disk[0].id);
+    EXPECT_TRUE(pane->showsEmptyState());
+    EXPECT_TRUE(onDisk().empty());
+}
+
+TEST_F(StudioPaneTest, DeleteButtonSelectsTheOtherWorkspace) {
+    state.setSelectedSlotIndex(2);
+    QTest::mouseClick(pane->deleteButton(), Qt::LeftButton);
+    ASSERT_EQ(onDisk().size(), 1u);
+    EXPECT_EQ(state.selectedGroupID(), store.groups()[0].id);
+    EXPECT_EQ(state.selectedSlotIndex(), 0);
+    EXPECT_EQ(pane->nameField()->text(), "Write");
+    EXPECT_FALSE(pane->deleteButton()->isVisible());
+}
+
+TEST_F(StudioPaneTest, StageClicksSelectThenOpenThePicker) {
+    auto* stage = pane->stage();
+    QTest::mouseClick(stage, Qt::LeftButton, {},
+                      stage->tileRect(2).topLeft().toPoint() + QPoint(40, 30));
+    EXPECT_EQ(state.selectedSlotIndex(), 2);
+    EXPECT_FALSE(state.showAppPicker());
+    EXPECT_EQ(pane->appName()->text(), "Files");
+    EXPECT_EQ(stage->toolTipAt(stage->tileRect(2).center()), "Click again to change this app");
+    EXPECT_EQ(stage->toolTipAt(stage->tileRect(0).center()), "Click to select this window");
+    QTest::mouseClick(stage, Qt::LeftButton, {},
+                      stage->tileRect(2).topLeft().toPoint() + QPoint(40, 30));
+    EXPECT_TRUE(state.showAppPicker());
+    ASSERT_TRUE(pane->appPickerPopover());
+
+    // Dismissing the popover (a click outside it) lowers the flag.
+    pane->appPickerPopover()->close();
+    EXPECT_FALSE(state.showAppPicker());
+    EXPECT_EQ(pane->appPickerPopover(), nullptr);
+
+    // The hovered tile's "Change app" raises only the change.
+    QTest::mouseMove(stage, stage->tileRect(0).center().toPoint());
+    EXPECT_EQ(stage->hoveredIndex(), 0);
+    const auto button = stage->changeAppRect(0);
+    ASSERT_TRUE(button);
+    QTest::mouseClick(stage, Qt::LeftButton, {}, button->center().toPoint());
+    EXPECT_EQ(state.selectedSlotIndex(), 0);
+    EXPECT_TRUE(state.showAppPicker());
+}
+
+TEST_F(StudioPaneTest, SummaryFooterAndButtonsFollowTheStore) {
+    using namespace std::string_literals;
+    EXPECT_EQ(pane->summary()->text().toStdString(), "3 windows \u00B7 Press Alt + Tab, pick #1"s);
+    store.setTriggerMode(TriggerMode::middleMouse);
+    store.setActiveStickyGroupID(shown().id);
+    EXPECT_EQ(pane->summary()->text().toStdString(),
+              "3 windows \u00B7 Hold middle click, pick #1 \u00B7 Live now"s);
+    EXPECT_EQ(pane->footerHint()->text().toStdString(),
+              "Hold middle click, aim at #1, release to switch."s);
+    EXPECT_TRUE(pane->relaunchButton()->isVisible());
+    EXPECT_TRUE(pane->deleteButton()->isVisible());
+
+    std::vector<std::string> requests;
+    store.onExecuteSlice = [&](const WheelSlicePayload&) { requests.push_back("apply"); };
+    store.onRelaunchGroup = [&](const WorkspaceGroup& g) {
+        requests.push_back("relaunch " + g.name);
+    };
+    QTest::mouseClick(pane->openButton(), Qt::LeftButton);
+    QTest::mouseClick(pane->relaunchButton(), Qt::LeftButton);
+    EXPECT_EQ(requests, (std::vector<std::string>{"apply", "relaunch Code"}));
+
+    // A plain workspace: no relaunch.
+    state.selectGroup(store.groups()[1]);
+    EXPECT_FALSE(pane->relaunchButton()->isVisible());
+    EXPECT_EQ(pane->footerHint()->text().toStdString(),
+              "Hold middle click, aim at #2, release to switch."s);
+}
+
+TEST_F(StudioPaneTest, ProfilePickerAccessFlowAndPick) {
+    state.setSelectedSlotIndex(1);
+    ASSERT_TRUE(pane->profileButton()->isVisible());
+    EXPECT_EQ(pane->profileButton()->text(), "Work");
+
+    // No data folder readable yet: nothing found; granting a folder lists its profiles.
+    QTest::mouseClick(pane->profileButton(), Qt::LeftButton);
+    ASSERT_TRUE(pane->profilePopover());
+    auto* popover = static_cast<BrowserProfilePickerPopover*>(pane->profilePopover()->content());
+    EXPECT_EQ(popover->picker().display(), BrowserProfilePicker::Display::notFoundPrompt);
+    testing::writeFile(temp.path() / "chrome" / "Local State", kLocalState);
+    QTest::mouseClick(popover->refreshButton(), Qt::LeftButton);
+    EXPECT_EQ(popover->picker().display(), BrowserProfilePicker::Display::list);
+    const auto rows = popover->rows();
+    ASSERT_EQ(rows.size(), 3u);
+    QApplication::processEvents();
+    testing::saveRender(pane->profilePopover()->grab().toImage(), "studio-popover-profiles");
+
+    // "Personal" (Default) picked: stored, closed, and the button shows it.
+    QTest::mouseClick(popover->rowsWidget(), Qt::LeftButton, {}, rows[1].rect.center().toPoint());
+    EXPECT_EQ(onDisk()[0].slots[1].browserProfileDirectory, "Default");
+    EXPECT_EQ(onDisk()[0].slots[1].browserProfileName, "Personal");
+    EXPECT_FALSE(state.showProfilePicker());
+    EXPECT_EQ(pane->profileButton()->text(), "Personal");
+    QApplication::processEvents();
+
+    // The folder-access flow raises its end, which shows the popover again after the event.
+    state.setShowProfilePicker(true);
+    popover = static_cast<BrowserProfilePickerPopover*>(pane->profilePopover()->content());
+    const auto granted = temp.path() / "granted";
+    testing::writeFile(granted / "Local State", kLocalState);
+    browserData.queueChooserAnswer(granted.string());
+    popover->picker().requestAccess();
+    EXPECT_EQ(browserData.chooserRequests().size(), 1u);
+    pane->profilePopover()->close(); // the modal panel took the pop-up away
+    EXPECT_FALSE(state.showProfilePicker());
+    scheduler.runUntilIdle();
+    EXPECT_TRUE(state.showProfilePicker());
+    ASSERT_TRUE(pane->profilePopover());
+    EXPECT_TRUE(pane->profilePopover()->isVisible());
+
+    // "Any profile" clears both fields.
+    popover = static_cast<BrowserProfilePickerPopover*>(pane->profilePopover()->content());
+    QTest::mouseClick(popover->rowsWidget(), Qt::LeftButton, {},
+                      popover->rows()[0].rect.center().toPoint());
+    EXPECT_EQ(onDisk()[0].slots[1].browserProfileDirectory, std::nullopt);
+    EXPECT_EQ(onDisk()[0].slots[1].browserProfileName, std::nullopt);
+    EXPECT_EQ(pane->profileButton()->text(), "Any profile");
+
+    // The slot stops being a browser while the popover is open: it goes, and stays gone.
+    state.setShowProfilePicker(true);
+    ASSERT_TRUE(pane->profilePopover());
+    auto files = shown();
+    files.slots[1].bundleID = "com.apple.finder";
+    store.upsertGroup(files);
+    EXPECT_EQ(pane->profilePopover(), nullptr);
+    EXPECT_FALSE(state.showProfilePicker());
+}
+
+TEST_F(StudioPaneTest, OptionsPopoverWritesAndShowsLargeGaps) {
+    auto huge = shown();
+    huge.gap = 1e300;
+    huge.outerPadding = 12;
+    store.upsertGroup(huge);
+    QTest::mouseClick(pane->optionsButton(), Qt::LeftButton);
+    EXPECT_TRUE(state.showOptions());
+    ASSERT_TRUE(pane->optionsPopover());
+    auto* options = static_cast<WorkspaceOptionsPopover*>(pane->optionsPopover()->content());
+    EXPECT_EQ(options->spacingValue()->text(), "9999 pt");
+    EXPECT_EQ(onDisk()[0].gap, 1e300); // kept until the user moves the slider
+    EXPECT_EQ(pane->stage()->stageLayout().tileGap, pane->stage()->stageLayout().workArea.height);
+    QApplication::processEvents();
+    testing::saveRender(pane->optionsPopover()->grab().toImage(), "studio-popover-options");
+
+    auto* slider = options->spacingSlider();
+    QTest::mouseClick(
+        slider, Qt::LeftButton, {},
+        QPoint(int(slider->model().thumbCenter(6, slider->width())), slider->height() / 2));
+    EXPECT_EQ(onDisk()[0].gap, 6);
+    EXPECT_EQ(onDisk()[0].outerPadding, 6);
+    EXPECT_EQ(options->spacingValue()->text(), "6 pt");
+
+    QTest::mouseClick(options->stickySwitch(), Qt::LeftButton, {},
+                      options->stickySwitch()->rect().center());
+    EXPECT_EQ(onDisk()[0].isSticky, !huge.isSticky);
+    QTest::mouseClick(options->meetingSwitch(), Qt::LeftButton, {},
+                      options->meetingSwitch()->rect().center());
+    EXPECT_EQ(store.meetingGroupID(), shown().id);
+    QTest::mouseClick(options->swatches()[3], Qt::LeftButton);
+    EXPECT_EQ(onDisk()[0].accentHex, "#BF5AF2");
+    EXPECT_TRUE(options->swatches()[3]->isChecked());
+
+    // The window title of the selected slot, key by key.
+    focus(options->windowTitleField());
+    QTest::keyClicks(options->windowTitleField(), "Inbox ");
+    EXPECT_EQ(options->windowTitleField()->text(), "Inbox ");
+    EXPECT_EQ(onDisk()[0].slots[0].preferredWindowTitle, "Inbox");
+
+    // The Options button again closes it.
+    QTest::mouseClick(pane->optionsButton(), Qt::LeftButton);
+    EXPECT_FALSE(state.showOptions());
+}
+
+// The colour at a point of an image in points.
+QColor at(const QImage& image, QPointF point) {
+    return image.pixelColor(point.toPoint());
+}
+
+TEST_F(StudioPaneTest, Renders) {
+    state.setInstalledApps({{"com.apple.Notes", "Notes"}, {"com.apple.Terminal", "Terminal"}});
+    // A terminal slot: folder and command rows; the stage with its handle.
+    focus(pane->commandField());
+    QTest::keyClicks(pane->commandField(), "npm run dev");
+    pane->stage()->setFocus();
+    auto image = render();
+    testing::saveRender(image, "studio-pane-terminal-slot");
+    EXPECT_TRUE(pane->terminalRows()->isVisible());
+    EXPECT_FALSE(pane->browserRows()->isVisible());
+    EXPECT_FALSE(pane->profileButton()->isVisible());
+    // The card is lighter than the canvas beside it.
+    const QPoint card = pane->inspector()->mapTo(&host, QPoint(pane->inspector()->width() - 4, 30));
+    EXPECT_GT(at(image, card).lightness(), at(image, QPointF(8, card.y())).lightness());
+
+    auto* stage = pane->stage();
+    QApplication::processEvents();
+    const QImage stageImage = stage->grab().toImage();
+    testing::saveRender(stageImage, "studio-stage");
+    const auto layout = stage->stageLayout();
+    const auto handle = stage->handleRect();
+    ASSERT_TRUE(handle);
+    EXPECT_GT(at(stageImage, handle->center()).lightness(), 200); // the white capsule
+    EXPECT_LT(at(stageImage, handle->center() + QPointF(8, 0)).lightness(), 120);
+    // The selected tile's ring in the first slot colour, the wallpaper dark, the menu bar darker.
+    const QColor ring = at(stageImage, stage->tileRect(0).topLeft() + QPointF(60, -1.25));
+    EXPECT_GT(ring.blueF(), ring.redF() + 0.3);
+    EXPECT_LT(at(stageImage, QPointF(layout.stage.x + 6, layout.workArea.y - 4)).lightness(), 80);
+
+    // A browser slot with its profile and website.
+    state.setSelectedSlotIndex(1);
+    image = render();
+    testing::saveRender(image, "studio-pane-browser-slot");
+    EXPECT_TRUE(pane->browserRows()->isVisible());
+    EXPECT_TRUE(pane->profileButton()->isVisible());
+    EXPECT_EQ(pane->profileButton()->text(), "Work");
+    EXPECT_EQ(pane->websiteField()->text(), "notion.so");
+    EXPECT_GE(pane->profileButton()->width(), pane->profileButton()->sizeHint().width());
+
+    // A plain slot: the application row alone.
+    state.setSelectedSlotIndex(2);
+    image = render();
+    testing::saveRender(image, "studio-pane-plain-slot");
+    EXPECT_FALSE(pane->terminalRows()->isVisible());
+    EXPECT_FALSE(pane->browserRows()->isVisible());
+    EXPECT_EQ(pane->inspector()->height(), 46);
+
+    // The application picker over the first slot: the current application's row is marked.
+    state.setSelectedSlotIndex(0);
+    QTest::mouseClick(pane->changeAppButton(), Qt::LeftButton);
+    ASSERT_TRUE(pane->appPickerPopover());
+    auto* picker = static_cast<VisualAppPickerPopover*>(pane->appPickerPopover()->content());
+    QApplication::processEvents();
+    const QImage pickerImage = pane->appPickerPopover()->grab().toImage();
+    testing::saveRender(pickerImage, "studio-popover-apps");
+    const auto items = picker->layoutItems(picker->sections()->width());
+    ASSERT_EQ(items.size(), 4u); // two running tiles, Notes and Terminal rows
+    EXPECT_EQ(VisualAppPickerPopover::gridColumns(316 - 24), 3);
+    const auto& current = items[3];
+    EXPECT_TRUE(current.current);
+    EXPECT_EQ(current.app.bundleID, "com.apple.Terminal");
+    const QPointF offset = picker->sections()->mapTo(pane->appPickerPopover(), QPoint(0, 0));
+    EXPECT_GT(at(pickerImage, offset + current.rect.topLeft() + QPointF(60, 3)).lightness(),
+              at(pickerImage, offset + items[2].rect.topLeft() + QPointF(60, 3)).lightness());
+
+    // The empty state.
+    store.deleteGroup(store.groups()[1].id);
+    store.deleteGroup(store.groups()[0].id);
+    image = render();
+    testing::saveRender(image, "studio-pane-empty");
+    EXPECT_TRUE(pane->showsEmptyState());
+}
+
+} // namespace
+} // namespace vantory

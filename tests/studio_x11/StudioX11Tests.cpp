@@ -1,0 +1,111 @@
+// The real Studio window on a real X server with a window manager: XTEST clicks (through
+// xdotool) on "New group" and on a sidebar row add and select a workspace, and the new group is
+// in workspaces.json. A screenshot is saved beside the test program
+// (renders/studio-x11-live.png).
+
+#include "app/GroupEditorActions.h"
+#include "linux/LinuxInstalledApplications.h"
+#include "tests/app/StudioEditorTestSupport.h"
+#include "tests/support/X11UiSupport.h"
+#include "ui/GroupEditorView.h"
+#include "ui/QtScheduler.h"
+#include "ui/StudioControls.h"
+#include "ui/StudioWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace vantory {
+namespace {
+
+using namespace std::chrono_literals;
+
+using testing::run;
+using testing::waitFor;
+
+class StudioX11 : public ::testing::Test, public testing::StudioStoreFixture {
+protected:
+    static void SetUpTestSuite() { qt_ = testing::QtOnPrivateDisplay::start("studio_x11_tests"); }
+    static void TearDownTestSuite() { qt_.reset(); }
+    void SetUp() override {
+        if (!qt_) GTEST_SKIP() << "no test display (VANTORY_TEST_DISPLAY)";
+        CurveAnimation::setEnabled(false);
+    }
+
+    // An XTEST click at the centre of a widget, in screen coordinates.
+    static void clickAt(QWidget& w, QPointF local) {
+        const QPoint p = w.mapToGlobal(local.toPoint());
+        run("xdotool mousemove --sync " + std::to_string(p.x()) + " " + std::to_string(p.y()) +
+            " click 1 2>&1");
+    }
+
+    static inline std::unique_ptr<testing::QtOnPrivateDisplay> qt_;
+};
+
+TEST_F(StudioX11, NewGroupAndARowClickedWithXtestReachTheWorkspacesFile) {
+    const auto groups = setGroups({"Deep Work", "Review"});
+    store->setSelectedEditorTab(EditorTab::settings);
+    // The real catalog scan on the Qt event loop's background queue.
+    std::filesystem::create_directories(root / "applications");
+    std::ofstream(root / "applications" / "org.example.Editor.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Editor\nExec=editor\n";
+    LinuxInstalledApplications installed({root / "applications"});
+    QtScheduler qtScheduler;
+    auto services = groupEditorServices(desktop, installed, qtScheduler, {}, root);
+    StudioWindow window(studioContent(*store, services, {}));
+    auto* view = dynamic_cast<GroupEditorView*>(window.content());
+    ASSERT_TRUE(view);
+    window.center();
+    window.bringForward();
+    ASSERT_TRUE(waitFor([&] { return window.isVisible() && view->isVisible(); }));
+    // Let the window manager place and map it before the pointer goes there.
+    std::this_thread::sleep_for(300ms);
+    waitFor([] { return false; }, 200ms);
+    EXPECT_EQ(view->state().activeTab(), EditorTab::settings);
+    // The installed applications fill in once the scan is done.
+    EXPECT_TRUE(waitFor([&] { return !view->state().installedApps().empty(); }));
+    EXPECT_EQ(view->state().installedApps().front().name, "Editor");
+
+    clickAt(*view->newGroupButton(), QRectF(view->newGroupButton()->rect()).center());
+    ASSERT_TRUE(waitFor([&] { return store->groups().size() == 3; }));
+    const auto added = store->groups().back();
+    EXPECT_EQ(added.name, "Workspace 3");
+    EXPECT_EQ(view->state().selectedGroupID(), added.id);
+    EXPECT_EQ(view->state().activeTab(), EditorTab::workspaces);
+    EXPECT_EQ(store->selectedEditorTab(), EditorTab::workspaces);
+    std::ifstream in(root / "Vantory" / "workspaces.json");
+    const std::string file{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(file.find(added.id.toString()), std::string::npos);
+    EXPECT_NE(file.find("\"Workspace 3\""), std::string::npos);
+
+    // The first row, clicked on its name: selected again.
+    auto* row = view->row(groups[0].id);
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(waitFor([&] { return row->isVisible(); }));
+    clickAt(*row, QPointF(90, row->height() / 2.0));
+    ASSERT_TRUE(waitFor([&] { return view->state().selectedGroupID() == groups[0].id; }));
+    // The pointer rests on the row: it is hovered and offers its apply button.
+    EXPECT_TRUE(waitFor([&] { return view->state().hoveredSidebarGroupID() == groups[0].id; }));
+    EXPECT_TRUE(row->row().selected);
+
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QDir dir(QCoreApplication::applicationDirPath());
+        dir.mkpath(QStringLiteral("renders"));
+        screen->grabWindow(0).save(dir.filePath(QStringLiteral("renders/studio-x11-live.png")));
+    }
+    window.hide();
+}
+
+} // namespace
+} // namespace vantory
