@@ -35,8 +35,10 @@ void VantoryAppDelegate::executeSlice(const WheelSlicePayload& payload) {
             tacticalEngine_->toggleMeetingShield();
             return;
         case TacticalActionKind::focusSpotlight:
+            tacticalEngine_->toggleFocusSpotlight();
+            return;
         case TacticalActionKind::glassPin:
-            // Focus Dim and Glass Pin are the tactical engine's to carry out once it has them.
+            tacticalEngine_->startGlassPin();
             return;
         case TacticalActionKind::quickDrop: {
             auto urls = store_->draggedFileURLs();
@@ -48,6 +50,7 @@ void VantoryAppDelegate::executeSlice(const WheelSlicePayload& payload) {
             tacticalEngine_->jumpToAgent();
             return;
         case TacticalActionKind::rescueWindows:
+            tacticalEngine_->disableFocusSpotlight();
             windowEngine_->rescueFrontWindow();
             panelController_->showToast(layoutResetToast());
             return;
@@ -139,8 +142,9 @@ MenuBarPanelActions VantoryAppDelegate::menuBarPanelActions() {
     });
     a.toggleMeetingShield =
         weakly([](VantoryAppDelegate& self) { self.tacticalEngine_->toggleMeetingShield(); });
-    a.toggleFocusDim = weakly([](VantoryAppDelegate&) {});
-    a.newGlassPin = weakly([](VantoryAppDelegate&) {});
+    a.toggleFocusDim =
+        weakly([](VantoryAppDelegate& self) { self.tacticalEngine_->toggleFocusSpotlight(); });
+    a.newGlassPin = weakly([](VantoryAppDelegate& self) { self.tacticalEngine_->startGlassPin(); });
     a.captureGroup = weakly([](VantoryAppDelegate& self) {
         if (self.store_->onCaptureCurrentLayout) self.store_->onCaptureCurrentLayout();
     });

@@ -70,9 +70,10 @@ void VantoryAppDelegate::finishLaunching() {
     windowEngine_ = std::make_unique<WindowEngine>(
         *store_, d,
         ApplyServices{terminalLauncher_.get(), browserLauncher_.get(), env_.home.string()});
-    tacticalEngine_ =
-        std::make_unique<TacticalActionsEngine>(*store_, *windowEngine_, env_.tactical);
-    wheelSurfaces_ = env_.makeWheelSurfaces(*store_);
+    tacticalEngine_ = std::make_unique<TacticalActionsEngine>(*store_, *windowEngine_,
+                                                              env_.tactical, env_.tacticalOverlays);
+    wheelSurfaces_ =
+        env_.makeWheelSurfaces(WheelSurfaceParts{*store_, *terminalLauncher_, *browserLauncher_});
     panelController_ =
         std::make_unique<WheelPanelController>(*store_, *windowEngine_, d, *wheelSurfaces_);
     triggerEngine_ = std::make_unique<TriggerEngine>(
@@ -145,8 +146,8 @@ void VantoryAppDelegate::wireCallbacks() {
     tacticalEngine_->onToast = weakly([](VantoryAppDelegate& self, const ActionToastPayload& t) {
         self.panelController_->showToast(t);
     });
-    // Focus Dim follows the windows through onFocusCutoutsChanged once the tactical engine
-    // draws it; until then the engine's default does nothing.
+    windowEngine_->onFocusCutoutsChanged =
+        weakly([](VantoryAppDelegate& self) { self.tacticalEngine_->refreshFocusSpotlight(); });
 }
 
 void VantoryAppDelegate::setUpStatusItem() {

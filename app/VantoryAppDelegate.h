@@ -33,6 +33,13 @@
 
 namespace vantory {
 
+// What the wheel's surfaces (with the Studio) are made of: parts the delegate makes first.
+struct WheelSurfaceParts {
+    VantoryStore& store;
+    TerminalLauncher& terminalLauncher;
+    BrowserLauncher& browserLauncher;
+};
+
 // What the delegate needs of the platform: the desktop's services, and makers for what is made
 // of the store (the wheel's surfaces, the menu panel's window) or only after the single-instance
 // check (the tray icon).
@@ -40,8 +47,9 @@ struct VantoryAppDelegateEnvironment {
     Desktop desktop;
     TriggerInput& triggerInput;
     InstanceLock& instanceLock;
-    // The tactical engine's services beyond the window engine.
+    // The tactical engine's services beyond the window engine, and Focus Dim's and Glass Pin's.
     TacticalActionsServices tactical;
+    TacticalOverlayServices tacticalOverlays;
     // The browser launcher's folder dialog and folder lists.
     BrowserDataFolders& browserDataFolders;
     FolderChooser& folderChooser;
@@ -50,7 +58,7 @@ struct VantoryAppDelegateEnvironment {
     // The user's data folder ("Vantory/workspaces.json" and the launchers live below it).
     std::filesystem::path applicationSupport;
 
-    std::function<std::unique_ptr<WheelSurfaceFactory>(VantoryStore&)> makeWheelSurfaces;
+    std::function<std::unique_ptr<WheelSurfaceFactory>(WheelSurfaceParts)> makeWheelSurfaces;
     std::function<std::unique_ptr<MenuBarPanelWindow>(VantoryStore&)> makeMenuBarPanelWindow;
     std::function<std::unique_ptr<TrayIcon>()> makeStatusItem;
     // Asks the application to terminate; the event loop ends after the current event, and the

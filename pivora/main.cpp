@@ -7,18 +7,25 @@
 #include "linux/LibzipArchiver.h"
 #include "linux/LinuxDesktopServices.h"
 #include "linux/LinuxFileTree.h"
+#include "linux/LinuxInstalledApplications.h"
 #include "linux/NoHaptics.h"
 #include "linux/ProcStartTimes.h"
 #include "linux/PulseAudioInput.h"
 #include "linux/X11Input.h"
 #include "linux/X11InstanceLock.h"
+#include "ui/AppIconCache.h"
 #include "ui/MenuBarPanelView.h"
+#include "ui/PivoraStudio.h"
 #include "ui/QtFloatingPanel.h"
 #include "ui/QtFolderChooser.h"
 #include "ui/QtImageCodec.h"
 #include "ui/QtMenuBarPanelWindow.h"
 #include "ui/QtOpenPanel.h"
+#include "ui/QtPasteboard.h"
+#include "ui/QtRegionCapture.h"
+#include "ui/QtSavePanel.h"
 #include "ui/QtScheduler.h"
+#include "ui/QtTacticalPanels.h"
 #include "ui/QtTrayIcon.h"
 #include "ui/QtWheelSurfaces.h"
 
@@ -102,7 +109,17 @@ int main(int argc, char** argv) {
     InotifyAgentFolderWatch agentFolderWatch;
     LinuxFileTree agentFiles;
     QtFolderChooser folderChooser;
-    QtFloatingPanels menuPanels;
+    QtFloatingPanels panels;
+    QtTacticalPanels tacticalPanels(panels);
+    QtCompositing compositing;
+    QtRegionCapture regionCapture(scheduler);
+    QtPasteboard pasteboard;
+    QtSavePanel savePanel;
+    LinuxInstalledApplications installed;
+    AppIconCache iconCache(AppIconCache::themeLookup(installed));
+    const AppIconSource icons = [&iconCache](const std::string& bundleID) {
+        return iconCache.icon(bundleID);
+    };
 
     const fs::path home = folderFromEnvironment("HOME", "");
     Desktop desktop{scheduler,
@@ -121,14 +138,25 @@ int main(int argc, char** argv) {
         TacticalActionsServices{scheduler, services->applications, services->workspace, haptics,
                                 audioInput, startTimes, imageCodec, archiver, fileReveal, openPanel,
                                 agentFolderWatch, agentFiles, home},
+        TacticalOverlayServices{services->screens, tacticalPanels, compositing, regionCapture,
+                                pasteboard, savePanel},
         services->browserDataFolders, folderChooser, services->folderBookmarks, home,
         folderFromEnvironment("XDG_DATA_HOME", ".local/share"),
-        // The Studio shows its placeholder until a content factory is handed in here.
-        [&scheduler](VantoryStore& store) {
-            return std::make_unique<QtWheelSurfaces>(store, scheduler);
+        [&](WheelSurfaceParts parts) {
+            auto surfaces = std::make_unique<QtWheelSurfaces>(
+                parts.store, scheduler,
+                pivoraStudioContent(parts.store,
+                                    PivoraStudioPorts{services->applications, installed, scheduler,
+                                                      folderChooser, &parts.browserLauncher, icons,
+                                                      [&terminals = parts.terminalLauncher] {
+                                                          return terminals.preferredTerminal();
+                                                      },
+                                                      home}));
+            surfaces->setIconSource(icons);
+            return surfaces;
         },
-        [&menuPanels](VantoryStore& store) {
-            return std::make_unique<QtMenuBarPanelWindow>(store, menuPanels);
+        [&panels, &icons](VantoryStore& store) {
+            return std::make_unique<QtMenuBarPanelWindow>(store, panels, icons);
         },
         [] { return std::make_unique<QtTrayIcon>(QtTrayIcon::symbolIcon("scope"), "Pivora"); },
         // exit, not quit: quit first asks every window to close, and the Studio, which only

@@ -13,6 +13,7 @@
 #include "sim/SimulatedPacking.h"
 #include "sim/SimulatedProcessStartTimes.h"
 #include "sim/SimulatedSurfaces.h"
+#include "sim/SimulatedTacticalOverlays.h"
 #include "sim/SimulatedTrayIcon.h"
 #include "sim/SimulatedTriggerInput.h"
 #include "tests/app/ApplyTestSupport.h"
@@ -54,7 +55,8 @@ WorkspaceGroup terminalGroup(std::string name, bool sticky = false) {
 struct Process {
     Process(DesktopFixture& fx, std::shared_ptr<SimulatedInstanceLock::Display> display,
             const std::filesystem::path& root)
-        : lock(std::move(display), log), triggerInput(fx.desktop), openPanel(fx.scheduler) {
+        : lock(std::move(display), log), triggerInput(fx.desktop), openPanel(fx.scheduler),
+          regionCapture(fx.scheduler), savePanel(fx.scheduler) {
         Desktop d = fx.ports();
         delegate = std::make_unique<VantoryAppDelegate>(VantoryAppDelegateEnvironment{
             d,
@@ -63,13 +65,15 @@ struct Process {
             TacticalActionsServices{fx.scheduler, fx.desktop, fx.desktop, fx.desktop, audio,
                                     startTimes, codec, archiver, reveal, openPanel, folderWatch,
                                     agentFiles, root / "home"},
+            TacticalOverlayServices{fx.desktop, tacticalPanels, compositing, regionCapture,
+                                    pasteboard, savePanel},
             browserData,
             browserData,
             browserData,
             root / "home",
             root / "support",
-            [this](VantoryStore& store) {
-                log.push_back(snapshot("surfaces", store));
+            [this](WheelSurfaceParts parts) {
+                log.push_back(snapshot("surfaces", parts.store));
                 auto made = std::make_unique<SimulatedSurfaces>();
                 surfaces = made.get();
                 return made;
@@ -112,6 +116,11 @@ struct Process {
     SimulatedAgentFolderWatch folderWatch;
     LinuxFileTree agentFiles;
     SimulatedBrowserData browserData;
+    SimulatedTacticalPanels tacticalPanels;
+    SimulatedCompositing compositing;
+    SimulatedRegionCapture regionCapture;
+    SimulatedPasteboard pasteboard;
+    SimulatedSavePanel savePanel;
     SimulatedSurfaces* surfaces = nullptr;
     RecordingPanelWindow* menuWindow = nullptr;
     SimulatedTrayIcon* tray = nullptr;
@@ -262,8 +271,11 @@ TEST_F(DelegateTest, SlicesGoWhereTheirPayloadSays) {
     d.executeSlice(WheelSlicePayload::tactical(TacticalActionKind::quickDrop));
     EXPECT_TRUE(store.draggedFileURLs().empty());
 
-    // Rescue resets the layout and says so.
+    // Focus Dim switches on; rescue switches it off, resets the layout and says so.
+    d.executeSlice(WheelSlicePayload::tactical(TacticalActionKind::focusSpotlight));
+    EXPECT_TRUE(store.focusSpotlightEnabled());
     d.executeSlice(WheelSlicePayload::tactical(TacticalActionKind::rescueWindows));
+    EXPECT_FALSE(store.focusSpotlightEnabled());
     ASSERT_TRUE(store.activeToast());
     EXPECT_EQ(store.activeToast()->title, "Layout Reset");
 
