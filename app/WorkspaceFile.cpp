@@ -78,6 +78,9 @@ std::error_code WorkspaceFile::moveDamagedAside(std::chrono::system_clock::time_
     for (int n = 1; fs::exists(fs::symlink_status(target, ec)); ++n)
         target = folder / (backupName(now) + "-" + std::to_string(n));
     fs::rename(damaged, target, ec);
+    if (!ec)
+        std::fprintf(stderr, "Pivora: %s held no readable workspaces; it was kept as %s\n",
+                     damaged.c_str(), target.c_str());
     return ec;
 }
 

@@ -21,6 +21,14 @@
 
 namespace vantory::testing {
 
+// An openbox configuration that binds no keys, so that the trigger's combinations are free.
+inline constexpr const char* openboxWithoutKeys = R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew></focus>
+  <keyboard></keyboard>
+</openbox_config>
+)";
+
 class PrivateDisplay {
 public:
     // serverArguments go to Xvfb as well ("-extension", "RANDR" leaves RandR out);

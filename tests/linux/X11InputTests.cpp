@@ -20,14 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::waitUntil;
 
-// An openbox that binds no keys, so that the trigger's combinations are free.
-constexpr const char* openboxWithoutKeys = R"(<?xml version="1.0" encoding="UTF-8"?>
-<openbox_config xmlns="http://openbox.org/3.4/rc">
-  <focus><focusNew>yes</focusNew></focus>
-  <keyboard></keyboard>
-</openbox_config>
-)";
-
 std::string readFile(const fs::path& p) {
     std::ifstream in(p);
     std::stringstream s;
@@ -47,7 +39,7 @@ protected:
         std::string config;
         if (freeKeys) {
             config = (root_ / "rc.xml").string();
-            std::ofstream(config) << openboxWithoutKeys;
+            std::ofstream(config) << testing::openboxWithoutKeys;
         }
         display_ =
             std::make_unique<testing::PrivateDisplay>(true, std::vector<std::string>{}, config);

@@ -1,0 +1,197 @@
+// The program as a person starts it, on an Xvfb of its own with openbox and a tray (trayer): the
+// time from starting the executable to its icon docked in the tray (seen as the X server's
+// reparent notice, no polling), the resident memory once started, and the CPU the program takes
+// over a stretch of idle with every engine running.
+//
+// Run: build with -DVANTORY_BENCH=ON (the executable beside this one, pivora/pivora, is the one
+// measured), then `bench_PivoraStartBench`. VANTORY_IDLE_SECONDS shortens the idle stretch (60).
+
+#include "linux/PosixProcesses.h"
+#include "linux/X11Connection.h"
+#include "tests/linux/PrivateDisplay.h"
+
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+namespace vantory {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+fs::path pivoraExecutable() {
+    return fs::read_symlink("/proc/self/exe").parent_path() / "pivora" / "pivora";
+}
+
+class Stage {
+public:
+    static Stage& get() {
+        static Stage stage;
+        return stage;
+    }
+    bool ready() const { return tray_ != 0; }
+
+    // Starts the program and waits for its icon to dock; none when it never did.
+    std::optional<std::pair<Pid, Clock::duration>> start() {
+        xcb_flush(x_->xcb());
+        while (auto* e = xcb_poll_for_event(x_->xcb()))
+            std::free(e);
+        const auto began = Clock::now();
+        auto pid = processes_.spawn(
+            "env",
+            {"DISPLAY=" + display_->name(), "HOME=" + (root_ / "home").string(),
+             "XDG_CONFIG_HOME=" + (root_ / "config").string(),
+             "XDG_DATA_HOME=" + (root_ / "data").string(), pivoraExecutable().string()},
+            {.nullStdio = true});
+        if (!pid) return std::nullopt;
+        const auto limit = began + std::chrono::seconds(20);
+        while (Clock::now() < limit) {
+            pollfd fd{x_->fileDescriptor(), POLLIN, 0};
+            ::poll(&fd, 1, 100);
+            while (auto* e = xcb_poll_for_event(x_->xcb())) {
+                const bool docked =
+                    (e->response_type & 0x7f) == XCB_REPARENT_NOTIFY &&
+                    ownedByTray(reinterpret_cast<xcb_reparent_notify_event_t*>(e)->parent);
+                std::free(e);
+                if (docked) return std::pair{*pid, Clock::now() - began};
+            }
+        }
+        stop(*pid);
+        return std::nullopt;
+    }
+    void stop(Pid pid) {
+        processes_.terminate(pid);
+        processes_.waitForExit(pid, Seconds(10));
+    }
+
+private:
+    Stage() {
+        char pattern[] = "/tmp/vantory-start-bench-XXXXXX";
+        root_ = mkdtemp(pattern);
+        for (const char* d : {"home", "config", "data"})
+            fs::create_directories(root_ / d);
+        std::ofstream(root_ / "rc.xml") << testing::openboxWithoutKeys;
+        display_ = std::make_unique<testing::PrivateDisplay>(true, std::vector<std::string>{},
+                                                             (root_ / "rc.xml").string());
+        if (display_->name().empty()) return;
+        x_ = x11::X11Connection::open(display_->name());
+        if (!x_) return;
+        auto trayer = processes_.spawn("env",
+                                       {"DISPLAY=" + display_->name(), "trayer", "--edge", "top",
+                                        "--align", "right", "--widthtype", "request", "--height",
+                                        "24", "--SetDockType", "true"},
+                                       {.nullStdio = true});
+        if (!trayer) return;
+        trayer_ = *trayer;
+        // The tray is ready once it owns the tray selection; its windows share its id base.
+        const xcb_atom_t selection = x_->atom("_NET_SYSTEM_TRAY_S0");
+        for (int i = 0; i < 400 && tray_ == 0; ++i) {
+            auto* reply = xcb_get_selection_owner_reply(
+                x_->xcb(), xcb_get_selection_owner(x_->xcb(), selection), nullptr);
+            if (reply) tray_ = reply->owner;
+            std::free(reply);
+            if (tray_ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        // Reparenting away from the root is reported to the root's substructure listeners.
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(x_->xcb(), x_->root(), XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(x_->xcb());
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    ~Stage() {
+        if (trayer_) stop(trayer_);
+        x_.reset();
+        display_.reset();
+        fs::remove_all(root_);
+    }
+    bool ownedByTray(xcb_window_t window) const {
+        const uint32_t base = ~xcb_get_setup(x_->xcb())->resource_id_mask;
+        return (window & base) == (tray_ & base);
+    }
+
+    fs::path root_;
+    PosixProcesses processes_;
+    std::unique_ptr<testing::PrivateDisplay> display_;
+    std::unique_ptr<x11::X11Connection> x_;
+    Pid trayer_ = 0;
+    xcb_window_t tray_ = 0;
+};
+
+long residentKilobytes(Pid pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+double cpuSeconds(Pid pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    // Fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
+    std::istringstream rest(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 1; i <= 13 && rest >> field; ++i)
+        if (i >= 12) ticks += std::stod(field);
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+void BM_StartToTrayIcon(benchmark::State& state) {
+    auto& stage = Stage::get();
+    if (!stage.ready()) {
+        state.SkipWithError("no Xvfb, openbox or trayer");
+        return;
+    }
+    for (auto _ : state) {
+        auto started = stage.start();
+        if (!started) {
+            state.SkipWithError("the icon never docked");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(started->second).count());
+        state.PauseTiming();
+        stage.stop(started->first);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartToTrayIcon)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// One start, then memory after a second and CPU over the idle stretch.
+void BM_IdleAfterStart(benchmark::State& state) {
+    auto& stage = Stage::get();
+    if (!stage.ready()) {
+        state.SkipWithError("no Xvfb, openbox or trayer");
+        return;
+    }
+    const char* env = std::getenv("VANTORY_IDLE_SECONDS");
+    const double idle = env ? std::atof(env) : 60;
+    for (auto _ : state) {
+        auto started = stage.start();
+        if (!started) {
+            state.SkipWithError("the icon never docked");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        state.counters["resident_MB"] = double(residentKilobytes(started->first)) / 1024;
+        const double before = cpuSeconds(started->first);
+        std::this_thread::sleep_for(std::chrono::duration<double>(idle));
+        const double used = cpuSeconds(started->first) - before;
+        state.counters["idle_cpu_percent_of_core"] = 100 * used / idle;
+        state.SetIterationTime(idle);
+        stage.stop(started->first);
+    }
+}
+BENCHMARK(BM_IdleAfterStart)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+} // namespace
+} // namespace vantory
