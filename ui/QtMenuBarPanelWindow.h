@@ -8,6 +8,7 @@
 #include "app/MenuBarPanelWindow.h"
 #include "port/FloatingPanel.h"
 #include "ui/KitViews.h"
+#include "ui/MenuBarPanelView.h"
 
 #include <QPointer>
 
@@ -17,7 +18,6 @@ class QWidget;
 
 namespace vantory {
 
-class MenuBarPanelView;
 class QtFloatingPanel;
 class QtFloatingPanels;
 class VantoryStore;
