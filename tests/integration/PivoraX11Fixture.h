@@ -1,0 +1,177 @@
+// The real program, its own executable, on a desktop of its own: Xvfb with openbox, a compositor
+// and a tray, driven through XTEST (xdotool) as a user would. Shared by the integration tests.
+#pragma once
+
+#include "PrivateDisplay.h"
+#include "X11TestSupport.h"
+
+#include "core/WorkspaceJson.h"
+#include "linux/LinuxDesktopServices.h"
+#include "linux/X11Keys.h"
+#include "port/ManualScheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/prctl.h>
+#include <xcb/xtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace vantory {
+
+namespace fs = std::filesystem;
+using testing::ClientApp;
+using testing::waitUntil;
+
+// One window of the program, as the X server has it.
+struct ShownWindow {
+    x11::WindowId id = 0;
+    Rect rect; // root coordinates
+};
+
+class PivoraX11Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (testing::testDisplayName().empty())
+            GTEST_SKIP() << "no test display (VANTORY_TEST_DISPLAY)";
+        // Whatever the program leaves behind when it ends comes to us, so we can see it.
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
+        char pattern[] = "/tmp/vantory-pivora-XXXXXX";
+        root_ = mkdtemp(pattern);
+        for (const char* d : {"home", "config", "data/Vantory"})
+            fs::create_directories(root_ / d);
+        const fs::path config = root_ / "rc.xml";
+        std::ofstream(config) << testing::openboxWithoutKeys;
+        display_ = std::make_unique<testing::PrivateDisplay>(true, std::vector<std::string>{},
+                                                             config.string());
+        ASSERT_FALSE(display_->name().empty()) << "Xvfb with openbox did not start";
+        x_ = x11::X11Connection::open(display_->name());
+        ASSERT_TRUE(x_);
+        services_ = std::make_unique<LinuxDesktopServices>(x11::X11Connection::open(name()),
+                                                           scheduler_, root_ / "test.json");
+        for (std::vector<std::string> tool :
+             {std::vector<std::string>{"xcompmgr"},
+              {"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
+               "24", "--SetDockType", "true", "--SetPartialStrut", "true"}}) {
+            tool.insert(tool.begin(), "DISPLAY=" + name());
+            auto pid = processes_.spawn("env", tool, {.nullStdio = true});
+            ASSERT_TRUE(pid);
+            helpers_.push_back(*pid);
+        }
+    }
+    void TearDown() override {
+        for (Pid pid : programs_) {
+            kill(pid, SIGKILL);
+            processes_.waitForExit(pid, Seconds(5));
+        }
+        for (Pid pid : helpers_) {
+            processes_.terminate(pid);
+            processes_.waitForExit(pid, Seconds(5));
+        }
+        services_.reset();
+        x_.reset();
+        display_.reset();
+        if (!root_.empty()) fs::remove_all(root_);
+    }
+
+    const std::string& name() const { return display_->name(); }
+
+    // The program with its folders in the test's temporary home.
+    Pid startPivora() {
+        auto pid = processes_.spawn(
+            "env", {"DISPLAY=" + name(), "HOME=" + (root_ / "home").string(),
+                    "XDG_CONFIG_HOME=" + (root_ / "config").string(),
+                    "XDG_DATA_HOME=" + (root_ / "data").string(), PIVORA_EXECUTABLE});
+        EXPECT_TRUE(pid);
+        programs_.push_back(pid.value_or(0));
+        return pid.value_or(0);
+    }
+
+    void xdotool(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"DISPLAY=" + name(), "xdotool"});
+        auto pid = processes_.spawn("env", arguments, {.nullStdio = true});
+        ASSERT_TRUE(pid);
+        ASSERT_TRUE(processes_.waitForExit(*pid, Seconds(20)));
+    }
+
+    // The pointer moved as a mouse moves it (XTEST), so the move reaches raw-event listeners;
+    // xdotool's mousemove warps, which no device reports.
+    void movePointer(int x, int y) {
+        xcb_test_fake_input(x_->xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, x_->root(),
+                            static_cast<int16_t>(x), static_cast<int16_t>(y), 0);
+        x_->sync();
+    }
+
+    // Every viewable window of the process, found by walking the whole tree (the window
+    // manager reparents what it manages).
+    std::vector<ShownWindow> windowsOf(Pid pid) {
+        std::vector<ShownWindow> found;
+        std::vector<x11::WindowId> pending{x_->root()};
+        while (!pending.empty()) {
+            const x11::WindowId w = pending.back();
+            pending.pop_back();
+            auto* tree = xcb_query_tree_reply(x_->xcb(), xcb_query_tree(x_->xcb(), w), nullptr);
+            if (!tree) continue;
+            const auto* children = xcb_query_tree_children(tree);
+            pending.insert(pending.end(), children,
+                           children + xcb_query_tree_children_length(tree));
+            std::free(tree);
+            if (w == x_->root() || x11::windowPid(*x_, w) != pid || !x11::isViewable(*x_, w))
+                continue;
+            if (auto rect = x11::clientRect(*x_, w)) found.push_back({w, *rect});
+        }
+        return found;
+    }
+    std::optional<ShownWindow> windowOfSize(Pid pid, double width, double height) {
+        for (const auto& w : windowsOf(pid))
+            if (w.rect.width == width && w.rect.height == height) return w;
+        return std::nullopt;
+    }
+    std::optional<ShownWindow> studioOf(Pid pid) {
+        for (const auto& w : windowsOf(pid))
+            if (x11::windowTitle(*x_, w.id) == "Pivora Studio") return w;
+        return std::nullopt;
+    }
+    // The icon embedded in the tray: a window of the program whose parent is not the root.
+    std::optional<ShownWindow> trayIconOf(Pid pid) {
+        for (const auto& w : windowsOf(pid)) {
+            auto* tree = xcb_query_tree_reply(x_->xcb(), xcb_query_tree(x_->xcb(), w.id), nullptr);
+            if (!tree) continue;
+            const x11::WindowId parent = tree->parent;
+            std::free(tree);
+            if (w.rect.width <= 32 && w.rect.height <= 32 && parent != x_->root() &&
+                x11::windowPid(*x_, parent) != pid)
+                return w;
+        }
+        return std::nullopt;
+    }
+    // Our children: the helpers, the display's server and window manager, and whatever the
+    // program left behind when it ended (handed to us as the subreaper).
+    static std::set<Pid> children() {
+        std::set<Pid> mine;
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            std::ifstream stat(entry.path() / "stat");
+            std::string pid, comm, state;
+            Pid parent = 0;
+            if (stat >> pid >> comm >> state >> parent && parent == getpid())
+                mine.insert(std::stoi(pid));
+        }
+        return mine;
+    }
+
+    ManualScheduler scheduler_;
+    fs::path root_;
+    PosixProcesses processes_;
+    std::unique_ptr<testing::PrivateDisplay> display_;
+    std::unique_ptr<x11::X11Connection> x_;
+    std::unique_ptr<LinuxDesktopServices> services_;
+    std::vector<Pid> helpers_;
+    std::vector<Pid> programs_;
+    std::vector<std::unique_ptr<ClientApp>> xterms_;
+};
+
+} // namespace vantory
