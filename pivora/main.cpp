@@ -53,8 +53,9 @@ namespace fs = std::filesystem;
 
 // Qt's tray support keeps one D-Bus allocation for the life of the process; the leak checker of
 // sanitised builds would otherwise fail every exit.
+// Qt's own exit(1) on a broken X connection leaves fontconfig's cache to the process's end too.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\n";
+    return "leak:libdbus-1.so\nleak:libfontconfig.so\n";
 }
 
 namespace {

@@ -149,6 +149,42 @@ protected:
         }
         return std::nullopt;
     }
+    // The Studio, which the program opens at launch, closed as its close button does (the
+    // window manager asks the window to close).
+    void closeStudio(Pid pivora) {
+        ASSERT_TRUE(testing::waitUntil([&] { return studioOf(pivora).has_value(); }));
+        auto close = processes_.spawn(
+            "env",
+            {"DISPLAY=" + name(), "wmctrl", "-i", "-c", std::to_string(studioOf(pivora)->id)},
+            {.nullStdio = true});
+        ASSERT_TRUE(close && processes_.waitForExit(*close, Seconds(20)));
+        ASSERT_TRUE(testing::waitUntil([&] { return !studioOf(pivora); }));
+    }
+
+    // Quit from the tray's panel: its Quit button sits at the card's bottom right.
+    void quitFromTray(Pid pivora) {
+        using testing::waitUntil;
+        const auto icon = trayIconOf(pivora);
+        ASSERT_TRUE(icon);
+        movePointer(int(icon->rect.center().x), int(icon->rect.center().y));
+        xdotool({"click", "1"});
+        auto menuPanel = [&]() -> std::optional<ShownWindow> {
+            for (const auto& w : windowsOf(pivora))
+                if (w.rect.width == 380) return w;
+            return std::nullopt;
+        };
+        ASSERT_TRUE(waitUntil([&] { return menuPanel().has_value(); })) << "no menu panel";
+        // Where it settles, by the icon.
+        waitUntil([] { return false; }, std::chrono::milliseconds(500));
+        const auto panel = menuPanel();
+        ASSERT_TRUE(panel);
+        const double cardPadding = 14;
+        const Point quit{panel->rect.x + 20 + 340 - cardPadding - 14,
+                         panel->rect.maxY() - 26 - cardPadding - 14};
+        movePointer(int(quit.x), int(quit.y));
+        xdotool({"click", "1"});
+    }
+
     // Our children: the helpers, the display's server and window manager, and whatever the
     // program left behind when it ended (handed to us as the subreaper).
     static std::set<Pid> children() {
