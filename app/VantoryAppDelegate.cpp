@@ -1,5 +1,7 @@
 #include "app/VantoryAppDelegate.h"
 
+#include "app/DelegateToasts.h"
+
 #include <cassert>
 
 namespace vantory {
@@ -119,6 +121,9 @@ void VantoryAppDelegate::wireCallbacks() {
     store.onRelaunchApp = weakly([](VantoryAppDelegate& self) { self.relaunchApp(); });
     store.onSelectRing = weakly(
         [](VantoryAppDelegate& self, WheelRing ring) { self.panelController_->selectRing(ring); });
+    store.onSaveFailed = weakly([](VantoryAppDelegate& self, const WorkspaceSaveState& state) {
+        self.panelController_->showToast(saveFailedToast(state));
+    });
 
     TriggerEngine& trigger = *triggerEngine_;
     trigger.onOpenWheel = weakly(
@@ -174,6 +179,8 @@ void VantoryAppDelegate::shutDownEngines() {
     if (triggerEngine_) triggerEngine_->stop();
     if (windowEngine_) windowEngine_->stop();
     if (tacticalEngine_) tacticalEngine_->stop();
+    // The last edits reach the disk before the program ends; saves after this are written at once.
+    if (store_) store_->flush();
 }
 
 } // namespace vantory
