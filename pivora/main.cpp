@@ -25,6 +25,7 @@
 #include "ui/QtRegionCapture.h"
 #include "ui/QtSavePanel.h"
 #include "ui/QtScheduler.h"
+#include "ui/QtScreens.h"
 #include "ui/QtTacticalPanels.h"
 #include "ui/QtTrayIcon.h"
 #include "ui/QtWheelSurfaces.h"
@@ -111,7 +112,7 @@ int main(int argc, char** argv) {
     QtFolderChooser folderChooser;
     QtFloatingPanels panels;
     QtTacticalPanels tacticalPanels(panels);
-    QtCompositing compositing;
+    QtCompositing compositing(panels);
     QtRegionCapture regionCapture(scheduler);
     QtPasteboard pasteboard;
     QtSavePanel savePanel;
@@ -121,6 +122,8 @@ int main(int argc, char** argv) {
         return iconCache.icon(bundleID);
     };
 
+    // Every service that places something on screen sees the screens with their ratio.
+    QtScaledScreens screens(services->screens);
     const fs::path home = folderFromEnvironment("HOME", "");
     Desktop desktop{scheduler,
                     services->accessibility,
@@ -128,7 +131,7 @@ int main(int argc, char** argv) {
                     services->spaces,
                     services->applications,
                     services->workspace,
-                    services->screens,
+                    screens,
                     input,
                     services->processes,
                     services->settings,
@@ -138,8 +141,8 @@ int main(int argc, char** argv) {
         TacticalActionsServices{scheduler, services->applications, services->workspace, haptics,
                                 audioInput, startTimes, imageCodec, archiver, fileReveal, openPanel,
                                 agentFolderWatch, agentFiles, home},
-        TacticalOverlayServices{services->screens, tacticalPanels, compositing, regionCapture,
-                                pasteboard, savePanel},
+        TacticalOverlayServices{screens, tacticalPanels, compositing, regionCapture, pasteboard,
+                                savePanel},
         services->browserDataFolders, folderChooser, services->folderBookmarks, home,
         folderFromEnvironment("XDG_DATA_HOME", ".local/share"),
         [&](WheelSurfaceParts parts) {
@@ -158,7 +161,7 @@ int main(int argc, char** argv) {
         [&panels, &icons](VantoryStore& store) {
             return std::make_unique<QtMenuBarPanelWindow>(store, panels, icons);
         },
-        [] { return std::make_unique<QtTrayIcon>(QtTrayIcon::symbolIcon("scope"), "Pivora"); },
+        [] { return std::make_unique<QtTrayIcon>(QtTrayIcon::markIcon(), "Pivora"); },
         // exit, not quit: quit first asks every window to close, and the Studio, which only
         // hides when closed, would cancel it.
         [] { QCoreApplication::exit(0); }, std::vector<std::string>(argv + 1, argv + argc)};
