@@ -10,6 +10,7 @@
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace vantory {
@@ -19,6 +20,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr mode_t kFileMode = 0600;
+constexpr int kLockAttempts = 200;
+constexpr std::chrono::milliseconds kLockRetry{10};
 
 std::error_code lastError() {
     return {errno, std::generic_category()};
@@ -36,7 +39,12 @@ std::optional<FileStamp> stampOf(const struct stat& st) {
 WorkspaceFile::WriteLock::WriteLock(const fs::path& lockFile) {
     fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kFileMode);
     if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    // A holder that never lets go (a stopped process) must not hang this writer, nor the quit
+    // that waits for it: after a while the write goes ahead unlocked.
+    for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+        if (errno != EWOULDBLOCK && errno != EINTR) return;
+        std::this_thread::sleep_for(kLockRetry);
     }
 }
 

@@ -42,8 +42,9 @@ public:
     // Replaces the file's bytes; tests substitute failures (a full disk).
     using Writer = std::function<std::error_code(const std::filesystem::path&, std::string_view)>;
 
-    // Held while alive: the data folder's write lock ("Vantory/.workspaces.lock"). When the lock
-    // file cannot be made the lock is not held, and the write that follows fails on its own.
+    // Held while alive: the data folder's write lock ("Vantory/.workspaces.lock"). Waits up to
+    // two seconds for another holder. When the lock file cannot be made the lock is not held,
+    // and the write that follows fails on its own. Blocks: for the background writer only.
     class WriteLock {
     public:
         explicit WriteLock(const std::filesystem::path& lockFile);

@@ -141,9 +141,4 @@ void WorkspaceWriter::finish() {
     if (outcome && s.done) s.done(*outcome);
 }
 
-bool WorkspaceWriter::idle() const {
-    std::lock_guard lock(state_->mutex);
-    return !state_->queued && !state_->pending;
-}
-
 } // namespace vantory

@@ -61,8 +61,6 @@ public:
     // calling thread and reports it through done there. Saves submitted afterwards are written
     // at once, on the calling thread.
     void finish();
-    // No save waiting for a write.
-    bool idle() const;
 
     struct State;
 
