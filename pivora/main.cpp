@@ -34,11 +34,13 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWidget>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -202,8 +204,26 @@ int main(int argc, char** argv) {
     QtRegionCapture regionCapture(scheduler);
     QtPasteboard pasteboard;
     QtSavePanel savePanel;
-    LinuxInstalledApplications installed;
-    AppIconCache iconCache(AppIconCache::themeLookup(installed));
+    // The installed applications are read in the background; what inotify reports on their
+    // folders arrives through the event loop, like X events.
+    LinuxInstalledApplications installed(services->applicationIndex);
+    ApplicationIndex& applicationIndex = *services->applicationIndex;
+    QSocketNotifier applicationsNotifier(std::max(applicationIndex.fileDescriptor(), 0),
+                                         QSocketNotifier::Read);
+    applicationsNotifier.setEnabled(applicationIndex.fileDescriptor() >= 0);
+    QObject::connect(&applicationsNotifier, &QSocketNotifier::activated,
+                     [&applicationIndex] { applicationIndex.readEvents(); });
+    AppIconCache iconCache(AppIconCache::themeLookup(installed), scheduler);
+    // An icon that arrives, or a new read of the applications, shows on every open surface.
+    auto repaint = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible()) widget->update();
+    };
+    const Subscription iconsArrived = iconCache.onIconArrived(repaint);
+    const Subscription applicationsChanged = installed.onChange([&iconCache, repaint] {
+        iconCache.clear();
+        repaint();
+    });
     const AppIconSource icons = [&iconCache](const std::string& bundleID) {
         return iconCache.icon(bundleID);
     };
