@@ -210,6 +210,8 @@ private:
     std::map<Uuid, std::unique_ptr<GlassPinPanel>> pinPanels_;
     // Hand-offs hold it weakly: expired once the engine is gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    // Last: cancelled first, before anything its handler uses goes.
+    Subscription compositingWatch_;
 };
 
 template <typename Work, typename Done>

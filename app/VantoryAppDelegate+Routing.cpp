@@ -87,7 +87,11 @@ void VantoryAppDelegate::applyGroup(const WorkspaceGroup& group, bool relaunch) 
 
 std::optional<WorkspaceGroup> VantoryAppDelegate::captureCurrentLayout() {
     auto group = windowEngine_->captureCurrentLayout();
-    if (group) panelController_->showToast(captureToast(*group));
+    // A capture while saves fail says so rather than "Saved".
+    if (group)
+        panelController_->showToast(store_->saveState().kind == WorkspaceSaveState::Kind::saved
+                                        ? captureToast(*group)
+                                        : saveFailedToast(store_->saveState()));
     return group;
 }
 

@@ -1,5 +1,7 @@
 #include "app/VantoryAppDelegate.h"
 
+#include "app/DelegateToasts.h"
+
 #include <cassert>
 
 namespace vantory {
@@ -120,6 +122,9 @@ void VantoryAppDelegate::wireCallbacks() {
     store.onRelaunchApp = weakly([](VantoryAppDelegate& self) { self.relaunchApp(); });
     store.onSelectRing = weakly(
         [](VantoryAppDelegate& self, WheelRing ring) { self.panelController_->selectRing(ring); });
+    store.onSaveFailed = weakly([](VantoryAppDelegate& self, const WorkspaceSaveState& state) {
+        self.panelController_->showToast(saveFailedToast(state));
+    });
 
     TriggerEngine& trigger = *triggerEngine_;
     trigger.onOpenWheel = weakly(
@@ -179,6 +184,8 @@ void VantoryAppDelegate::shutDownEngines() {
         // Whatever way the program ends, the desktop is left as the user had it.
         tacticalEngine_->restoreDesktopForTermination();
     }
+    // The last edits reach the disk before the program ends; saves after this are written at once.
+    if (store_) store_->flush();
 }
 
 } // namespace vantory

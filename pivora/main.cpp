@@ -25,6 +25,7 @@
 #include "ui/QtRegionCapture.h"
 #include "ui/QtSavePanel.h"
 #include "ui/QtScheduler.h"
+#include "ui/QtScreens.h"
 #include "ui/QtTacticalPanels.h"
 #include "ui/QtTrayIcon.h"
 #include "ui/QtWheelSurfaces.h"
@@ -33,11 +34,13 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWidget>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -198,16 +201,36 @@ int main(int argc, char** argv) {
     QtFolderChooser folderChooser;
     QtFloatingPanels panels;
     QtTacticalPanels tacticalPanels(panels);
-    QtCompositing compositing;
+    QtCompositing compositing(panels);
     QtRegionCapture regionCapture(scheduler);
     QtPasteboard pasteboard;
     QtSavePanel savePanel;
-    LinuxInstalledApplications installed;
-    AppIconCache iconCache(AppIconCache::themeLookup(installed));
+    // The installed applications are read in the background; what inotify reports on their
+    // folders arrives through the event loop, like X events.
+    LinuxInstalledApplications installed(services->applicationIndex);
+    ApplicationIndex& applicationIndex = *services->applicationIndex;
+    QSocketNotifier applicationsNotifier(std::max(applicationIndex.fileDescriptor(), 0),
+                                         QSocketNotifier::Read);
+    applicationsNotifier.setEnabled(applicationIndex.fileDescriptor() >= 0);
+    QObject::connect(&applicationsNotifier, &QSocketNotifier::activated,
+                     [&applicationIndex] { applicationIndex.readEvents(); });
+    AppIconCache iconCache(AppIconCache::themeLookup(installed), scheduler);
+    // An icon that arrives, or a new read of the applications, shows on every open surface.
+    auto repaint = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible()) widget->update();
+    };
+    const Subscription iconsArrived = iconCache.onIconArrived(repaint);
+    const Subscription applicationsChanged = installed.onChange([&iconCache, repaint] {
+        iconCache.clear();
+        repaint();
+    });
     const AppIconSource icons = [&iconCache](const std::string& bundleID) {
         return iconCache.icon(bundleID);
     };
 
+    // Every service that places something on screen sees the screens with their ratio.
+    QtScaledScreens screens(services->screens);
     const fs::path home = folderFromEnvironment("HOME", "");
     Desktop desktop{scheduler,
                     services->accessibility,
@@ -215,7 +238,7 @@ int main(int argc, char** argv) {
                     services->spaces,
                     services->applications,
                     services->workspace,
-                    services->screens,
+                    screens,
                     input,
                     services->processes,
                     services->settings,
@@ -225,8 +248,8 @@ int main(int argc, char** argv) {
         TacticalActionsServices{scheduler, services->applications, services->workspace, haptics,
                                 audioInput, startTimes, imageCodec, archiver, fileReveal, openPanel,
                                 agentFolderWatch, agentFiles, home},
-        TacticalOverlayServices{services->screens, tacticalPanels, compositing, regionCapture,
-                                pasteboard, savePanel},
+        TacticalOverlayServices{screens, tacticalPanels, compositing, regionCapture, pasteboard,
+                                savePanel},
         services->browserDataFolders, folderChooser, services->folderBookmarks, home,
         folderFromEnvironment("XDG_DATA_HOME", ".local/share"),
         [&](WheelSurfaceParts parts) {
@@ -245,7 +268,7 @@ int main(int argc, char** argv) {
         [&panels, &icons](VantoryStore& store) {
             return std::make_unique<QtMenuBarPanelWindow>(store, panels, icons);
         },
-        [] { return std::make_unique<QtTrayIcon>(QtTrayIcon::symbolIcon("scope"), "Pivora"); },
+        [] { return std::make_unique<QtTrayIcon>(QtTrayIcon::markIcon(), "Pivora"); },
         // exit, not quit: quit first asks every window to close, and the Studio, which only
         // hides when closed, would cancel it.
         [&end] { end(0); }, std::vector<std::string>(argv + 1, argv + argc)};

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace vantory {
@@ -102,7 +103,8 @@ protected:
             state,
             {{desktop, browserData, scheduler, "/home/ann", {}},
              [](const std::string&) { return AppIconCache::genericApplicationIcon(); },
-             &launcher},
+             &launcher,
+             {}},
             &host);
         auto* layout = new QVBoxLayout(&host);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -222,6 +224,54 @@ TEST_F(StudioPaneTest, TypingRenamingTemplateSplitAndPickingReachTheFile) {
     // The slot is no terminal now: its folder and command stay stored, their rows go.
     EXPECT_FALSE(pane->terminalRows()->isVisible());
     EXPECT_EQ(onDisk()[0].slots[0].startupCommand, "npm run dev");
+}
+
+// What is installed behind each slot: a role shows the user's own application beside it, and an
+// application picked from the open windows that nothing installed can start says so at once.
+TEST_F(StudioPaneTest, InspectorSaysWhichApplicationIsInstalled) {
+    desktop.addApplication({"XClock", "XClock"});
+    const std::map<std::string, std::string> installed{{"com.apple.Terminal", "XTerm"},
+                                                       {"com.apple.finder", "Files"},
+                                                       {"org.example.Editor", "Editor"}};
+    WorkspaceDetailPaneServices services{
+        {desktop, browserData, scheduler, "/home/ann", {}},
+        [](const std::string&) { return AppIconCache::genericApplicationIcon(); },
+        &launcher,
+        [&](const std::string& id) -> std::optional<std::string> {
+            auto it = installed.find(id);
+            return it == installed.end() ? std::nullopt : std::optional(it->second);
+        }};
+    pane->hide();
+    auto* checked = new WorkspaceDetailPane(state, std::move(services), &host);
+    host.layout()->addWidget(checked);
+    QApplication::processEvents();
+
+    const struct {
+        int slot;
+        const char* label;
+    } cases[] = {
+        {0, "Terminal \u00B7 XTerm"},
+        {1, "Chrome \u00B7 Not installed: tiled only while open"},
+        {2, "Files"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        state.setSelectedSlotIndex(c.slot);
+        EXPECT_EQ(checked->appName()->text().toStdString(), c.label);
+    }
+
+    state.setSelectedSlotIndex(2);
+    QTest::mouseClick(checked->changeAppButton(), Qt::LeftButton);
+    ASSERT_TRUE(checked->appPickerPopover());
+    auto* picker = static_cast<VisualAppPickerPopover*>(checked->appPickerPopover()->content());
+    QTest::keyClicks(picker->searchField(), "xclock");
+    const auto items = picker->layoutItems(picker->sections()->width());
+    ASSERT_EQ(items.size(), 1u);
+    QTest::mouseClick(picker->sections(), Qt::LeftButton, {}, items[0].rect.center().toPoint());
+    EXPECT_EQ(onDisk()[0].slots[2].bundleID, "XClock");
+    EXPECT_EQ(checked->appName()->text().toStdString(),
+              "XClock \u00B7 Not installed: tiled only while open");
+    testing::saveRender(render(), "studio-inspector-not-installed");
 }
 
 // The engine re-tiles while the user types, and the workspace is deleted while being edited:
