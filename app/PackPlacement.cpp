@@ -50,9 +50,9 @@ std::optional<ScratchFolder> ScratchFolder::create(const fs::path& parent, std::
     if (!ledger.empty()) {
         std::error_code ec;
         fs::create_directories(ledger, ec);
-        // Without its entry the folder would be left for good after a crash: no pack then.
-        if (::symlink(path.c_str(), (ledger / id).c_str()) != 0) return std::nullopt;
-        entry = ledger / id;
+        // Best effort: a data folder that cannot take the entry (a full disk) does not stop the
+        // pack; only a crash during it would then leave the folder behind.
+        if (::symlink(path.c_str(), (ledger / id).c_str()) == 0) entry = ledger / id;
     }
     if (::mkdir(path.c_str(), 0700) != 0) {
         removeEntry(entry);
