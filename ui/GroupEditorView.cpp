@@ -64,12 +64,9 @@ protected:
 
 void paintHeader(QPainter& p, const QRectF& box) {
     const QRectF tile(box.left(), box.center().y() - 13, 26, 26);
-    auto shape = GlassShape::roundedRect(tile, 7);
-    drawShadow(p, shape.path(), GlassTokens::accentBlue.withOpacity(0.35), 6, QPointF(0, 2));
-    p.fillPath(shape.path(),
-               verticalGradient(tile, Rgba{0.24, 0.62, 1.0, 1}, Rgba{0.0, 0.38, 0.86, 1}));
-    strokeInside(p, shape, 0.75, verticalGradient(tile, white(0.45), white(0.08)));
-    drawSymbol(p, "scope", tile, 13, Qt::white);
+    drawShadow(p, GlassShape::roundedRect(tile, 7).path(),
+               GlassTokens::accentBlue.withOpacity(0.35), 6, QPointF(0, 2));
+    paintAppMark(p, tile);
 
     const QFont title = kitFont(13.5, QFont::DemiBold, p.device());
     const QFont subtitle = kitFont(11, QFont::Medium, p.device());

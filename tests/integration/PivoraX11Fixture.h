@@ -93,6 +93,22 @@ protected:
         return pid.value_or(0);
     }
 
+    // A workspace that puts the three xterms in three columns, left to right.
+    WorkspaceGroup xtermColumns(const std::string& title, const std::string& bundleID) const {
+        WorkspaceGroup group{Uuid::random(), title, "", "square.split.3x1", "#38BDF8", {},
+                             false,          8,     8};
+        for (std::size_t i = 0; i < 3; ++i) {
+            LayoutSlot slot;
+            slot.id = Uuid::random();
+            slot.bundleID = bundleID;
+            slot.appName = "XTerm";
+            slot.rect = {double(i) / 3.0, 0, 1 / 3.0, 1};
+            slot.preferredWindowTitle = xterms_[i]->title();
+            group.slots.push_back(slot);
+        }
+        return group;
+    }
+
     void xdotool(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), {"DISPLAY=" + name(), "xdotool"});
         auto pid = processes_.spawn("env", arguments, {.nullStdio = true});
