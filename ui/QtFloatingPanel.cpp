@@ -52,6 +52,13 @@ xcb_atom_t blurAtom(xcb_connection_t* c) {
     return atom;
 }
 
+// Whole logical pixels with the size kept: at ratio 2 an odd device origin is half a logical
+// pixel, and an aligned rectangle would grow the window by a row or a column.
+QRect logicalGeometry(const Rect& frame) {
+    const QRectF logical = deviceToLogical(frame);
+    return {logical.topLeft().toPoint(), logical.size().toSize()};
+}
+
 } // namespace
 
 QtFloatingPanel::QtFloatingPanel(QtFloatingPanels& owner, const Rect& frame,
@@ -63,7 +70,7 @@ QtFloatingPanel::QtFloatingPanel(QtFloatingPanels& owner, const Rect& frame,
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     applyWindowFlags();
-    setGeometry(deviceToLogical(frame).toAlignedRect());
+    setGeometry(logicalGeometry(frame));
 }
 
 QtFloatingPanel::~QtFloatingPanel() {
@@ -135,7 +142,7 @@ void QtFloatingPanel::setContentWidget(QWidget* content) {
 
 void QtFloatingPanel::setFrame(const Rect& frame, bool display) {
     frame_ = frame;
-    setGeometry(deviceToLogical(frame).toAlignedRect());
+    setGeometry(logicalGeometry(frame));
     if (display) {
         refreshShape();
         repaint();
