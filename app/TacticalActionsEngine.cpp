@@ -47,6 +47,8 @@ TacticalActionsEngine::~TacticalActionsEngine() {
 }
 
 void TacticalActionsEngine::start() {
+    recoverMeetingShield();
+    removeAbandonedStaging();
     agentTimer_.cancel();
     scheduleAgentScan();
     agentTimer_ = services_.scheduler.every(agentScanInterval, agentScanTolerance,

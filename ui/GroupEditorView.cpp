@@ -1,6 +1,7 @@
 #include "ui/GroupEditorView.h"
 
 #include "ui/GlassStyle.h"
+#include "ui/SaveNoticeBanner.h"
 #include "ui/StudioControls.h"
 #include "ui/StudioViewParts.h"
 #include "ui/Symbols.h"
@@ -105,6 +106,8 @@ SidebarRowView::SidebarRowView(GroupEditorState& state, const AppIconSource& ico
 }
 
 void SidebarRowView::setRow(const SidebarRowState& row, const WorkspaceGroup& group) {
+    // Most rows are unchanged by an edit of one group: they are left alone.
+    if (row == row_ && group == group_) return;
     const bool relayout = row.name != row_.name || row.summary != row_.summary ||
                           row.live != row_.live || row.selected != row_.selected;
     row_ = row;
@@ -311,7 +314,17 @@ GroupEditorView::GroupEditorView(VantoryStore& store, EditorTab activeTab,
     triggerPane_ = new TriggerSettingsPane(store, options_.platform, triggerPage_);
     trigger->addWidget(triggerPane_);
     pages_->addWidget(triggerPage_);
-    layout->addWidget(pages_, 1);
+    // The notice about the workspaces file stands above either tab.
+    auto* content = new QVBoxLayout;
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(0);
+    saveNotice_ = new SaveNoticeBanner(store, this);
+    auto* noticeRow = new QHBoxLayout;
+    noticeRow->setContentsMargins(24, 16, 24, 0);
+    noticeRow->addWidget(saveNotice_);
+    content->addLayout(noticeRow);
+    content->addWidget(pages_, 1);
+    layout->addLayout(content, 1);
 
     QObject::connect(&store, &VantoryStore::changed, this, [this](int property) {
         using P = VantoryStore::Property;
@@ -434,7 +447,8 @@ void GroupEditorView::syncRows() {
             view = new SidebarRowView(*state_, options_.icons, rowsHost_);
         }
         view->setRow(row, groups[i]);
-        if (rowsLayout_->indexOf(view) != int(i)) {
+        // By position, not by search: a search per row is quadratic in the number of groups.
+        if (auto* item = rowsLayout_->itemAt(int(i)); !item || item->widget() != view) {
             rowsLayout_->removeWidget(view);
             rowsLayout_->insertWidget(int(i), view);
         }
