@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 namespace vantory {
 
@@ -292,7 +293,10 @@ void X11Context::activate(x11::WindowId w) {
 }
 
 void X11Context::pump() {
-    if (x_->isBroken()) return;
+    if (x_->isBroken()) {
+        if (auto lost = std::exchange(onConnectionLost, {})) lost();
+        return;
+    }
     x_->dispatchEvents([this](const xcb_generic_event_t& event) {
         const uint8_t kind = event.response_type & 0x7f;
         if (kind == XCB_PROPERTY_NOTIFY) {

@@ -98,8 +98,10 @@ public:
     // Asks the window manager to activate the window for the user's latest input.
     void activate(x11::WindowId w);
 
-    // Reads every X event that arrived and hands it to each listener.
+    // Reads every X event that arrived and hands it to each listener. Once the connection is
+    // broken it calls onConnectionLost, once, and reads nothing more.
     void pump();
+    std::function<void()> onConnectionLost;
     Subscription listen(std::function<void(const xcb_generic_event_t&)> listener);
     // Pumps on the scheduler; where the event loop can watch x().fileDescriptor(), it may call
     // pump() itself instead.

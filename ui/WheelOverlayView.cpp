@@ -91,6 +91,12 @@ void WheelOverlayView::storeChanged(int property) {
     sliceCount_ = slices.size();
     style_ = store_.wheelVisualStyle();
     retarget(now);
+    // Without a compositor the window is cut to the wheel: a new ring or a pushed slice changes
+    // its outline.
+    if ((ringChanged || hoverChanged) && property >= 0)
+        if (auto* panel = dynamic_cast<QtFloatingPanel*>(parentWidget());
+            panel && panel->usesOpaqueFallback() && panel->isVisible())
+            panel->refreshShape();
 
     // Nothing animates while the wheel is hidden.
     if (!store_.isWheelVisible()) {
@@ -142,6 +148,33 @@ WheelScene WheelOverlayView::scene() const {
     s.aimDistance = store_.pointerState().distance();
     s.dropCount = int(store_.draggedFileURLs().size());
     return s;
+}
+
+void WheelOverlayView::paintSettled(QPainter& painter) {
+    WheelScene s = scene();
+    s.presented = 1;
+    s.ringFade = 1;
+    for (std::size_t i = 0; i < s.slices.size() && i < push_.size(); ++i) {
+        s.push[i] = push_[i].to;
+        s.opacity[i] = std::clamp(opacity_[i].to, 0.0, 1.0);
+    }
+    paintWheel(painter, s, icons_);
+}
+
+std::size_t WheelOverlayView::settledKey() const {
+    // Whatever changes the settled outline: the slices, the hovered one, the style, the ring's
+    // cue and the drop banner.
+    std::size_t key = std::hash<int>{}(int(store_.activeRing()));
+    auto mix = [&key](std::size_t v) {
+        key ^= v + 0x9e3779b97f4a7c15ULL + (key << 6) + (key >> 2);
+    };
+    for (const auto& slice : store_.currentSlices())
+        mix(std::hash<WheelSliceModel>{}(slice));
+    mix(std::hash<int>{}(hovered_ ? *hovered_ : -1));
+    mix(std::hash<int>{}(int(store_.wheelVisualStyle())));
+    mix(std::hash<int>{}(int(store_.triggerMode())));
+    mix(std::hash<std::size_t>{}(store_.draggedFileURLs().size()));
+    return key;
 }
 
 void WheelOverlayView::scheduleFrame() {

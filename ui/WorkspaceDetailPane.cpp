@@ -14,6 +14,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -494,7 +495,10 @@ void WorkspaceDetailPane::syncPopovers(const std::optional<WorkspaceGroup>& grou
                 [this](const std::optional<BrowserProfileInfo>& profile) {
                     editor_.pickProfile(shownID_, profile);
                 },
-                [this] { editor_.reopenProfilePicker(); });
+                // Called when the folder dialog answers, which may be after the pane is gone.
+                [pane = QPointer<WorkspaceDetailPane>(this)] {
+                    if (pane) pane->editor_.reopenProfilePicker();
+                });
             profilePopup_ =
                 new StudioPopover(new BrowserProfilePickerPopover(std::move(picker)), this);
             profilePopup_->onClosed = [this] { state_.setShowProfilePicker(false); };

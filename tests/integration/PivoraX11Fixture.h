@@ -80,15 +80,33 @@ protected:
 
     const std::string& name() const { return display_->name(); }
 
-    // The program with its folders in the test's temporary home.
-    Pid startPivora() {
-        auto pid = processes_.spawn(
-            "env", {"DISPLAY=" + name(), "HOME=" + (root_ / "home").string(),
-                    "XDG_CONFIG_HOME=" + (root_ / "config").string(),
-                    "XDG_DATA_HOME=" + (root_ / "data").string(), PIVORA_EXECUTABLE});
+    // The program with its folders in the test's temporary home; on the test's display unless
+    // another is named.
+    Pid startPivora(const std::string& display = {}) {
+        auto pid = processes_.spawn("env", {"DISPLAY=" + (display.empty() ? name() : display),
+                                            "HOME=" + (root_ / "home").string(),
+                                            "XDG_CONFIG_HOME=" + (root_ / "config").string(),
+                                            "XDG_DATA_HOME=" + (root_ / "data").string(),
+                                            PIVORA_EXECUTABLE});
         EXPECT_TRUE(pid);
         programs_.push_back(pid.value_or(0));
         return pid.value_or(0);
+    }
+
+    // A workspace that puts the three xterms in three columns, left to right.
+    WorkspaceGroup xtermColumns(const std::string& title, const std::string& bundleID) const {
+        WorkspaceGroup group{Uuid::random(), title, "", "square.split.3x1", "#38BDF8", {},
+                             false,          8,     8};
+        for (std::size_t i = 0; i < 3; ++i) {
+            LayoutSlot slot;
+            slot.id = Uuid::random();
+            slot.bundleID = bundleID;
+            slot.appName = "XTerm";
+            slot.rect = {double(i) / 3.0, 0, 1 / 3.0, 1};
+            slot.preferredWindowTitle = xterms_[i]->title();
+            group.slots.push_back(slot);
+        }
+        return group;
     }
 
     void xdotool(std::vector<std::string> arguments) {
@@ -107,22 +125,22 @@ protected:
     }
 
     // Every viewable window of the process, found by walking the whole tree (the window
-    // manager reparents what it manages).
-    std::vector<ShownWindow> windowsOf(Pid pid) {
+    // manager reparents what it manages); on the test's display unless another is given.
+    std::vector<ShownWindow> windowsOf(Pid pid, x11::X11Connection* on = nullptr) {
+        x11::X11Connection* const x = on ? on : x_.get();
         std::vector<ShownWindow> found;
-        std::vector<x11::WindowId> pending{x_->root()};
+        std::vector<x11::WindowId> pending{x->root()};
         while (!pending.empty()) {
             const x11::WindowId w = pending.back();
             pending.pop_back();
-            auto* tree = xcb_query_tree_reply(x_->xcb(), xcb_query_tree(x_->xcb(), w), nullptr);
+            auto* tree = xcb_query_tree_reply(x->xcb(), xcb_query_tree(x->xcb(), w), nullptr);
             if (!tree) continue;
             const auto* children = xcb_query_tree_children(tree);
             pending.insert(pending.end(), children,
                            children + xcb_query_tree_children_length(tree));
             std::free(tree);
-            if (w == x_->root() || x11::windowPid(*x_, w) != pid || !x11::isViewable(*x_, w))
-                continue;
-            if (auto rect = x11::clientRect(*x_, w)) found.push_back({w, *rect});
+            if (w == x->root() || x11::windowPid(*x, w) != pid || !x11::isViewable(*x, w)) continue;
+            if (auto rect = x11::clientRect(*x, w)) found.push_back({w, *rect});
         }
         return found;
     }
@@ -131,9 +149,9 @@ protected:
             if (w.rect.width == width && w.rect.height == height) return w;
         return std::nullopt;
     }
-    std::optional<ShownWindow> studioOf(Pid pid) {
-        for (const auto& w : windowsOf(pid))
-            if (x11::windowTitle(*x_, w.id) == "Pivora Studio") return w;
+    std::optional<ShownWindow> studioOf(Pid pid, x11::X11Connection* on = nullptr) {
+        for (const auto& w : windowsOf(pid, on))
+            if (x11::windowTitle(on ? *on : *x_, w.id) == "Pivora Studio") return w;
         return std::nullopt;
     }
     // The icon embedded in the tray: a window of the program whose parent is not the root.
@@ -149,6 +167,42 @@ protected:
         }
         return std::nullopt;
     }
+    // The Studio, which the program opens at launch, closed as its close button does (the
+    // window manager asks the window to close).
+    void closeStudio(Pid pivora) {
+        ASSERT_TRUE(testing::waitUntil([&] { return studioOf(pivora).has_value(); }));
+        auto close = processes_.spawn(
+            "env",
+            {"DISPLAY=" + name(), "wmctrl", "-i", "-c", std::to_string(studioOf(pivora)->id)},
+            {.nullStdio = true});
+        ASSERT_TRUE(close && processes_.waitForExit(*close, Seconds(20)));
+        ASSERT_TRUE(testing::waitUntil([&] { return !studioOf(pivora); }));
+    }
+
+    // Quit from the tray's panel: its Quit button sits at the card's bottom right.
+    void quitFromTray(Pid pivora) {
+        using testing::waitUntil;
+        const auto icon = trayIconOf(pivora);
+        ASSERT_TRUE(icon);
+        movePointer(int(icon->rect.center().x), int(icon->rect.center().y));
+        xdotool({"click", "1"});
+        auto menuPanel = [&]() -> std::optional<ShownWindow> {
+            for (const auto& w : windowsOf(pivora))
+                if (w.rect.width == 380) return w;
+            return std::nullopt;
+        };
+        ASSERT_TRUE(waitUntil([&] { return menuPanel().has_value(); })) << "no menu panel";
+        // Where it settles, by the icon.
+        waitUntil([] { return false; }, std::chrono::milliseconds(500));
+        const auto panel = menuPanel();
+        ASSERT_TRUE(panel);
+        const double cardPadding = 14;
+        const Point quit{panel->rect.x + 20 + 340 - cardPadding - 14,
+                         panel->rect.maxY() - 26 - cardPadding - 14};
+        movePointer(int(quit.x), int(quit.y));
+        xdotool({"click", "1"});
+    }
+
     // Our children: the helpers, the display's server and window manager, and whatever the
     // program left behind when it ended (handed to us as the subreaper).
     static std::set<Pid> children() {

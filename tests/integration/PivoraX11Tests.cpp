@@ -18,16 +18,7 @@ TEST_F(PivoraX11Test, TheTrayTheWheelASecondStartAndQuitting) {
     }
     auto bundle = runningApplication(services_->applications, *xterms_[0]->pid());
     ASSERT_TRUE(bundle && bundle->bundleID);
-    WorkspaceGroup trio{Uuid::random(), "Trio", "", "square.split.3x1", "#38BDF8", {}, false, 8, 8};
-    for (int i = 0; i < 3; ++i) {
-        LayoutSlot slot;
-        slot.id = Uuid::random();
-        slot.bundleID = *bundle->bundleID;
-        slot.appName = "XTerm";
-        slot.rect = {i / 3.0, 0, 1 / 3.0, 1};
-        slot.preferredWindowTitle = xterms_[i]->title();
-        trio.slots.push_back(slot);
-    }
+    const WorkspaceGroup trio = xtermColumns("Trio", *bundle->bundleID);
     std::ofstream(root_ / "data" / "Vantory" / "workspaces.json") << *encodeWorkspaces({trio});
 
     const std::set<Pid> before = children();
@@ -36,13 +27,7 @@ TEST_F(PivoraX11Test, TheTrayTheWheelASecondStartAndQuitting) {
     ASSERT_TRUE(waitUntil([&] { return trayIconOf(pivora).has_value(); }, std::chrono::seconds(30)))
         << "the tray icon never docked";
     // It opens its Studio at launch; closed here, so that the second start can bring it back.
-    ASSERT_TRUE(waitUntil([&] { return studioOf(pivora).has_value(); }));
-    // Closed as its close button does (the window manager asks the window to close).
-    auto close = processes_.spawn(
-        "env", {"DISPLAY=" + name(), "wmctrl", "-i", "-c", std::to_string(studioOf(pivora)->id)},
-        {.nullStdio = true});
-    ASSERT_TRUE(close && processes_.waitForExit(*close, Seconds(20)));
-    ASSERT_TRUE(waitUntil([&] { return !studioOf(pivora); }));
+    ASSERT_NO_FATAL_FAILURE(closeStudio(pivora));
 
     // Holding the workspace trigger (Alt held, Tab pressed) opens the wheel at the pointer.
     movePointer(960, 540);
@@ -84,26 +69,7 @@ TEST_F(PivoraX11Test, TheTrayTheWheelASecondStartAndQuitting) {
     EXPECT_TRUE(secondExit->succeeded());
     EXPECT_TRUE(waitUntil([&] { return studioOf(pivora).has_value(); })) << "no Studio";
 
-    // Quit from the tray's panel: its Quit button sits at the card's bottom right.
-    const auto icon = trayIconOf(pivora);
-    ASSERT_TRUE(icon);
-    movePointer(int(icon->rect.center().x), int(icon->rect.center().y));
-    xdotool({"click", "1"});
-    auto menuPanel = [&]() -> std::optional<ShownWindow> {
-        for (const auto& w : windowsOf(pivora))
-            if (w.rect.width == 380) return w;
-        return std::nullopt;
-    };
-    ASSERT_TRUE(waitUntil([&] { return menuPanel().has_value(); })) << "no menu panel";
-    // Where it settles, by the icon.
-    waitUntil([] { return false; }, std::chrono::milliseconds(500));
-    const auto panel = menuPanel();
-    ASSERT_TRUE(panel);
-    const double cardPadding = 14;
-    const Point quit{panel->rect.x + 20 + 340 - cardPadding - 14,
-                     panel->rect.maxY() - 26 - cardPadding - 14};
-    movePointer(int(quit.x), int(quit.y));
-    xdotool({"click", "1"});
+    ASSERT_NO_FATAL_FAILURE(quitFromTray(pivora));
     auto exit = processes_.waitForExit(pivora, Seconds(30));
     ASSERT_TRUE(exit) << "did not quit";
     EXPECT_TRUE(exit->succeeded());

@@ -378,6 +378,34 @@ TEST_F(StudioPaneTest, SummaryFooterAndButtonsFollowTheStore) {
               "Hold middle click, aim at #2, release to switch."s);
 }
 
+// The folder dialog is open while the popover goes (a click outside it closes a pop-up, and its
+// picker is deleted): the dialog's answer later finds nothing freed, and the popover comes back
+// listing the granted folder's profiles.
+TEST_F(StudioPaneTest, TheProfilePopoverMayCloseWhileTheFolderDialogIsOpen) {
+    state.setSelectedSlotIndex(1);
+    QTest::mouseClick(pane->profileButton(), Qt::LeftButton);
+    ASSERT_TRUE(pane->profilePopover());
+    auto* popover = static_cast<BrowserProfilePickerPopover*>(pane->profilePopover()->content());
+    browserData.holdChooserAnswers(true);
+    popover->picker().requestAccess();
+    ASSERT_EQ(browserData.chooserRequests().size(), 1u);
+    pane->profilePopover()->close();
+    // The deferred deletes run: the popover and its picker are gone.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_FALSE(state.showProfilePicker());
+
+    const auto granted = temp.path() / "granted";
+    testing::writeFile(granted / "Local State", kLocalState);
+    browserData.queueChooserAnswer(granted.string());
+    browserData.answerHeldChooser();
+    scheduler.runUntilIdle();
+    EXPECT_TRUE(state.showProfilePicker());
+    ASSERT_TRUE(pane->profilePopover());
+    popover = static_cast<BrowserProfilePickerPopover*>(pane->profilePopover()->content());
+    EXPECT_EQ(popover->picker().display(), BrowserProfilePicker::Display::list);
+}
+
 TEST_F(StudioPaneTest, ProfilePickerAccessFlowAndPick) {
     state.setSelectedSlotIndex(1);
     ASSERT_TRUE(pane->profileButton()->isVisible());
