@@ -118,28 +118,38 @@ void ApplicationIndex::readEvents() {
 void ApplicationIndex::startRead() {
     reading_ = true;
     changedDuringRead_ = false;
+    auto done = [this,
+                 alive = std::weak_ptr<bool>(alive_)](std::shared_ptr<DesktopEntryIndex> entries) {
+        if (alive.lock() && entries) arrive(std::move(entries));
+    };
     runInBackground(
         *scheduler_,
-        [folders = folders_, extend = extend_] {
+        [folders = folders_, extend = extend_, scheduler = scheduler_,
+         done]() -> std::shared_ptr<DesktopEntryIndex> {
             auto entries =
                 std::make_shared<DesktopEntryIndex>(DesktopEntryIndex::fromDirectories(folders));
             if (extend) extend(*entries);
-            return entries;
+            // A simulated scheduler runs background work inline, on the main thread: the read is
+            // taken at once there, as the lookups that follow expect.
+            if (!scheduler->isMainThread()) return entries;
+            done(std::move(entries));
+            return nullptr;
         },
-        [this, alive = std::weak_ptr<bool>(alive_)](std::shared_ptr<DesktopEntryIndex> entries) {
-            if (!alive.lock()) return;
-            reading_ = false;
-            // Folders found below the applications folders are watched too. One that appeared
-            // since the start may have got entries between the read and its watch: once more.
-            if (watchFolders(entries->foldersRead()) && ready_) changedDuringRead_ = true;
-            {
-                std::lock_guard lock(mutex_);
-                current_ = std::move(entries);
-            }
-            ready_ = true;
-            if (changedDuringRead_) startRead();
-            listeners_.forEach([](const auto& listener) { listener(); });
-        });
+        done);
+}
+
+void ApplicationIndex::arrive(std::shared_ptr<DesktopEntryIndex> entries) {
+    reading_ = false;
+    // Folders found below the applications folders are watched too. One that appeared since the
+    // start may have got entries between the read and its watch: once more.
+    if (watchFolders(entries->foldersRead()) && ready_) changedDuringRead_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        current_ = std::move(entries);
+    }
+    ready_ = true;
+    if (changedDuringRead_) startRead();
+    listeners_.forEach([](const auto& listener) { listener(); });
 }
 
 } // namespace vantory

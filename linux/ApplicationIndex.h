@@ -30,7 +30,7 @@ public:
     // Fixed entries, never read again.
     explicit ApplicationIndex(DesktopEntryIndex entries);
     // Watches the folders now and reads them in the background; until the read arrives the
-    // index is empty.
+    // index is empty (with a simulated scheduler it arrives before the constructor returns).
     ApplicationIndex(Scheduler& scheduler, std::vector<std::filesystem::path> folders,
                      Extension extend = {});
     // The system's applications folders with the user's default applications.
@@ -65,6 +65,7 @@ private:
     bool watch(const std::filesystem::path& folder);
     bool watchFolders(const std::vector<std::filesystem::path>& folders);
     void startRead();
+    void arrive(std::shared_ptr<DesktopEntryIndex> entries);
 
     Scheduler* scheduler_ = nullptr;
     std::vector<std::filesystem::path> folders_;

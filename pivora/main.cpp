@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -126,6 +127,32 @@ private:
     const char* name_;
     std::optional<std::string> old_;
 };
+
+// With PIVORA_STALL_LOG naming a file, a heartbeat on the main thread appends each time it came
+// late by a millisecond or more ("<monotonic ms> <late ms>"): the stall meter among the
+// benchmarks reads it. Without it nothing runs.
+void startStallLog(QObject& owner) {
+    const char* file = std::getenv("PIVORA_STALL_LOG");
+    if (!file || !*file) return;
+    const int fd = ::open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    using Clock = std::chrono::steady_clock;
+    constexpr auto beat = std::chrono::milliseconds(4);
+    auto* timer = new QTimer(&owner);
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer, &QObject::destroyed, [fd] { ::close(fd); });
+    QObject::connect(timer, &QTimer::timeout, [fd, beat, last = Clock::now()]() mutable {
+        const auto now = Clock::now();
+        const double late = std::chrono::duration<double, std::milli>(now - last - beat).count();
+        last = now;
+        if (late < 1) return;
+        char line[64];
+        const double at = std::chrono::duration<double, std::milli>(now.time_since_epoch()).count();
+        const int n = std::snprintf(line, sizeof line, "%.3f %.3f\n", at, late);
+        if (n > 0 && ::write(fd, line, size_t(n)) < 0) return;
+    });
+    timer->start(beat);
+}
 
 } // namespace
 
@@ -276,6 +303,7 @@ int main(int argc, char** argv) {
     VantoryAppDelegate delegate(std::move(environment));
     QObject::connect(&application, &QCoreApplication::aboutToQuit,
                      [&delegate] { delegate.applicationWillTerminate(); });
+    QTimer::singleShot(0, [&application] { startStallLog(application); });
     QTimer::singleShot(0, [&delegate] {
         delegate.applicationDidFinishLaunching();
         if (delegate.state() == VantoryAppDelegate::State::duplicate) {

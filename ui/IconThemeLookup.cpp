@@ -74,13 +74,16 @@ std::optional<QString> IconThemeLookup::file(const QString& iconName, int pixels
     QString name = iconName;
     for (const QString& ext : extensions)
         if (name.endsWith(ext)) name.chop(ext.size());
-    std::lock_guard lock(mutex_);
     QStringList queue{first_};
     std::set<QString> seen;
     for (int i = 0; i < queue.size(); ++i) {
         const QString themeName = queue[i];
         if (!seen.insert(themeName).second) continue;
-        const Theme& t = theme(themeName);
+        // Each theme is read once, under the lock; what was read never changes after.
+        const Theme& t = [&]() -> const Theme& {
+            std::lock_guard lock(mutex_);
+            return theme(themeName);
+        }();
         std::optional<QString> best;
         int bestDistance = INT_MAX;
         for (const Folder& f : t.folders) {

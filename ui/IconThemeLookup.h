@@ -44,7 +44,9 @@ private:
     QStringList searchPaths_;
     QStringList pixmaps_;
     mutable std::mutex mutex_;
-    mutable std::map<QString, Theme> themes_; // read once each, guarded by mutex_
+    // Read once each, added under mutex_; an entry never changes once added (std::map keeps its
+    // address), so a search reads it without the lock.
+    mutable std::map<QString, Theme> themes_;
 };
 
 } // namespace vantory

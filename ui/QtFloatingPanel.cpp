@@ -52,6 +52,13 @@ xcb_atom_t blurAtom(xcb_connection_t* c) {
     return atom;
 }
 
+// Whole logical pixels with the size kept: at ratio 2 an odd device origin is half a logical
+// pixel, and an aligned rectangle would grow the window by a row or a column.
+QRect logicalGeometry(const Rect& frame) {
+    const QRectF logical = deviceToLogical(frame);
+    return {logical.topLeft().toPoint(), logical.size().toSize()};
+}
+
 } // namespace
 
 QtFloatingPanel::QtFloatingPanel(QtFloatingPanels& owner, const Rect& frame,
@@ -63,7 +70,7 @@ QtFloatingPanel::QtFloatingPanel(QtFloatingPanels& owner, const Rect& frame,
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     applyWindowFlags();
-    setGeometry(deviceToLogical(frame).toAlignedRect());
+    setGeometry(logicalGeometry(frame));
 }
 
 QtFloatingPanel::~QtFloatingPanel() {
@@ -135,7 +142,7 @@ void QtFloatingPanel::setContentWidget(QWidget* content) {
 
 void QtFloatingPanel::setFrame(const Rect& frame, bool display) {
     frame_ = frame;
-    setGeometry(deviceToLogical(frame).toAlignedRect());
+    setGeometry(logicalGeometry(frame));
     if (display) {
         refreshShape();
         repaint();
@@ -206,10 +213,12 @@ QRegion opaqueRegion(const QImage& image, int threshold) {
 
 QImage QtFloatingPanel::contentImage() {
     QImage image = kitImage(size(), 1);
-    content_->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     if (auto* settled = dynamic_cast<SettledPainting*>(content_)) {
+        // What it shows once settled holds what its entrance shows on the way.
         QPainter painter(&image);
         settled->paintSettled(painter);
+    } else {
+        content_->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     }
     return image;
 }
@@ -233,9 +242,18 @@ void QtFloatingPanel::refreshShape() {
             Qt::QueuedConnection);
         return;
     }
+    // A wheel opened again on the same ring is cut as before, without painting it again.
+    auto* settled = dynamic_cast<SettledPainting*>(content_);
+    if (settled && settledShape_ && settledShape_->key == settled->settledKey() &&
+        settledShape_->size == size()) {
+        setMask(settledShape_->region);
+        return;
+    }
     // Half-covered pixels belong to the shape; faint ones (soft shadows) do not.
-    const QRegion shape = opaqueRegion(contentImage(), 128);
-    setMask(shape.isEmpty() ? QRegion(0, 0, 1, 1) : shape);
+    QRegion shape = opaqueRegion(contentImage(), 128);
+    if (shape.isEmpty()) shape = QRegion(0, 0, 1, 1);
+    if (settled) settledShape_ = SettledShape{settled->settledKey(), size(), shape};
+    setMask(shape);
 }
 
 void QtFloatingPanel::setBlurRegion(const QRegion& region) {

@@ -20,7 +20,9 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -36,6 +38,8 @@ class SettledPainting {
 public:
     virtual ~SettledPainting() = default;
     virtual void paintSettled(QPainter& painter) = 0;
+    // Equal keys paint the same outline: the shape is then reused, not painted again.
+    virtual std::size_t settledKey() const = 0;
 };
 
 // The part of a transparent image covered at least `threshold` (0-255) opaque, in its pixels.
@@ -87,6 +91,13 @@ private:
     Rect frame_;
     QWidget* content_ = nullptr;
     bool opaqueFallback_ = false;
+    // The last shape cut from a settled painting, by its key and the panel's size.
+    struct SettledShape {
+        std::size_t key = 0;
+        QSize size;
+        QRegion region;
+    };
+    std::optional<SettledShape> settledShape_;
 };
 
 class QtFloatingPanels final : public FloatingPanels {

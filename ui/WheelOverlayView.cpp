@@ -161,6 +161,22 @@ void WheelOverlayView::paintSettled(QPainter& painter) {
     paintWheel(painter, s, icons_);
 }
 
+std::size_t WheelOverlayView::settledKey() const {
+    // Whatever changes the settled outline: the slices, the hovered one, the style, the ring's
+    // cue and the drop banner.
+    std::size_t key = std::hash<int>{}(int(store_.activeRing()));
+    auto mix = [&key](std::size_t v) {
+        key ^= v + 0x9e3779b97f4a7c15ULL + (key << 6) + (key >> 2);
+    };
+    for (const auto& slice : store_.currentSlices())
+        mix(std::hash<WheelSliceModel>{}(slice));
+    mix(std::hash<int>{}(hovered_ ? *hovered_ : -1));
+    mix(std::hash<int>{}(int(store_.wheelVisualStyle())));
+    mix(std::hash<int>{}(int(store_.triggerMode())));
+    mix(std::hash<std::size_t>{}(store_.draggedFileURLs().size()));
+    return key;
+}
+
 void WheelOverlayView::scheduleFrame() {
     if (frameTimer_.isActive()) return;
     const MonotonicTime now = scheduler_.monotonicNow();

@@ -30,6 +30,7 @@ public:
     void setIconSource(AppIconSource icons) { icons_ = std::move(icons); }
     // The wheel as it stands once presented, hover and ring fades settled.
     void paintSettled(QPainter& painter) override;
+    std::size_t settledKey() const override;
     // Called after every paint (the time to a first frame is measured with it).
     std::function<void()> onPainted;
 

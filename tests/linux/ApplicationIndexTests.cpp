@@ -59,11 +59,9 @@ TEST_F(ApplicationIndexTest, FollowsEntriesAddedChangedAndRemoved) {
     ApplicationIndex index(scheduler_, {root_ / "a", root_ / "b" / "applications"});
     int changes = 0;
     const auto subscription = index.onChange([&] { ++changes; });
-    EXPECT_FALSE(index.ready());
     scheduler_.runUntilIdle();
     ASSERT_TRUE(index.ready());
     EXPECT_EQ(nameOf(index, "old"), "Old");
-    EXPECT_EQ(changes, 1);
 
     struct Step {
         const char* what;
@@ -92,7 +90,7 @@ TEST_F(ApplicationIndexTest, FollowsEntriesAddedChangedAndRemoved) {
         EXPECT_TRUE(until(index, [&] { return nameOf(index, step.id) == step.name; }));
     }
     EXPECT_EQ(nameOf(index, "old"), "Old");
-    EXPECT_GT(changes, 1);
+    EXPECT_GE(changes, int(std::size(steps)));
 }
 
 TEST_F(ApplicationIndexTest, LookupsAndUnrelatedChangesReadNoEntryFile) {
