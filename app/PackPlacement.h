@@ -4,9 +4,12 @@
 // made in a private folder in the destination folder (same file system, so the last step is a
 // rename), then moved to the first free name, and everything is removed when a step fails.
 
+#include "core/DropAndPackRules.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace vantory::packing {
@@ -36,6 +39,16 @@ std::optional<std::filesystem::path> publishWithoutReplacing(const std::filesyst
                                                              const std::filesystem::path& folder,
                                                              std::string_view stem,
                                                              std::string_view extension);
+
+// What a pack made, or why it made nothing.
+struct Packed {
+    std::optional<std::filesystem::path> result;
+    // The result's toast subtitle, or the reason for the failure toast.
+    std::string subtitle;
+};
+
+// Why an item cannot be packed as it stands: none for a readable file or folder.
+std::optional<droppack::LeftOutReason> leftOutReason(const std::filesystem::path& item);
 
 // The size of a file in bytes; 0 when it cannot be read.
 std::int64_t fileSize(const std::filesystem::path& file);

@@ -1,6 +1,6 @@
 #include "ui/QtFolderChooser.h"
 
-#include "core/Text.h"
+#include "ui/LocalPaths.h"
 
 #include <QFileDialog>
 #include <QTimer>
@@ -20,7 +20,7 @@ std::optional<std::string> QtFolderChooser::chooseFolder(const FolderChooserOpti
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const auto chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
-    return text::repairUtf8(chosen.front().toStdString());
+    return localPath(chosen.front()).string();
 }
 
 } // namespace vantory
