@@ -49,19 +49,11 @@ TEST_F(PivoraX11Test, TheAgentJumpRaisesTheTerminalThatRunsTheSession) {
         agentWindow = findClient(*x_, title);
         return agentWindow && x11::isViewable(*x_, *agentWindow);
     }));
-    auto activate =
-        processes_.spawn("env", {"DISPLAY=" + name(), "wmctrl", "-i", "-a", std::to_string(other)},
-                         {.nullStdio = true});
-    ASSERT_TRUE(activate && processes_.waitForExit(*activate, Seconds(20)));
+    wmctrl({"-i", "-a", std::to_string(other)});
     ASSERT_TRUE(waitUntil([&] { return x11::activeWindow(*x_) == other; }));
 
-    const Pid pivora = startPivora();
-    ASSERT_TRUE(waitUntil([&] { return studioOf(pivora).has_value(); }, std::chrono::seconds(30)));
-    auto close = processes_.spawn(
-        "env", {"DISPLAY=" + name(), "wmctrl", "-i", "-c", std::to_string(studioOf(pivora)->id)},
-        {.nullStdio = true});
-    ASSERT_TRUE(close && processes_.waitForExit(*close, Seconds(20)));
-    ASSERT_TRUE(waitUntil([&] { return !studioOf(pivora); }));
+    const Pid pivora = startPivoraStudioClosed();
+    ASSERT_NE(pivora, 0) << "the program did not start";
     ASSERT_TRUE(waitUntil([&] { return x11::activeWindow(*x_) == other; }));
 
     // Control-Tab holds the tactical ring open; its fifth slice, AI Agents, fires by its digit.

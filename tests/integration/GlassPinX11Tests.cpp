@@ -59,13 +59,8 @@ TEST_F(GlassPinX11Test, TheWheelIsNotInThePictureTipsShowAndSaveOpensAbove) {
     xterms_.push_back(std::make_unique<ClientApp>(processes_, *x_, ClientApp::Kind::xlogo,
                                                   "400x400+760+340", name()));
     ASSERT_NE(xterms_.back()->window(), 0u);
-    const Pid pivora = startPivora();
-    ASSERT_TRUE(waitUntil([&] { return studioOf(pivora).has_value(); }, std::chrono::seconds(30)));
-    auto close = processes_.spawn(
-        "env", {"DISPLAY=" + name(), "wmctrl", "-i", "-c", std::to_string(studioOf(pivora)->id)},
-        {.nullStdio = true});
-    ASSERT_TRUE(close && processes_.waitForExit(*close, Seconds(20)));
-    ASSERT_TRUE(waitUntil([&] { return !studioOf(pivora); }));
+    const Pid pivora = startPivoraStudioClosed();
+    ASSERT_NE(pivora, 0) << "the program did not start";
 
     // The desktop where the wheel will stand, before it opens.
     const int left = 760, top = 340, side = 400;

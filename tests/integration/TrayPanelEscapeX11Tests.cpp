@@ -14,19 +14,11 @@ TEST_F(PivoraX11Test, EscapeClosesTheTrayPanelAndNeverReachesTheFocusedApplicati
     ASSERT_NE(logo, 0u);
     const Pid logoPid = *xterms_.back()->pid();
 
-    const Pid pivora = startPivora();
+    const Pid pivora = startPivoraStudioClosed();
+    ASSERT_NE(pivora, 0) << "the program did not start";
     ASSERT_TRUE(
         waitUntil([&] { return trayIconOf(pivora).has_value(); }, std::chrono::seconds(30)));
-    ASSERT_TRUE(waitUntil([&] { return studioOf(pivora).has_value(); }));
-    auto close = processes_.spawn(
-        "env", {"DISPLAY=" + name(), "wmctrl", "-i", "-c", std::to_string(studioOf(pivora)->id)},
-        {.nullStdio = true});
-    ASSERT_TRUE(close && processes_.waitForExit(*close, Seconds(20)));
-    ASSERT_TRUE(waitUntil([&] { return !studioOf(pivora); }));
-    auto activate =
-        processes_.spawn("env", {"DISPLAY=" + name(), "wmctrl", "-i", "-a", std::to_string(logo)},
-                         {.nullStdio = true});
-    ASSERT_TRUE(activate && processes_.waitForExit(*activate, Seconds(20)));
+    wmctrl({"-i", "-a", std::to_string(logo)});
     ASSERT_TRUE(waitUntil([&] { return x11::activeWindow(*x_) == logo; }));
 
     auto menuPanel = [&]() -> std::optional<ShownWindow> {

@@ -23,13 +23,8 @@ TEST_F(PivoraX11Test, AWarpedPointerHoversAndCommitsTheSliceUnderIt) {
     left.slots.push_back(slot);
     std::ofstream(root_ / "data" / "Vantory" / "workspaces.json") << *encodeWorkspaces({left});
 
-    const Pid pivora = startPivora();
-    ASSERT_TRUE(waitUntil([&] { return studioOf(pivora).has_value(); }, std::chrono::seconds(30)));
-    auto close = processes_.spawn(
-        "env", {"DISPLAY=" + name(), "wmctrl", "-i", "-c", std::to_string(studioOf(pivora)->id)},
-        {.nullStdio = true});
-    ASSERT_TRUE(close && processes_.waitForExit(*close, Seconds(20)));
-    ASSERT_TRUE(waitUntil([&] { return !studioOf(pivora); }));
+    const Pid pivora = startPivoraStudioClosed();
+    ASSERT_NE(pivora, 0) << "the program did not start";
 
     movePointer(960, 540);
     xdotool({"keydown", "alt", "key", "Tab"});
