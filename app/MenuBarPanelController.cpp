@@ -126,7 +126,8 @@ void MenuBarPanelController::installMonitors(TrayIcon& button) {
     removeMonitors();
     std::weak_ptr<MenuBarPanelController*> weak = self_;
     // The panel never has the keyboard here, so Escape typed into the application in front is
-    // watched as well; it reaches that application too, since a global monitor only observes.
+    // watched as well. A global monitor only observes: Escape is also taken as a hot key while
+    // the panel shows, so that it does not reach that application too.
     globalClickMonitor_ =
         env_.input.addGlobalMonitor(mouseDownMask | eventMask(InputEventType::keyDown),
                                     [weak, &button](const InputEvent& event) {
@@ -139,6 +140,10 @@ void MenuBarPanelController::installMonitors(TrayIcon& button) {
                                         }
                                         (*self)->handleOutsideClick(button);
                                     });
+    if (env_.hotKeys)
+        escapeHotKey_ = env_.hotKeys->registerHotKey({menupanel::escapeKeyCode, 0}, [weak] {
+            if (auto self = weak.lock()) (*self)->close();
+        });
     localKeyMonitor_ =
         env_.input.addLocalMonitor(eventMask(InputEventType::keyDown),
                                    [weak](const InputEvent& event) -> std::optional<InputEvent> {
@@ -157,8 +162,10 @@ void MenuBarPanelController::removeMonitors() {
     // Moved out first: cancelling may run code that looks at the fields.
     auto global = std::exchange(globalClickMonitor_, std::nullopt);
     auto local = std::exchange(localKeyMonitor_, std::nullopt);
+    auto escape = std::exchange(escapeHotKey_, std::nullopt);
     if (global) global->cancel();
     if (local) local->cancel();
+    if (escape) escape->cancel();
 }
 
 bool MenuBarPanelController::isShown() {

@@ -50,6 +50,9 @@ struct MenuBarPanelEnvironment {
     Screens& screens;
     Input& input;
     MenuBarPanelWindow& window;
+    // Where given, Escape is taken from the application in front while the panel is shown, so
+    // that the key that closes the panel does nothing else.
+    TriggerInput* hotKeys = nullptr;
 };
 
 class MenuBarPanelController {
@@ -84,6 +87,7 @@ private:
     MenuBarPanelEnvironment env_;
     std::optional<Subscription> globalClickMonitor_;
     std::optional<Subscription> localKeyMonitor_;
+    std::optional<Subscription> escapeHotKey_;
     // The wrappers and monitors hold the controller through this, weakly.
     std::shared_ptr<MenuBarPanelController*> self_;
 };

@@ -148,9 +148,11 @@ MenuBarPanelState state(const VantoryStore& store, MenuBarPanelPlatform platform
     MenuBarPanelState s;
     s.statusText = statusText(store.groups(), store.activeStickyGroupID());
     s.pills = pills(store.triggerMode());
-    if (platform.hasAccessibilityPermission)
-        s.accessibilityNotice =
-            accessibilityNotice(store.accessibilityGranted(), store.eventTapActive());
+    auto notice = accessibilityNotice(store.accessibilityGranted(), store.eventTapActive());
+    // A desktop without the permission still has the relaunch case: the trigger's keys are
+    // held by another program, as the Studio's card says.
+    if (platform.hasAccessibilityPermission || (notice && notice->action == PanelRequest::relaunch))
+        s.accessibilityNotice = std::move(notice);
     s.stageManagerNotice = platform.hasStageManager && store.isStageManagerEnabled();
     s.rows = rows(store.groups(), store.activeStickyGroupID());
     s.tiles = actionTiles(store.meetingShieldEnabled(), store.focusSpotlightEnabled(),

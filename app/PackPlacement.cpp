@@ -114,6 +114,22 @@ std::optional<fs::path> publishWithoutReplacing(const fs::path& file, const fs::
     return std::nullopt;
 }
 
+std::optional<droppack::LeftOutReason> leftOutReason(const fs::path& item) {
+    using droppack::LeftOutReason;
+    struct stat st;
+    if (::stat(item.c_str(), &st) != 0) {
+        struct stat link;
+        const bool dangling = ::lstat(item.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+        return dangling ? LeftOutReason::brokenLink : LeftOutReason::unreadable;
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return LeftOutReason::notAFile;
+    // Non-blocking: opening a FIFO that a link leads to must not wait for a writer.
+    const int fd = ::open(item.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return LeftOutReason::unreadable;
+    ::close(fd);
+    return std::nullopt;
+}
+
 std::int64_t fileSize(const fs::path& file) {
     struct stat st;
     if (::stat(file.c_str(), &st) != 0) return 0;

@@ -4,10 +4,13 @@
 // made in a private folder in the destination folder (same file system, so the last step is a
 // rename), then moved to the first free name, and everything is removed when a step fails.
 
+#include "core/DropAndPackRules.h"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace vantory::packing {
@@ -36,8 +39,8 @@ private:
 };
 
 // Removes the scratch folders the ledger lists whose entries are older than since (by more than
-// a second), with their entries: only folders named as ScratchFolder names them, owned by this user, never through a
-// link. Entries made since are packs of this run, still at work.
+// a second), with their entries: only folders named as ScratchFolder names them, owned by this
+// user, never through a link. Entries made since are packs of this run, still at work.
 void removeAbandonedScratchFolders(const std::filesystem::path& ledger,
                                    std::chrono::system_clock::time_point since);
 
@@ -48,6 +51,16 @@ std::optional<std::filesystem::path> publishWithoutReplacing(const std::filesyst
                                                              const std::filesystem::path& folder,
                                                              std::string_view stem,
                                                              std::string_view extension);
+
+// What a pack made, or why it made nothing.
+struct Packed {
+    std::optional<std::filesystem::path> result;
+    // The result's toast subtitle, or the reason for the failure toast.
+    std::string subtitle;
+};
+
+// Why an item cannot be packed as it stands: none for a readable file or folder.
+std::optional<droppack::LeftOutReason> leftOutReason(const std::filesystem::path& item);
 
 // The size of a file in bytes; 0 when it cannot be read.
 std::int64_t fileSize(const std::filesystem::path& file);

@@ -4,6 +4,7 @@
 #include "app/PackPlacement.h"
 #include "app/TacticalActionsEngine.h"
 #include "core/DropAndPackRules.h"
+#include "core/Text.h"
 
 #include <optional>
 #include <string>
@@ -14,54 +15,68 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct PackedImage {
-    fs::path result;
-    std::string subtitle;
-};
+using packing::Packed;
 
 constexpr const char* stagingLedgerName = "Staging";
 
-std::optional<PackedImage> reencode(ImageCodec& codec, const fs::path& source,
-                                    const fs::path& ledger) {
-    const auto sourceSize = packing::fileSize(source);
-    const fs::path folder = source.parent_path();
-    auto scratch = packing::ScratchFolder::create(folder, "pack", ledger);
-    if (!scratch) return std::nullopt;
-    const auto stem = droppack::packedImageStem(source);
-    const fs::path encoded = scratch->path() / (stem + std::string(droppack::packedImageExtension));
-    if (!codec.writeJpeg(source, encoded, TacticalActionsEngine::packedImageQuality))
-        return std::nullopt;
-    auto result =
-        packing::publishWithoutReplacing(encoded, folder, stem, droppack::packedImageExtension);
-    if (!result) return std::nullopt;
-    return PackedImage{*result,
-                       droppack::imagePackedSubtitle(sourceSize, packing::fileSize(*result))};
+// Names in toasts are text: a file name that is not UTF-8 is shown repaired.
+std::string shownName(const fs::path& item) {
+    return text::repairUtf8(item.filename().native());
 }
 
-struct PackedArchive {
-    fs::path result;
-    std::size_t added = 0;
-};
+Packed notWritten(const fs::path& folder) {
+    return {std::nullopt, droppack::notWrittenSubtitle(shownName(folder))};
+}
 
-std::optional<PackedArchive> archive(Archiver& archiver, const std::vector<fs::path>& items,
-                                     const fs::path& ledger) {
+Packed reencode(ImageCodec& codec, const fs::path& source, const fs::path& ledger) {
+    const auto sourceSize = packing::fileSize(source);
+    const fs::path folder = source.parent_path();
+    if (auto reason = packing::leftOutReason(source))
+        return {std::nullopt, droppack::nothingPackedSubtitle(1, shownName(source), *reason)};
+    auto scratch = packing::ScratchFolder::create(folder, "pack", ledger);
+    if (!scratch) return notWritten(folder);
+    const auto stem = droppack::packedImageStem(source);
+    const fs::path encoded = scratch->path() / (stem + std::string(droppack::packedImageExtension));
+    // The file reads, and the folder took the scratch folder: the codec failed on the image.
+    if (!codec.writeJpeg(source, encoded, TacticalActionsEngine::packedImageQuality))
+        return {std::nullopt, droppack::nothingPackedSubtitle(1, shownName(source),
+                                                              droppack::LeftOutReason::notAnImage)};
+    auto result =
+        packing::publishWithoutReplacing(encoded, folder, stem, droppack::packedImageExtension);
+    if (!result) return notWritten(folder);
+    return {*result, droppack::imagePackedSubtitle(sourceSize, packing::fileSize(*result))};
+}
+
+Packed archive(Archiver& archiver, const std::vector<fs::path>& items, const fs::path& ledger) {
     const fs::path folder = items.front().parent_path();
     auto scratch = packing::ScratchFolder::create(folder, "zip", ledger);
-    if (!scratch) return std::nullopt;
+    if (!scratch) return notWritten(folder);
     const auto names = droppack::distinctEntryNames(items);
     std::vector<ArchiveItem> entries;
     for (std::size_t i = 0; i < items.size(); ++i)
         entries.push_back({items[i], names[i]});
     const fs::path written = scratch->path() / "archive.zip";
     auto outcome = archiver.writeZip(entries, written);
-    if (!outcome.written) return std::nullopt;
-    auto result = packing::publishWithoutReplacing(written, folder, droppack::archiveStem(items),
-                                                   droppack::archiveExtension);
-    if (!result) return std::nullopt;
     std::size_t added = 0;
     for (bool a : outcome.added)
         added += a ? 1 : 0;
-    return PackedArchive{*result, added};
+    if (!outcome.written) {
+        // Items that read well and were not written: the folder did not take the archive.
+        if (added > 0) return notWritten(folder);
+        const auto reason =
+            packing::leftOutReason(items.front()).value_or(droppack::LeftOutReason::unreadable);
+        return {std::nullopt,
+                droppack::nothingPackedSubtitle(items.size(), shownName(items.front()), reason)};
+    }
+    auto result = packing::publishWithoutReplacing(written, folder, droppack::archiveStem(items),
+                                                   droppack::archiveExtension);
+    if (!result) return notWritten(folder);
+    std::string subtitle = shownName(*result);
+    // An archive missing some of the items says so instead of claiming success.
+    if (added < items.size())
+        subtitle += " \xC2\xB7 " + std::to_string(added) + " of " + std::to_string(items.size()) +
+                    " items packed";
+    return {*result, std::move(subtitle)};
 }
 
 // "/a/Docs/" names the folder Docs.
@@ -102,10 +117,11 @@ void TacticalActionsEngine::quickDrop(std::vector<fs::path> urls) {
         pack(std::move(urls));
         return;
     }
-    services_.openPanel.open({"Pack", true, true, true}, [alive = std::weak_ptr<int>(alive_),
-                                                          this](std::vector<fs::path> chosen) {
-        if (alive.lock() && !chosen.empty()) pack(std::move(chosen));
-    });
+    services_.openPanel.open(
+        {"Pack", true, true, true, "Choose Files or Folders to Pack"},
+        [alive = std::weak_ptr<int>(alive_), this](std::vector<fs::path> chosen) {
+            if (alive.lock() && !chosen.empty()) pack(std::move(chosen));
+        });
 }
 
 void TacticalActionsEngine::pack(std::vector<fs::path> urls) {
@@ -126,38 +142,40 @@ void TacticalActionsEngine::packImage(fs::path source) {
         },
         // The file manager still shows the result when the engine is gone; the tick and the
         // toast belong to the engine.
-        [alive = std::weak_ptr<int>(alive_), this, &reveal](std::optional<PackedImage> packed) {
-            if (!packed) return;
-            const bool live = !alive.expired();
-            if (live) hapticTick();
-            reveal.reveal(packed->result);
-            if (live) toast("Image Packed", packed->subtitle, "arrow.down.doc.fill", "#F472B6");
+        [alive = std::weak_ptr<int>(alive_), this, &reveal](Packed packed) {
+            finishPack(alive.expired() ? nullptr : this, reveal, std::move(packed), "Image Packed",
+                       "arrow.down.doc.fill");
         });
 }
 
 void TacticalActionsEngine::packArchive(std::vector<fs::path> items) {
     if (items.empty()) return;
     auto& reveal = services_.fileReveal;
-    const auto total = items.size();
     runInBackground(
         services_.scheduler,
         [&archiver = services_.archiver, items = std::move(items), ledger = stagingLedger()] {
             return archive(archiver, items, ledger);
         },
-        [alive = std::weak_ptr<int>(alive_), this, &reveal,
-         total](std::optional<PackedArchive> packed) {
-            if (!packed) return;
-            const bool live = !alive.expired();
-            if (live) hapticTick();
-            reveal.reveal(packed->result);
-            if (!live) return;
-            std::string name = packed->result.filename().string();
-            // An archive missing some of the items says so instead of claiming success.
-            if (packed->added < total)
-                name += " \xC2\xB7 " + std::to_string(packed->added) + " of " +
-                        std::to_string(total) + " items packed";
-            toast("Archive Packed", name, "archivebox.fill", "#F472B6");
+        [alive = std::weak_ptr<int>(alive_), this, &reveal](Packed packed) {
+            finishPack(alive.expired() ? nullptr : this, reveal, std::move(packed),
+                       "Archive Packed", "archivebox.fill");
         });
+}
+
+// The file manager still shows a result when the engine is gone; the tick and the toast belong
+// to the engine. A pack that made nothing says why.
+void TacticalActionsEngine::finishPack(TacticalActionsEngine* live, FileReveal& reveal,
+                                       Packed packed, std::string_view title,
+                                       std::string_view symbol) {
+    if (!packed.result) {
+        if (live)
+            live->toast(std::string(droppack::nothingPackedTitle), std::move(packed.subtitle),
+                        "xmark", "#94A3B8");
+        return;
+    }
+    if (live) live->hapticTick();
+    reveal.reveal(*packed.result);
+    if (live) live->toast(std::string(title), std::move(packed.subtitle), symbol, "#F472B6");
 }
 
 } // namespace vantory

@@ -79,6 +79,21 @@ void TacticalActionsEngine::publishAgentSessions(std::uint64_t generation,
     store.setAgentSessions(std::move(sessions));
 }
 
+namespace {
+
+// The running instances of an application named by the hosts' identifiers, else of the
+// desktop entries it goes by on Linux.
+std::vector<RunningApplication> runningHost(Applications& applications, std::string_view bundleID) {
+    auto running = runningApplications(applications, bundleID);
+    for (auto id : linuxDesktopIdentifiers(bundleID)) {
+        if (!running.empty()) break;
+        running = runningApplications(applications, id);
+    }
+    return running;
+}
+
+} // namespace
+
 void TacticalActionsEngine::jumpToAgent() {
     const auto& sessions = store.agentSessions();
     if (!sessions.empty()) {
@@ -86,7 +101,7 @@ void TacticalActionsEngine::jumpToAgent() {
         return;
     }
     for (auto bundleID : fallbackAgentApps) {
-        auto running = runningApplications(services_.applications, bundleID);
+        auto running = runningHost(services_.applications, bundleID);
         if (running.empty()) continue;
         const auto& app = running.front();
         services_.applications.unhide(app.pid);
@@ -100,23 +115,58 @@ void TacticalActionsEngine::jumpToAgent() {
 }
 
 void TacticalActionsEngine::focus(const AgentSessionInfo& session) {
+    // An agent that runs in a terminal is found by its process, whichever terminal hosts it; the
+    // process table is read in the background.
+    if (!services_.processTable || !services_.windowList ||
+        agentCommandNames(session.kind).empty()) {
+        focusHostApplication(session);
+        return;
+    }
+    inBackground([table = services_.processTable] { return table->processes(); },
+                 [this, session](std::vector<ProcessEntry> processes) {
+                     if (!focusHostWindow(session, processes)) focusHostApplication(session);
+                 });
+}
+
+bool TacticalActionsEngine::focusHostWindow(const AgentSessionInfo& session,
+                                            const std::vector<ProcessEntry>& processes) {
+    auto listed = services_.windowList->copyWindowList(WindowListScope::allWindows);
+    if (!listed) return false;
+    std::vector<OwnedWindow> windows;
+    for (const auto& w : *listed)
+        if (w.layer == 0 && w.ownerPID) windows.push_back({w.number, *w.ownerPID});
+    const auto window = agentHostWindow(processes, windows, session.kind, session.folder);
+    if (!window || !services_.applications.activateWindow(*window)) return false;
+    reportFocused(session);
+    return true;
+}
+
+void TacticalActionsEngine::focusHostApplication(const AgentSessionInfo& session) {
     const auto ids = appBundleIdentifiers(session.kind);
     for (auto bundleID : ids) {
-        auto running = runningApplications(services_.applications, bundleID);
+        auto running = runningHost(services_.applications, bundleID);
         if (running.empty()) continue;
         const auto pid = running.front().pid;
         services_.applications.unhide(pid);
         services_.applications.activate(pid);
-        hapticTick();
-        toast(std::string(displayName(session.kind)),
-              session.projectName + " \xC2\xB7 " + std::string(label(session.status)), "cpu.fill",
-              accentHex(session.kind));
+        reportFocused(session);
         return;
     }
     if (ids.empty()) return;
     // Installed but not running: launched quietly; a failed launch is not reported.
-    if (auto path = services_.workspace.applicationPath(ids.front()))
-        services_.workspace.openApplication(*path, OpenConfiguration{}, [](OpenResult) {});
+    auto path = services_.workspace.applicationPath(ids.front());
+    for (auto id : linuxDesktopIdentifiers(ids.front())) {
+        if (path) break;
+        path = services_.workspace.applicationPath(id);
+    }
+    if (path) services_.workspace.openApplication(*path, OpenConfiguration{}, [](OpenResult) {});
+}
+
+void TacticalActionsEngine::reportFocused(const AgentSessionInfo& session) {
+    hapticTick();
+    toast(std::string(displayName(session.kind)),
+          session.projectName + " \xC2\xB7 " + std::string(label(session.status)), "cpu.fill",
+          accentHex(session.kind));
 }
 
 void TacticalActionsEngine::hapticTick() {

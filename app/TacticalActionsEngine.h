@@ -5,6 +5,7 @@
 // leaves as one toast through onToast; background work hands its result back to the main queue
 // and is dropped there when the engine is gone.
 
+#include "app/PackPlacement.h"
 #include "app/StoreValues.h"
 #include "app/VantoryStore.h"
 #include "core/AgentVocabulary.h"
@@ -22,11 +23,13 @@
 #include "port/OpenPanel.h"
 #include "port/Pasteboard.h"
 #include "port/ProcessStartTimes.h"
+#include "port/ProcessTable.h"
 #include "port/RegionCapture.h"
 #include "port/SavePanel.h"
 #include "port/Scheduler.h"
 #include "port/Screens.h"
 #include "port/TacticalPanels.h"
+#include "port/WindowList.h"
 #include "port/Workspace.h"
 
 #include <atomic>
@@ -61,6 +64,10 @@ struct TacticalActionsServices {
     FileTree& agentFiles;
     // The user's home folder, where the coding agents keep their sessions.
     std::filesystem::path home;
+    // Where the jump looks for the window a session's agent runs in (a terminal's); without
+    // them it brings forward a host application of the session's kind.
+    ProcessTable* processTable = nullptr;
+    WindowList* windowList = nullptr;
 };
 
 // What Focus Dim and Glass Pin show themselves with and reach the desktop through.
@@ -148,6 +155,10 @@ private:
     void scheduleAgentScan();
     void publishAgentSessions(std::uint64_t generation, std::vector<AgentSessionInfo> sessions);
     void focus(const AgentSessionInfo& session);
+    bool focusHostWindow(const AgentSessionInfo& session,
+                         const std::vector<ProcessEntry>& processes);
+    void focusHostApplication(const AgentSessionInfo& session);
+    void reportFocused(const AgentSessionInfo& session);
 
     // Meeting Shield
     void engageMeetingShield();
@@ -165,6 +176,9 @@ private:
     void packArchive(std::vector<std::filesystem::path> items);
     std::filesystem::path stagingLedger() const;
     void removeAbandonedStaging();
+    // live: the engine, or nullptr once it is gone.
+    static void finishPack(TacticalActionsEngine* live, FileReveal& reveal, packing::Packed packed,
+                           std::string_view title, std::string_view symbol);
 
     // Focus Dim
     void orderFocusPanelOut();

@@ -131,7 +131,9 @@ void VantoryAppDelegate::wireCallbacks() {
         [](VantoryAppDelegate& self, Point point, std::vector<std::filesystem::path> urls,
            WheelRing ring) { self.panelController_->openWheel(std::move(urls), ring, point); });
     trigger.onCommitWheel = weakly([](VantoryAppDelegate& self) {
-        // Closing the wheel clears the hovered slice, so it is read first.
+        // The pointer is read once more: a warp moves it without any motion reported. Closing
+        // the wheel clears the hovered slice, so it is read first.
+        self.panelController_->updatePointer();
         auto slice = self.store_->hoveredSlice();
         self.panelController_->closeWheel();
         if (slice) self.panelController_->onExecuteSlice(slice->payload);
@@ -163,7 +165,7 @@ void VantoryAppDelegate::setUpStatusItem() {
     menuBarController_ = std::make_unique<MenuBarPanelController>(
         *store_, menuBarPanelActions(),
         MenuBarPanelEnvironment{env_.desktop.accessibility, env_.desktop.screens,
-                                env_.desktop.input, *menuBarWindow_});
+                                env_.desktop.input, *menuBarWindow_, &env_.triggerInput});
     statusItem_->show();
 }
 

@@ -200,6 +200,8 @@ void WheelPanelController::updatePointer() {
 void WheelPanelController::handleClick() {
     assertMainThread();
     if (!store_.isWheelVisible()) return;
+    // Where the pointer is now, also when it got there without any motion reported (a warp).
+    updatePointer();
     if (!store_.hoveredSliceIndex()) {
         closeWheel();
         return;

@@ -44,6 +44,9 @@ public:
     // Closes the wheel and carries out the slice at index of the ring; out of range does nothing.
     void quickFire(int index);
     void closeWheel();
+    // Hovers the slice under the pointer as it is now. The monitors call it at every reported
+    // move; a commit calls it once more, for a pointer that moved unreported (a warp).
+    void updatePointer();
     void showToast(const ActionToastPayload& payload);
     void openEditor(EditorTab tab);
 
@@ -72,7 +75,6 @@ private:
     void playHaptic();
     void installMouseMonitors();
     void removeMouseMonitors();
-    void updatePointer();
     void handleClick();
     void updateGhostPreview();
 

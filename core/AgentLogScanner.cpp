@@ -1,5 +1,7 @@
 #include "core/AgentLogScanner.h"
 
+#include "core/AgentHostSearch.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <limits>
@@ -129,8 +131,14 @@ std::string decodeLossy(std::string_view bytes) {
     return out;
 }
 
+// The transcript's own working folder, else the project folder's name, which encodes it.
+std::string folderOf(std::string_view tail, std::string_view projectFolderName) {
+    auto folder = transcriptWorkingFolder(tail);
+    return folder.empty() ? decodeLossy(projectFolderName) : folder;
+}
+
 AgentSessionInfo claudeSession(std::string_view fileName, std::string_view folderName,
-                               CodingAgentStatus status, Date date) {
+                               std::string_view tail, CodingAgentStatus status, Date date) {
     std::string_view detail = status == CodingAgentStatus::needsInput ? "Awaiting confirmation"
                               : status == CodingAgentStatus::working  ? "Active turn"
                                                                       : "Recent session";
@@ -140,7 +148,8 @@ AgentSessionInfo claudeSession(std::string_view fileName, std::string_view folde
             decodeLossy(projectName(folderName)),
             std::string(detail),
             status,
-            date};
+            date,
+            folderOf(tail, folderName)};
 }
 
 // Depth-first, in name order, as an enumerator that skips hidden entries, does not descend into
@@ -219,8 +228,8 @@ std::vector<AgentSessionInfo> claudeSessions(FileTree& files, const std::filesys
         if (age > maxSessionAge) continue;
         auto tail =
             readTail(files, join(join(root, project.name), newest->name), transcriptTailBytes);
-        sessions.push_back(
-            claudeSession(newest->name, project.name, classifyTranscript(tail, age), newestDate));
+        sessions.push_back(claudeSession(newest->name, project.name, tail,
+                                         classifyTranscript(tail, age), newestDate));
     }
     return sessions;
 }
@@ -238,12 +247,13 @@ std::vector<AgentSessionInfo> codexSessions(FileTree& files, const std::filesyst
     if (kept.size() > codexSessionLimit) kept.resize(codexSessionLimit);
     for (const auto& [file, date] : kept) {
         double age = ageSeconds(now, date);
-        auto status = classifyTranscript(readTail(files, file, transcriptTailBytes), age);
+        const auto tail = readTail(files, file, transcriptTailBytes);
+        auto status = classifyTranscript(tail, age);
         std::string name = file.filename().string();
         sessions.push_back(
             {"codex-" + decodeLossy(stem(name)), CodingAgentKind::codex, "Codex Session",
-             status == CodingAgentStatus::needsInput ? "Needs review" : "CLI session", status,
-             date});
+             status == CodingAgentStatus::needsInput ? "Needs review" : "CLI session", status, date,
+             transcriptWorkingFolder(tail)});
     }
     return sessions;
 }
@@ -270,7 +280,7 @@ std::vector<AgentSessionInfo> antigravitySessions(FileTree& files,
                                             : CodingAgentStatus::idle;
         sessions.push_back(
             {"agy-" + decodeLossy(name.string()), CodingAgentKind::antigravity, "Antigravity",
-             age <= activeWindow ? "Running tools" : "Workspace session", status, date});
+             age <= activeWindow ? "Running tools" : "Workspace session", status, date, ""});
     }
     return sessions;
 }

@@ -27,6 +27,34 @@ constexpr KindEntry kindTable[] = {
     {"antigravity", "Antigravity", "#A78BFA", antigravityHosts},
 };
 
+constexpr std::string_view terminalDesktopIds[] = {"debian-xterm",
+                                                   "xterm",
+                                                   "debian-uxterm",
+                                                   "org.gnome.Terminal",
+                                                   "org.gnome.Console",
+                                                   "org.kde.konsole",
+                                                   "xfce4-terminal",
+                                                   "Alacritty",
+                                                   "kitty",
+                                                   "org.wezfurlong.wezterm",
+                                                   "com.gexperts.Tilix",
+                                                   "terminator",
+                                                   "rxvt-unicode",
+                                                   "urxvt",
+                                                   "st",
+                                                   "simple-terminal",
+                                                   ghosttyBundleIdentifier,
+                                                   "lxterminal",
+                                                   "mate-terminal",
+                                                   "qterminal",
+                                                   "foot",
+                                                   "io.elementary.terminal",
+                                                   "deepin-terminal"};
+constexpr std::string_view ghosttyDesktopIds[] = {ghosttyBundleIdentifier};
+constexpr std::string_view claudeDesktopIds[] = {"claude-desktop", "Claude"};
+constexpr std::string_view cursorDesktopIds[] = {"cursor", "co.anysphere.cursor"};
+constexpr std::string_view antigravityDesktopIds[] = {"antigravity"};
+
 const KindEntry& entry(CodingAgentKind kind) {
     return kindTable[static_cast<std::size_t>(kind)];
 }
@@ -57,6 +85,15 @@ std::span<const std::string_view> appBundleIdentifiers(CodingAgentKind kind) {
     return entry(kind).hosts;
 }
 
+std::span<const std::string_view> linuxDesktopIdentifiers(std::string_view bundleID) {
+    if (bundleID == "com.apple.Terminal") return terminalDesktopIds;
+    if (bundleID == ghosttyBundleIdentifier) return ghosttyDesktopIds;
+    if (bundleID == "com.anthropic.claudefordesktop") return claudeDesktopIds;
+    if (bundleID == "com.todesktop.230313mzl4w4u92") return cursorDesktopIds;
+    if (bundleID == "com.google.antigravity") return antigravityDesktopIds;
+    return {};
+}
+
 std::optional<CodingAgentStatus> codingAgentStatusFromRaw(int raw) {
     if (raw < 0 || raw > 3) return std::nullopt;
     return static_cast<CodingAgentStatus>(raw);
@@ -84,6 +121,7 @@ std::size_t hashValue(const AgentSessionInfo& s) {
     combine(seed, text(s.detail));
     combine(seed, std::hash<int>{}(rawValue(s.status)));
     combine(seed, std::hash<long long>{}(s.updatedAt.time_since_epoch().count()));
+    combine(seed, text(s.folder));
     return seed;
 }
 

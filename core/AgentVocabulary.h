@@ -30,6 +30,10 @@ std::span<const std::string_view> appBundleIdentifiers(CodingAgentKind kind);
 
 inline constexpr std::string_view ghosttyBundleIdentifier = "com.mitchellh.ghostty";
 
+// The desktop-entry ids that an application of the hosts and fallbacks above goes by on Linux
+// desktops, most likely first; the system terminal stands for every common terminal emulator.
+std::span<const std::string_view> linuxDesktopIdentifiers(std::string_view bundleID);
+
 // The raw values order the statuses: the built-in comparisons of the enumeration put the sessions
 // that wait for input first. There is deliberately no list of all statuses.
 enum class CodingAgentStatus : int { needsInput = 0, working = 1, finished = 2, idle = 3 };
@@ -48,6 +52,9 @@ struct AgentSessionInfo {
     std::string detail;
     CodingAgentStatus status = CodingAgentStatus::idle;
     std::chrono::system_clock::time_point updatedAt;
+    // Where the session works: an absolute folder, or Claude Code's key for it (see
+    // claudeProjectKey); empty when unknown.
+    std::string folder{};
 
     friend bool operator==(const AgentSessionInfo&, const AgentSessionInfo&) = default;
 };

@@ -106,4 +106,25 @@ std::string imagePackedSubtitle(std::int64_t sourceBytes, std::int64_t resultByt
            fileSizeText(sourceBytes) + " \xE2\x86\x92 " + fileSizeText(resultBytes);
 }
 
+std::string nothingPackedSubtitle(std::size_t itemCount, std::string_view name,
+                                  LeftOutReason reason) {
+    if (itemCount != 1) return "None of the " + std::to_string(itemCount) + " items could be read";
+    std::string text(name);
+    switch (reason) {
+    case LeftOutReason::brokenLink:
+        return text + " is a link to nothing";
+    case LeftOutReason::notAFile:
+        return text + " is not a file or folder";
+    case LeftOutReason::unreadable:
+        return text + " could not be read";
+    case LeftOutReason::notAnImage:
+        return text + " is not an image Pivora can read";
+    }
+    return text + " could not be read";
+}
+
+std::string notWrittenSubtitle(std::string_view folderName) {
+    return "Could not write into " + std::string(folderName);
+}
+
 } // namespace vantory::droppack

@@ -39,4 +39,19 @@ std::string fileSizeText(std::int64_t bytes);
 // "Saved 75% · 2 MB → 500 KB".
 std::string imagePackedSubtitle(std::int64_t sourceBytes, std::int64_t resultBytes);
 
+// Why an item was not packed.
+enum class LeftOutReason {
+    brokenLink, // a link that leads nowhere
+    notAFile,   // a FIFO, a socket, a device
+    unreadable, // no permission, or it vanished
+    notAnImage, // an image by its name that does not decode
+};
+inline constexpr std::string_view nothingPackedTitle = "Nothing Packed";
+// Why nothing was packed, for the toast: the item's name and the reason when one item was
+// dropped, a count otherwise. `name` is shown as it is: valid UTF-8.
+std::string nothingPackedSubtitle(std::size_t itemCount, std::string_view name,
+                                  LeftOutReason reason);
+// The result could not be written into that folder (full disk, no permission).
+std::string notWrittenSubtitle(std::string_view folderName);
+
 } // namespace vantory::droppack

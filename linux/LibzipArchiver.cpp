@@ -62,7 +62,9 @@ bool collect(const fs::path& source, const std::string& name, bool follow, std::
         out.push_back({EntryKind::file, source, name, mode, {}});
         return true;
     }
-    if (!S_ISDIR(st.st_mode)) return true; // nothing an archive can hold
+    // A FIFO, socket or device holds nothing an archive can: dropped itself, the item is left out;
+    // inside a folder it is skipped.
+    if (!S_ISDIR(st.st_mode)) return !follow;
     out.push_back({EntryKind::folder, source, name + "/", mode, {}});
     std::error_code ec;
     std::vector<fs::path> children;
@@ -161,7 +163,6 @@ ArchiveOutcome LibzipArchiver::writeZip(const std::vector<ArchiveItem>& items,
         zip_discard(archive);
         std::error_code ec;
         fs::remove(destination, ec);
-        outcome.added.assign(items.size(), false);
         return outcome;
     }
     outcome.written = true;

@@ -84,6 +84,13 @@ bool LinuxApplications::activate(Pid pid) {
     return true;
 }
 
+bool LinuxApplications::activateWindow(std::uint32_t windowNumber) {
+    auto c = ctx_.client(windowNumber);
+    if (!c || !isAppWindow(*c)) return false;
+    ctx_.activate(c->id);
+    return true;
+}
+
 bool LinuxApplications::hide(Pid pid) {
     auto& x = ctx_.x();
     auto clients = ctx_.clientsOf(pid);

@@ -29,6 +29,7 @@ public:
     bool activate(Pid pid) override;
     bool hide(Pid pid) override;
     bool unhide(Pid pid) override;
+    bool activateWindow(std::uint32_t windowNumber) override;
 
 private:
     X11Context& ctx_;

@@ -491,6 +491,10 @@ void X11Input::updateRawSelection() {
     context_.x().flush();
 }
 
+void X11Input::noteOwnPointerMotion() {
+    onRawPointer(XCB_INPUT_RAW_MOTION, 0);
+}
+
 void X11Input::onRawPointer(int xiType, std::uint32_t detail) {
     if (monitors_.empty()) return;
     if (xiType == XCB_INPUT_RAW_MOTION) {

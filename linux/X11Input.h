@@ -47,6 +47,11 @@ public:
     // Reading another client's drag needs the drop protocol, which this backend does not speak.
     std::vector<std::filesystem::path> draggedFileURLs() override { return {}; }
 
+    // The pointer moved over one of the program's own windows. A warped pointer (xdotool, a
+    // keyboard pointer tool, a remote desktop) moves no device, so raw motion misses it, but the
+    // window under it hears it: the monitors hear it as any other motion.
+    void noteOwnPointerMotion();
+
     // The number of passive grabs held (each lock variant counts).
     std::size_t grabCount() const;
 

@@ -9,12 +9,14 @@
 #include "linux/LinuxFileTree.h"
 #include "linux/LinuxInstalledApplications.h"
 #include "linux/NoHaptics.h"
+#include "linux/ProcProcessTable.h"
 #include "linux/ProcStartTimes.h"
 #include "linux/PulseAudioInput.h"
 #include "linux/X11Input.h"
 #include "linux/X11InstanceLock.h"
 #include "ui/AppIconCache.h"
 #include "ui/MenuBarPanelView.h"
+#include "ui/OwnPointerMotion.h"
 #include "ui/PivoraStudio.h"
 #include "ui/QtFloatingPanel.h"
 #include "ui/QtFolderChooser.h"
@@ -215,10 +217,12 @@ int main(int argc, char** argv) {
                      });
 
     X11Input input(context);
+    OwnPointerMotion ownPointerMotion([&input] { input.noteOwnPointerMotion(); });
     X11InstanceLock instanceLock(context);
     NoHaptics haptics;
     PulseAudioInput audioInput;
     ProcStartTimes startTimes;
+    ProcProcessTable processTable;
     QtImageCodec imageCodec;
     LibzipArchiver archiver;
     FreedesktopFileReveal fileReveal(scheduler);
@@ -270,11 +274,23 @@ int main(int argc, char** argv) {
                     services->processes,
                     services->settings,
                     haptics};
+    TacticalActionsServices tactical{scheduler,
+                                     services->applications,
+                                     services->workspace,
+                                     haptics,
+                                     audioInput,
+                                     startTimes,
+                                     imageCodec,
+                                     archiver,
+                                     fileReveal,
+                                     openPanel,
+                                     agentFolderWatch,
+                                     agentFiles,
+                                     home};
+    tactical.processTable = &processTable;
+    tactical.windowList = &services->windowList;
     VantoryAppDelegateEnvironment environment{
-        desktop, input, instanceLock,
-        TacticalActionsServices{scheduler, services->applications, services->workspace, haptics,
-                                audioInput, startTimes, imageCodec, archiver, fileReveal, openPanel,
-                                agentFolderWatch, agentFiles, home},
+        desktop, input, instanceLock, std::move(tactical),
         TacticalOverlayServices{screens, tacticalPanels, compositing, regionCapture, pasteboard,
                                 savePanel},
         services->browserDataFolders, folderChooser, services->folderBookmarks, home,

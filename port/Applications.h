@@ -4,6 +4,7 @@
 
 #include "port/Pid.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,9 @@ public:
     virtual bool activate(Pid pid) = 0;
     virtual bool hide(Pid pid) = 0;
     virtual bool unhide(Pid pid) = 0;
+    // Brings one window forward (shown again when minimised) with the keyboard focus, and its
+    // application with it; false when there is no such application window.
+    virtual bool activateWindow(std::uint32_t windowNumber) = 0;
 };
 
 // The running instances with that bundle identifier (exact match), in the system's order.

@@ -18,7 +18,8 @@ struct ArchiveItem {
 struct ArchiveOutcome {
     // The archive exists at the destination.
     bool written = false;
-    // Per item, in order: everything of it is in the archive.
+    // Per item, in order: everything of it could be read and went into the archive (also when
+    // the archive could not be written after all).
     std::vector<bool> added;
     friend bool operator==(const ArchiveOutcome&, const ArchiveOutcome&) = default;
 };

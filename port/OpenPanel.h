@@ -16,6 +16,8 @@ struct OpenPanelOptions {
     bool canChooseFiles = true;
     bool canChooseFolders = true;
     bool allowsMultipleSelection = true;
+    // The dialog's title: what the chosen items will be used for.
+    std::string title{};
     friend bool operator==(const OpenPanelOptions&, const OpenPanelOptions&) = default;
 };
 

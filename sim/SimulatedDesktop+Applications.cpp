@@ -168,6 +168,18 @@ bool SimulatedDesktop::activate(Pid pid) {
     return true;
 }
 
+bool SimulatedDesktop::activateWindow(std::uint32_t windowNumber) {
+    record("activateWindow " + std::to_string(windowNumber));
+    auto* w = window(windowNumber);
+    if (shouldFail({"activateWindow"}) || !w || !findApp(w->owner)) return false;
+    const Pid owner = w->owner;
+    w->minimized = false;
+    if (auto* app = findApp(owner)) app->spec.hidden = false;
+    raise(windowNumber);
+    activateInternally(owner);
+    return true;
+}
+
 bool SimulatedDesktop::hide(Pid pid) {
     record("hide " + std::to_string(pid));
     App* app = findApp(pid);

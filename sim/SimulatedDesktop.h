@@ -12,7 +12,7 @@
 // (window 12), "app501" (application 501) or "el3" (another element):
 //   setAttribute w12 AXPosition (10,20)       performAction w12 AXRaise
 //   createObserver 501 / addNotification app501 AXWindowMoved / removeObserver 501
-//   activate 501 / hide 501 / unhide 501      requestTrust prompt=1
+//   activate 501 / hide 501 / unhide 501      requestTrust prompt=1      activateWindow 12
 //   open com.apple.Terminal args=[a, b] activate=1 [hide=1] [newInstance=0|1]
 //   openDocuments com.apple.Terminal [/x.command] args=[] activate=1
 //   openURL warp://launch/x args=[] activate=1 (with a configuration) / openURL https://x
@@ -262,6 +262,7 @@ public:
     bool activate(Pid pid) override;
     bool hide(Pid pid) override;
     bool unhide(Pid pid) override;
+    bool activateWindow(std::uint32_t windowNumber) override;
 
     // ---- Workspace
     std::optional<std::string> applicationPath(std::string_view bundleID) override;

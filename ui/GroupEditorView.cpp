@@ -1,4 +1,5 @@
 #include "ui/GroupEditorView.h"
+#include "ui/ElidedLines.h"
 
 #include "ui/GlassStyle.h"
 #include "ui/SaveNoticeBanner.h"
@@ -91,6 +92,8 @@ struct SidebarRowView::Geometry {
     QRectF apply;
     QRectF label;
     QRectF name;
+    // At most two; a longer name ends in an ellipsis.
+    QStringList nameLines;
     QRectF summary;
     std::optional<QRectF> dot;
     double height = 0;
@@ -131,7 +134,15 @@ SidebarRowView::Geometry SidebarRowView::geometryFor(double width) const {
             .boundingRect(QRectF(0, 0, std::max(w, 1.0), 1e6), Qt::TextWordWrap, text)
             .size();
     };
-    const QSizeF name = wrapped(nameFont, nameWidth, qtext(row_.name));
+    g.nameLines = elidedLines(qtext(row_.name), nameFont, this, std::max(nameWidth, 1.0), 2);
+    QSizeF name(0, 0);
+    if (!g.nameLines.isEmpty()) {
+        const QFontMetricsF metrics(nameFont, this);
+        for (const auto& line : g.nameLines)
+            name.setWidth(std::max(name.width(), metrics.horizontalAdvance(line)));
+        name.setWidth(std::min(name.width(), nameWidth));
+        name.setHeight((g.nameLines.size() - 1) * metrics.lineSpacing() + metrics.height());
+    }
     const QSizeF summary = wrapped(summaryFont, textWidth, qtext(row_.summary));
     const double nameHeight = std::max(name.height(), row_.live ? kDotSide : 0.0);
     const double textHeight = nameHeight + (summary.height() > 0 ? 1 + summary.height() : 0);
@@ -215,7 +226,7 @@ void SidebarRowView::paintEvent(QPaintEvent*) {
     // Name, live dot and summary.
     p.setFont(kitFont(13, row_.selected ? QFont::DemiBold : QFont::Medium, this));
     p.setPen(row_.selected ? QColor(Qt::white) : qcolor(GlassTokens::textPrimary));
-    p.drawText(g.name.adjusted(0, 0, 1, 0), Qt::TextWordWrap, qtext(row_.name));
+    drawLines(p, g.nameLines, g.name.adjusted(0, 0, 1, 0), Qt::AlignLeft);
     if (g.dot) {
         auto dot = GlassShape::ellipseIn(*g.dot);
         drawShadow(p, dot.path(), GlassTokens::accentGreen.withOpacity(0.8), 3, QPointF(0, 0));

@@ -1,6 +1,6 @@
 #include "ui/QtFolderChooser.h"
 
-#include "core/Text.h"
+#include "ui/LocalPaths.h"
 
 #include <QFileDialog>
 #include <QTimer>
@@ -23,7 +23,7 @@ void QtFolderChooser::chooseFolder(const FolderChooserOptions& options, Answer a
                          std::optional<std::string> chosen;
                          const auto files = dialog->selectedFiles();
                          if (result == QDialog::Accepted && !files.isEmpty())
-                             chosen = text::repairUtf8(files.front().toStdString());
+                             chosen = localPath(files.front()).string();
                          if (answer) answer(std::move(chosen));
                      });
     dialog->open();

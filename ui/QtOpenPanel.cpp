@@ -1,9 +1,16 @@
 #include "ui/QtOpenPanel.h"
 
-#include "core/Text.h"
+#include "ui/LocalPaths.h"
+#include "ui/StudioLook.h"
 
+#include <QAbstractItemView>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QTimer>
+
+#include <optional>
 
 namespace vantory {
 
@@ -15,6 +22,16 @@ public:
     std::vector<std::filesystem::path> chosen;
 
     void accept() override {
+        // A folder path typed into the name field opens that folder, as in any file dialog;
+        // a folder picked in the list (its name alone) is an answer.
+        if (auto folder = typedFolder()) {
+            setDirectory(*folder);
+            // What was selected in the folder left behind is no longer an answer.
+            for (auto* view : findChildren<QAbstractItemView*>())
+                if (view->selectionModel()) view->selectionModel()->clearSelection();
+            if (auto* edit = nameField()) edit->clear();
+            return;
+        }
         const auto selected = selectedFiles();
         // Taken first: accepting emits finished, which reads the answer.
         take(selected);
@@ -27,10 +44,25 @@ public:
     }
 
 private:
+    QLineEdit* nameField() { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+
+    std::optional<QString> typedFolder() {
+        auto* edit = nameField();
+        if (!edit) return std::nullopt;
+        QString typed = edit->text().trimmed();
+        if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/")))
+            typed = QDir::homePath() + typed.mid(1);
+        if (!typed.contains(QLatin1Char('/')) || typed.startsWith(QLatin1Char('"')))
+            return std::nullopt;
+        const QString path = QDir(directory().absolutePath()).absoluteFilePath(typed);
+        if (!QFileInfo(path).isDir()) return std::nullopt;
+        return QDir::cleanPath(path);
+    }
+
     void take(const QStringList& paths) {
         chosen.clear();
         for (const auto& p : paths)
-            chosen.emplace_back(text::repairUtf8(p.toStdString()));
+            chosen.push_back(localPath(p));
     }
 };
 
@@ -42,16 +74,22 @@ void QtOpenPanel::open(const OpenPanelOptions& options,
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // The platform's own dialog could not take files and folders together.
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setPalette(studioDarkPalette());
+    if (!options.title.empty()) dialog->setWindowTitle(QString::fromStdString(options.title));
     dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(options.prompt));
+    dialog->setDirectory(lastFolder_->isEmpty() ? QDir::homePath() : *lastFolder_);
     dialog->takesFolders = options.canChooseFolders;
     if (options.canChooseFiles)
         dialog->setFileMode(options.allowsMultipleSelection ? QFileDialog::ExistingFiles
                                                             : QFileDialog::ExistingFile);
     else
         dialog->setFileMode(QFileDialog::Directory);
-    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, done = std::move(done)](int r) {
-        done(r == QDialog::Accepted ? dialog->chosen : std::vector<std::filesystem::path>{});
-    });
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     [last = lastFolder_, dialog, done = std::move(done)](int r) {
+                         const bool accepted = r == QDialog::Accepted;
+                         *last = dialog->directory().absolutePath();
+                         done(accepted ? dialog->chosen : std::vector<std::filesystem::path>{});
+                     });
     dialog->open();
     dialog->raise();
     dialog->activateWindow();

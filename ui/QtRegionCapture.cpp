@@ -8,9 +8,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 #include <xcb/xcb.h>
 
 namespace vantory {
@@ -43,6 +45,24 @@ QImage grabRootWindow() {
     QImage view(xcb_get_image_data(reply.get()), width, height, int(width) * 4,
                 QImage::Format_RGB32);
     return view.copy();
+}
+
+// Waits until the X server has taken every window of ours that the program has hidden off the
+// screen (the wheel or the tray panel that started the capture), so that none of them is in the
+// picture. The unmap requests went out on Qt's connection before this; one round trip on it
+// answers after them, so the attribute replies already tell whether they were done.
+void waitForHiddenWindowsUnmapped() {
+    if (!qGuiApp) return;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return;
+    std::vector<xcb_get_window_attributes_cookie_t> cookies;
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (!window->isVisible() && window->handle())
+            cookies.push_back(xcb_get_window_attributes(c, xcb_window_t(window->winId())));
+    xcb_flush(c);
+    for (auto cookie : cookies)
+        std::free(xcb_get_window_attributes_reply(c, cookie, nullptr));
 }
 
 std::shared_ptr<const std::vector<std::uint8_t>> encodePng(const QImage& image) {
@@ -133,7 +153,11 @@ void RegionSelectionOverlay::finish(QRectF chosen) {
 // Capture ---------------------------------------------------------------------------------------
 
 QtRegionCapture::QtRegionCapture(Scheduler& scheduler)
-    : grabScreen(grabRootWindow), scheduler_(scheduler) {}
+    : grabScreen([] {
+          waitForHiddenWindowsUnmapped();
+          return grabRootWindow();
+      }),
+      scheduler_(scheduler) {}
 
 QtRegionCapture::~QtRegionCapture() {
     delete overlay.data();

@@ -1,6 +1,6 @@
 #include "ui/QtSavePanel.h"
 
-#include "core/Text.h"
+#include "ui/LocalPaths.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -12,6 +12,8 @@ void QtSavePanel::save(const SavePanelOptions& options,
                        std::function<void(std::optional<std::filesystem::path>)> done) {
     auto* dialog = new QFileDialog;
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Above the pins it saves, which stay above the other windows.
+    dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     QStringList patterns;
@@ -30,7 +32,7 @@ void QtSavePanel::save(const SavePanelOptions& options,
             done(std::nullopt);
             return;
         }
-        done(std::filesystem::path(text::repairUtf8(files.front().toStdString())));
+        done(localPath(files.front()));
     });
     dialog->open();
     dialog->raise();

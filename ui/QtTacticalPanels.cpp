@@ -42,6 +42,9 @@ class QtGlassPinPanel final : public GlassPinPanel {
 public:
     QtGlassPinPanel(std::unique_ptr<QtFloatingPanel> panel, GlassPinCard card)
         : panel_(std::move(panel)), view_(new GlassPinView(std::move(card))) {
+        // A pin never becomes the active window, and Qt shows tool tips only in the active
+        // window unless told otherwise.
+        panel_->setAttribute(Qt::WA_AlwaysShowToolTips);
         panel_->setContentWidget(view_);
     }
     ~QtGlassPinPanel() override {

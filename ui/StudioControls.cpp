@@ -215,6 +215,7 @@ QString StudioStepSlider::accessibilityValue() const {
 }
 
 void StudioStepSlider::mousePressEvent(QMouseEvent* e) {
+    if (!(e->buttons() & Qt::LeftButton)) return;
     double v = value_;
     if (model_.dragChanged(e->position().x(), width(), v)) write(v);
 }
@@ -290,6 +291,8 @@ QSize StudioSegmentedControl::sizeHint() const {
 }
 
 void StudioSegmentedControl::mouseReleaseEvent(QMouseEvent* e) {
+    // Only the primary button chooses; the others open nothing here either.
+    if (e->button() != Qt::LeftButton) return;
     for (int i = 0; i < int(labels_.size()); ++i)
         if (segmentRect(i).contains(e->position())) {
             // Every click reports, also one on the segment already selected.

@@ -1,5 +1,7 @@
 #include "ui/StudioWindow.h"
 
+#include "ui/StudioLook.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPalette>
@@ -10,11 +12,6 @@
 
 namespace vantory {
 
-namespace {
-// The Studio's window background, (0.078, 0.082, 0.092).
-const QColor kWindowBackground = QColor::fromRgbF(0.078f, 0.082f, 0.092f);
-} // namespace
-
 StudioWindow::StudioWindow(const ContentFactory& content) : QWidget(nullptr, Qt::Window) {
     setWindowTitle(QStringLiteral("Pivora Studio"));
     // Not resizable; the window manager's title bar is kept, so it can be moved by it only.
@@ -22,7 +19,7 @@ StudioWindow::StudioWindow(const ContentFactory& content) : QWidget(nullptr, Qt:
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     setAttribute(Qt::WA_DeleteOnClose, false);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, kWindowBackground);
+    palette.setColor(QPalette::Window, studioWindowBackground);
     palette.setColor(QPalette::WindowText, Qt::white);
     setPalette(palette);
     setAutoFillBackground(true);

@@ -1,4 +1,5 @@
 #include "ui/WheelPainter.h"
+#include "ui/ElidedLines.h"
 
 #include "core/Color.h"
 #include "core/SlotDescriptions.h"
@@ -105,22 +106,25 @@ void drawLine(QPainter& p, const QString& text, QFont f, const QColor& color, QP
     p.drawText(box, Qt::AlignCenter, shown);
 }
 
+// Centred text of at most two lines; more ends the second line with an ellipsis.
+QStringList twoLines(QPainter& p, const QString& text, const QFont& f, double width) {
+    // A pixel of slack: the width may be the text's own, measured with rounding.
+    return elidedLines(text, f, p.device(), width + 1, 2);
+}
+
 // The height centred text of at most two lines takes at this width.
 double wrappedHeight(QPainter& p, const QString& text, const QFont& f, double width) {
-    QFontMetricsF m(f, p.device());
-    const QRectF r =
-        m.boundingRect(QRectF(0, 0, width, 1e4), Qt::AlignHCenter | Qt::TextWordWrap, text);
-    return std::min(r.height(), 2 * m.lineSpacing());
+    const auto lines = twoLines(p, text, f, width);
+    if (lines.isEmpty()) return 0;
+    const QFontMetricsF m(f, p.device());
+    return (lines.size() - 1) * m.lineSpacing() + m.height();
 }
 
 void drawWrapped(QPainter& p, const QString& text, const QFont& f, const QColor& color,
                  const QRectF& box) {
     p.setFont(f);
     p.setPen(color);
-    p.save();
-    p.setClipRect(box.adjusted(-2, 0, 2, 0));
-    p.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
-    p.restore();
+    drawLines(p, twoLines(p, text, f, box.width()), box.adjusted(-1, 0, 1, 0), Qt::AlignHCenter);
 }
 
 QPainterPath symbolPath(QPainter& p, std::string_view name, QPointF centre, double points) {

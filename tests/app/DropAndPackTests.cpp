@@ -64,26 +64,74 @@ TEST_F(DropAndPackTest, OneImageIsReencodedBesideItWithoutReplacingAnything) {
     EXPECT_EQ(haptics(), 1u);
 }
 
-TEST_F(DropAndPackTest, AFailedStepLeavesNothingAndSaysNothing) {
+TEST_F(DropAndPackTest, AFailedStepLeavesNothingAndSaysWhy) {
     auto photo = file("a.webp");
     codec.fails = true;
     pack({photo});
     archiver.fails = true;
     pack({file("b.txt"), file("c.txt")});
     EXPECT_EQ(names(drop), (std::set<std::string>{"a.webp", "b.txt", "c.txt"}));
-    EXPECT_TRUE(toasts.empty());
+    ASSERT_EQ(toasts.size(), 2u);
+    EXPECT_EQ(texts(toasts[0]),
+              (std::vector<std::string>{"Nothing Packed", "a.webp is not an image Pivora can read",
+                                        "xmark", "#94A3B8"}));
+    EXPECT_EQ(toasts[1].subtitle, "Could not write into drop");
     EXPECT_TRUE(reveal.revealed.empty());
     EXPECT_EQ(haptics(), 0u);
 }
 
-TEST_F(DropAndPackTest, AnUnwritableFolderFailsQuietly) {
+TEST_F(DropAndPackTest, AnUnwritableFolderLeavesNothingAndSaysSo) {
     auto photo = file("ro/a.png");
     ::chmod((drop / "ro").c_str(), 0500);
     pack({photo});
     ::chmod((drop / "ro").c_str(), 0700);
     if (::geteuid() != 0) {
-        EXPECT_TRUE(toasts.empty());
+        ASSERT_EQ(toasts.size(), 1u);
+        EXPECT_EQ(toasts[0].subtitle, "Could not write into ro");
         EXPECT_EQ(names(drop / "ro"), (std::set<std::string>{"a.png"}));
+    }
+}
+
+TEST_F(DropAndPackTest, NothingPackedSaysWhy) {
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* what;
+        std::vector<std::string> items;
+        std::string subtitle;
+    };
+    const Case cases[] = {
+        {"a FIFO", {"pipe"}, "pipe is not a file or folder"},
+        {"a broken link", {"notes.txt"}, "notes.txt is a link to nothing"},
+        {"a text file named like an image",
+         {"fake.png"},
+         "fake.png is not an image Pivora can read"},
+        {"an unreadable file", {"locked.txt"}, "locked.txt could not be read"},
+        {"a name that is not UTF-8", {"caf\xE9.txt"}, "caf\uFFFD.txt is a link to nothing"},
+        {"several", {"pipe", "notes.txt"}, "None of the 2 items could be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (root && c.items.front() == "locked.txt") continue;
+        fs::remove_all(drop);
+        fs::create_directories(drop);
+        ASSERT_EQ(::mkfifo((drop / "pipe").c_str(), 0644), 0);
+        fs::create_symlink(drop / "gone", drop / "notes.txt");
+        fs::create_symlink(drop / "gone", drop / "caf\xE9.txt");
+        file("fake.png");
+        ::chmod(file("locked.txt").c_str(), 0);
+        toasts.clear();
+        codec.fails = true; // as a decoder does with text
+        std::vector<fs::path> items;
+        for (const auto& name : c.items)
+            items.push_back(drop / name);
+        archiver.unreadable = {items.begin(), items.end()};
+        pack(items);
+        ASSERT_EQ(toasts.size(), 1u);
+        EXPECT_EQ(texts(toasts[0]),
+                  (std::vector<std::string>{"Nothing Packed", c.subtitle, "xmark", "#94A3B8"}));
+        EXPECT_EQ(haptics(), 0u);
+        EXPECT_TRUE(reveal.revealed.empty());
+        ::chmod((drop / "locked.txt").c_str(), 0600);
     }
 }
 
@@ -163,7 +211,9 @@ TEST_F(DropAndPackTest, AnArchiveMissingItemsSaysHowManyWerePacked) {
 TEST_F(DropAndPackTest, NothingDroppedAsksWithTheOpenPanel) {
     engine->quickDrop({});
     ASSERT_TRUE(openPanel.isOpen());
-    EXPECT_EQ(openPanel.opened, (std::vector<OpenPanelOptions>{{"Pack", true, true, true}}));
+    EXPECT_EQ(openPanel.opened,
+              (std::vector<OpenPanelOptions>{
+                  {"Pack", true, true, true, "Choose Files or Folders to Pack"}}));
     openPanel.answer({});
     scheduler.runUntilIdle();
     EXPECT_TRUE(toasts.empty());

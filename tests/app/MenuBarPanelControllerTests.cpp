@@ -4,6 +4,7 @@
 #include "port/ManualScheduler.h"
 #include "sim/SimulatedDesktop.h"
 #include "sim/SimulatedTrayIcon.h"
+#include "sim/SimulatedTriggerInput.h"
 
 #include <gtest/gtest.h>
 
@@ -334,6 +335,29 @@ TEST_F(MenuPanelTest, ClicksOutsideAndEscapeClose) {
     EXPECT_FALSE(controller->isShown());
 }
 
+TEST_F(MenuPanelTest, EscapeThatClosesThePanelGoesNoFurther) {
+    SimulatedTriggerInput keys(desktop);
+    controller.reset();
+    controller = std::make_unique<MenuBarPanelController>(
+        *store, loggingActions(),
+        MenuBarPanelEnvironment{desktop, desktop, desktop, *window, &keys});
+    TapEvent escape;
+    escape.event = {InputEventType::keyDown, menupanel::escapeKeyCode};
+    controller->show(tray);
+    EXPECT_EQ(keys.simulate(escape), SimulatedTriggerInput::Outcome::hotKey);
+    EXPECT_FALSE(controller->isShown());
+    // Closed, the panel leaves Escape to the applications again.
+    EXPECT_TRUE(keys.hotKeys().empty());
+    EXPECT_EQ(keys.simulate(escape), SimulatedTriggerInput::Outcome::delivered);
+    // Another program holding Escape leaves the panel to close by the observed key.
+    keys.holdElsewhere({menupanel::escapeKeyCode, 0});
+    controller->show(tray);
+    EXPECT_TRUE(controller->isShown());
+    input(InputEventType::keyDown, menupanel::escapeKeyCode);
+    EXPECT_FALSE(controller->isShown());
+    controller.reset();
+}
+
 TEST_F(MenuPanelTest, WithoutMonitorsOrIconGeometryThePanelStillOpensAndCloses) {
     desktop.failNext("addGlobalMonitor");
     desktop.failNext("addLocalMonitor");
@@ -387,13 +411,14 @@ TEST_F(MenuPanelTest, NoticesShowWhereTheDesktopHasThem) {
     EXPECT_EQ(window->model->state().accessibilityNotice->title, "Accessibility needed");
     EXPECT_TRUE(window->model->state().stageManagerNotice);
 
-    // Linux has neither the permission nor Stage Manager: the trigger's grabs show in the
-    // hotkey status alone.
+    // Linux has neither the permission nor Stage Manager: trigger keys held by another program
+    // show as the relaunch notice, as on the Studio's card.
     window->platform = MenuBarPanelPlatform::forLinux();
     desktop.setTrusted(true);
     controller->show(tray);
     const auto& s = window->model->state();
-    EXPECT_FALSE(s.accessibilityNotice);
+    ASSERT_TRUE(s.accessibilityNotice);
+    EXPECT_EQ(s.accessibilityNotice->title, "Relaunch needed");
     EXPECT_FALSE(s.stageManagerNotice);
     EXPECT_EQ(s.hotkey.text, "Hotkeys paused");
 }

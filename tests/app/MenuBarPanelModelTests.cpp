@@ -1,6 +1,11 @@
 #include "app/MenuBarPanelModel.h"
+#include "app/VantoryStore.h"
+#include "port/ManualScheduler.h"
+#include "sim/SimulatedDesktop.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using namespace vantory;
 using namespace vantory::menupanel;
@@ -106,6 +111,34 @@ TEST(MenuBarPanelModel, NoticeAndHotkeyStatusFollowThePermissionAndTheTap) {
         EXPECT_EQ(accessibilityNotice(c.granted, c.tap), c.notice);
         EXPECT_EQ(hotkeyStatus(c.granted, c.tap), c.hotkey);
     }
+}
+
+TEST(MenuBarPanelModel, LinuxShowsTheRelaunchNoticeOnlyWhenTheTriggerKeysAreHeldElsewhere) {
+    ManualScheduler scheduler;
+    SimulatedDesktop desktop(scheduler);
+    const auto root = std::filesystem::temp_directory_path() / "vantory-menu-notice";
+    VantoryStore store(VantoryStoreEnvironment{scheduler, desktop, desktop, root, {}});
+    struct Case {
+        bool granted, tap;
+        std::optional<std::string> onLinux, elsewhere; // the notice's title on each desktop
+    };
+    const Case cases[] = {
+        {true, true, std::nullopt, std::nullopt},
+        {true, false, "Relaunch needed", "Relaunch needed"},
+        {false, true, std::nullopt, "Accessibility needed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "granted " << c.granted << " tap " << c.tap);
+        store.setAccessibilityGranted(c.granted);
+        store.setEventTapActive(c.tap);
+        auto title = [](const MenuBarPanelState& s) {
+            return s.accessibilityNotice ? std::optional(s.accessibilityNotice->title)
+                                         : std::nullopt;
+        };
+        EXPECT_EQ(title(state(store, MenuBarPanelPlatform::forLinux())), c.onLinux);
+        EXPECT_EQ(title(state(store, MenuBarPanelPlatform{})), c.elsewhere);
+    }
+    std::filesystem::remove_all(root);
 }
 
 TEST(MenuBarPanelModel, RowsShowTheFirstFiveGroupsWithTheirSummary) {

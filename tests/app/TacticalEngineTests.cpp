@@ -178,6 +178,24 @@ std::vector<JumpCase> jumpCases() {
          {"Jumped to Terminal", "Focused active coding tool", "cpu.fill", "#A78BFA"},
          false,
          ""},
+        {"a Linux terminal, by its desktop id, hosts the session",
+         claude,
+         {{"debian-xterm", "XTerm"}},
+         {},
+         true,
+         "debian-xterm",
+         {"Claude Code", "pivora \xC2\xB7 WAITING", "cpu.fill", "#FB923C"},
+         true,
+         ""},
+        {"no session: a Linux terminal stands for Terminal",
+         std::nullopt,
+         {{"org.gnome.Nautilus", "Files"}, {"org.kde.konsole", "Konsole"}},
+         {},
+         true,
+         "org.kde.konsole",
+         {"Jumped to Konsole", "Focused active coding tool", "cpu.fill", "#A78BFA"},
+         false,
+         ""},
         {"no session and no fallback",
          std::nullopt,
          {{"org.gnome.Nautilus", "Files"}},
@@ -235,6 +253,54 @@ TEST_P(JumpTest, BringsForwardTheRightApplication) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Jump, JumpTest, ::testing::ValuesIn(jumpCases()));
+
+TEST_F(TacticalTest, JumpRaisesTheTerminalWindowThatRunsTheSessionsAgent) {
+    // Two terminals of one kind; the agent runs in the second, under a shell.
+    const Pid first = desktop.addApplication({"debian-xterm", "XTerm"});
+    const Pid second = desktop.addApplication({"debian-xterm", "XTerm"});
+    desktop.addWindow(first, {"one", Rect{0, 0, 400, 300}});
+    desktop.addWindow(second, {"two, behind", Rect{400, 300, 400, 300}});
+    // Made last, so the front window of its terminal.
+    const auto secondWindow = desktop.addWindow(second, {"two", Rect{400, 0, 400, 300}});
+    desktop.setFrontmost(first);
+    processTable.setProcesses({{first, 1, "xterm", {"xterm"}, "/home/dev"},
+                               {second, 1, "xterm", {"xterm"}, "/home/dev"},
+                               {9001, second, "bash", {"bash"}, "/home/dev"},
+                               {9002, 9001, "claude", {"claude"}, "/home/dev/pivora"}});
+    store->setHapticsEnabled(true);
+    struct Case {
+        std::string folder;
+        std::vector<std::string> log;
+        Pid front;
+    };
+    const Case cases[] = {
+        {"/home/dev/pivora", {"activateWindow " + std::to_string(secondWindow)}, second},
+        {"-home-dev-pivora", {"activateWindow " + std::to_string(secondWindow)}, second},
+        // No agent works there: the first terminal application is brought forward instead.
+        {"/home/dev/other",
+         {"unhide " + std::to_string(first), "activate " + std::to_string(first)},
+         first},
+    };
+    for (const auto& c : cases) {
+        auto s = session("claude-a", CodingAgentKind::claudeCode, CodingAgentStatus::needsInput);
+        s.folder = c.folder;
+        store->setAgentSessions({s});
+        desktop.clearEventLog();
+        toasts.clear();
+        engine->jumpToAgent();
+        scheduler.runUntilIdle();
+        std::vector<std::string> log;
+        for (const auto& line : desktop.eventLog())
+            if (line.starts_with("activate") || line.starts_with("unhide")) log.push_back(line);
+        EXPECT_EQ(log, c.log) << c.folder;
+        ASSERT_EQ(toasts.size(), 1u) << c.folder;
+        EXPECT_EQ(texts(toasts[0]),
+                  (std::vector<std::string>{"Claude Code", "pivora \xC2\xB7 WAITING", "cpu.fill",
+                                            "#FB923C"}));
+        EXPECT_EQ(haptics(), 1u);
+        EXPECT_EQ(desktop.frontmostApplication()->pid, c.front);
+    }
+}
 
 TEST_F(TacticalTest, EveryToastHasItsOwnID) {
     engine->jumpToAgent();

@@ -13,6 +13,7 @@
 #include "sim/SimulatedDesktop.h"
 #include "sim/SimulatedPacking.h"
 #include "sim/SimulatedProcessStartTimes.h"
+#include "sim/SimulatedProcessTable.h"
 #include "sim/SimulatedTacticalOverlays.h"
 
 #include <gtest/gtest.h>
@@ -83,12 +84,13 @@ protected:
     }
 
     void makeEngine(Scheduler& engineScheduler) {
+        TacticalActionsServices services{
+            engineScheduler, desktop, desktop,   desktop,     audio,      startTimes,   codec,
+            archiver,        reveal,  openPanel, folderWatch, agentFiles, root / "home"};
+        services.processTable = &processTable;
+        services.windowList = &desktop;
         engine = std::make_unique<TacticalActionsEngine>(
-            *store, *windowEngine,
-            TacticalActionsServices{engineScheduler, desktop, desktop, desktop, audio, startTimes,
-                                    codec, archiver, reveal, openPanel, folderWatch, agentFiles,
-                                    root / "home"},
-            overlays(),
+            *store, *windowEngine, std::move(services), overlays(),
             [this](const std::filesystem::path& home, WallTime) {
                 ++scansRun;
                 EXPECT_EQ(home, root / "home");
@@ -108,6 +110,7 @@ protected:
     SimulatedDesktop desktop{scheduler};
     SimulatedAudioInput audio;
     SimulatedProcessStartTimes startTimes;
+    SimulatedProcessTable processTable;
     SimulatedImageCodec codec;
     SimulatedArchiver archiver;
     SimulatedFileReveal reveal;

@@ -21,6 +21,9 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
+#include <numbers>
+
 namespace vantory::testing {
 namespace {
 
@@ -246,9 +249,16 @@ TEST_F(DelegateTest, ACommitRunsTheHoveredSliceThoughClosingClearsIt) {
     auto& p = start();
     auto& store = *p.delegate->store();
     store.setGroups({terminalGroup("Alpha"), terminalGroup("Beta", true)});
-    p.delegate->panelController()->openWheel({}, WheelRing::workspaces, {700, 400});
+    auto& wheel = *p.delegate->panelController();
+    wheel.openWheel({}, WheelRing::workspaces, {700, 400});
     run();
-    store.setHoveredSliceIndex(1);
+    // The pointer onto the second slice; the commit reads it once more.
+    for (int degrees = 0; degrees < 360 && store.hoveredSliceIndex() != 1; degrees += 10) {
+        const double a = degrees * std::numbers::pi / 180;
+        const Point c = wheel.wheelCenterScreenPoint();
+        fx.desktop.setPointerLocation({c.x + 100 * std::cos(a), c.y + 100 * std::sin(a)});
+        wheel.updatePointer();
+    }
     const auto hovered = store.hoveredSlice();
     ASSERT_TRUE(hovered && hovered->payload.group());
 

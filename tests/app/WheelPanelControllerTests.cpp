@@ -298,6 +298,35 @@ TEST_F(WheelTest, ClicksActOnGlobalPressOrLocalRelease) {
     }
 }
 
+TEST_F(WheelTest, AClickActsWhereThePointerIsAfterAWarpNoMotionReported) {
+    struct Case {
+        const char* what;
+        std::optional<double> warpedTo; // degrees; none: into the dead zone
+        std::optional<int> executes;
+    };
+    const Case cases[] = {
+        {"warped from slice 3 onto slice 0 (straight up)", -90, 0},
+        {"warped from slice 3 into the dead zone", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        executed.clear();
+        open({720, 470});
+        moveBy(polar(90, 100)); // slice 3
+        const Point centre = controller->wheelCenterScreenPoint();
+        const Point v = c.warpedTo ? polar(*c.warpedTo, 100) : Point{0, 0};
+        desktop().setPointerLocation({centre.x + v.x, centre.y - v.y});
+        click(InputEventType::leftMouseDown, false);
+        EXPECT_FALSE(store->isWheelVisible());
+        if (c.executes) {
+            ASSERT_EQ(executed.size(), 1u);
+            EXPECT_EQ(executed[0], store->currentSlices().at(std::size_t(*c.executes)).payload);
+        } else {
+            EXPECT_TRUE(executed.empty());
+        }
+    }
+}
+
 TEST_F(WheelTest, AHoveredIndexOutsideTheRingOnlyCloses) {
     open({720, 470});
     store->setHoveredSliceIndex(9);

@@ -82,14 +82,16 @@ TEST(AgentSessionInfo, EqualityAndHashCoverEveryField) {
                                 "app",
                                 "Active turn",
                                 CodingAgentStatus::working,
-                                std::chrono::system_clock::time_point(std::chrono::seconds(100))};
-    std::vector<AgentSessionInfo> variants(6, base);
+                                std::chrono::system_clock::time_point(std::chrono::seconds(100)),
+                                "/home/ann/app"};
+    std::vector<AgentSessionInfo> variants(7, base);
     variants[0].id = "claude-2";
     variants[1].kind = CodingAgentKind::codex;
     variants[2].projectName = "api";
     variants[3].detail = "Recent session";
     variants[4].status = CodingAgentStatus::finished;
     variants[5].updatedAt += std::chrono::nanoseconds(1);
+    variants[6].folder = "/home/ann/api";
 
     AgentSessionInfo copy = base;
     EXPECT_EQ(copy, base);

@@ -109,6 +109,23 @@ protected:
         return group;
     }
 
+    // The program started, with the Studio it opens at launch closed as its close button does;
+    // 0 when that did not come about.
+    Pid startPivoraStudioClosed() {
+        const Pid pid = startPivora();
+        if (!waitUntil([&] { return studioOf(pid).has_value(); }, std::chrono::seconds(30)))
+            return 0;
+        wmctrl({"-i", "-c", std::to_string(studioOf(pid)->id)});
+        return waitUntil([&] { return !studioOf(pid); }) ? pid : 0;
+    }
+    // Runs wmctrl on the test's display and waits for it.
+    void wmctrl(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"DISPLAY=" + name(), "wmctrl"});
+        auto pid = processes_.spawn("env", arguments, {.nullStdio = true});
+        ASSERT_TRUE(pid);
+        ASSERT_TRUE(processes_.waitForExit(*pid, Seconds(20)));
+    }
+
     void xdotool(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), {"DISPLAY=" + name(), "xdotool"});
         auto pid = processes_.spawn("env", arguments, {.nullStdio = true});

@@ -148,6 +148,28 @@ TEST(StudioControls, SegmentsShareTheWidthAndReportEveryClick) {
     EXPECT_EQ(selected, (std::vector<int>{1, 1, 2}));
 }
 
+TEST(StudioControls, OnlyThePrimaryButtonChangesAControl) {
+    StudioSegmentedControl control({QStringLiteral("A"), QStringLiteral("B")}, 26, {});
+    control.resize(200, 31);
+    int selections = 0;
+    control.onSelect = [&](int) { ++selections; };
+    StudioStepSlider slider({0, 20, 2}, GlassTokens::accentBlue);
+    slider.resize(220, 22);
+    slider.setValue(4);
+    int changes = 0;
+    slider.onValueChanged = [&](double) { ++changes; };
+    for (auto button : {Qt::RightButton, Qt::MiddleButton}) {
+        QTest::mouseClick(&control, button, {}, QPoint(150, 15));
+        QTest::mouseClick(&slider, button, {}, QPoint(200, 11));
+    }
+    EXPECT_EQ(selections, 0);
+    EXPECT_EQ(changes, 0);
+    QTest::mouseClick(&control, Qt::LeftButton, {}, QPoint(150, 15));
+    QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(200, 11));
+    EXPECT_EQ(selections, 1);
+    EXPECT_EQ(changes, 1);
+}
+
 TEST(StudioControls, ButtonsByKindHoverAndPress) {
     const StudioButtonKind kinds[] = {StudioButtonKind::primary, StudioButtonKind::secondary,
                                       StudioButtonKind::quiet};

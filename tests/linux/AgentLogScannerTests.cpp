@@ -177,7 +177,7 @@ TEST_F(AgentHome, ClaudeKeepsProjectsByTheAgeOfTheirNewestTranscript) {
         file(claudeRoot / c.project / ("s-" + c.project + ".jsonl"), c.age, "{}\n");
         if (c.status)
             expected.push_back({"claude-s-" + c.project, CodingAgentKind::claudeCode, c.project,
-                                std::string(c.detail), *c.status, ago(c.age)});
+                                std::string(c.detail), *c.status, ago(c.age), c.project});
     }
     EXPECT_EQ(scanner::claudeSessions(home, kNow), expected);
 }
@@ -294,9 +294,9 @@ TEST_F(AgentHome, ClaudeDetailFollowsTheStatusAndNamesComeOutAsValidText) {
     file(claudeRoot / "x-\xFF/\xFE.jsonl", 10);
     auto sessions = scanner::claudeSessions(home, kNow);
     ASSERT_EQ(sessions.size(), 2u);
-    EXPECT_EQ(sessions[0],
-              (AgentSessionInfo{"claude-w", CodingAgentKind::claudeCode, "app",
-                                "Awaiting confirmation", CodingAgentStatus::needsInput, ago(10)}));
+    EXPECT_EQ(sessions[0], (AgentSessionInfo{"claude-w", CodingAgentKind::claudeCode, "app",
+                                             "Awaiting confirmation", CodingAgentStatus::needsInput,
+                                             ago(10), "-home-alice-code-my-app"}));
     EXPECT_EQ(sessions[1].id, "claude-\uFFFD");
     EXPECT_EQ(sessions[1].projectName, "\uFFFD");
     EXPECT_EQ(sessions[1].detail, "Active turn");
@@ -498,7 +498,8 @@ TEST(AgentLogScannerSort, SessionsAreStableByStatusThenNewestFirst) {
     using S = CodingAgentStatus;
     auto at = [](int s) { return Date(std::chrono::seconds(s)); };
     auto session = [&](std::string id, S status, int time) {
-        return AgentSessionInfo{std::move(id), CodingAgentKind::codex, "", "", status, at(time)};
+        return AgentSessionInfo{
+            std::move(id), CodingAgentKind::codex, "", "", status, at(time), ""};
     };
     std::vector<AgentSessionInfo> sessions = {
         session("idle-old", S::idle, 1),     session("claude-tie", S::finished, 50),
@@ -518,4 +519,21 @@ TEST(AgentLogScannerSort, SessionsAreStableByStatusThenNewestFirst) {
     for (const auto& f : files)
         order.push_back(f.first.string());
     EXPECT_EQ(order, (std::vector<std::string>{"b", "d", "a", "c"}));
+}
+
+TEST_F(AgentHome, SessionsKnowTheFolderTheyWorkIn) {
+    // The transcript's last "cwd" wins; a Claude transcript without one keeps its project key.
+    file(claudeRoot / "-home-ann-app/a.jsonl", 10,
+         R"({"cwd":"/home/ann/old"}
+{"cwd":"/home/ann/app","message":"x"})");
+    file(claudeRoot / "-home-ann-my-api/b.jsonl", 10, R"({"message":"no folder"})");
+    file(codexRoot / "2029/12/27/rollout-c.jsonl", 10, R"({"cwd":"/srv/q\"uote"})");
+    file(codexRoot / "2029/12/27/rollout-d.jsonl", 20, "{}");
+    std::map<std::string, std::string> folders;
+    for (const auto& s : scanner::scan(home, kNow))
+        folders[s.id] = s.folder;
+    EXPECT_EQ(folders, (std::map<std::string, std::string>{{"claude-a", "/home/ann/app"},
+                                                           {"claude-b", "-home-ann-my-api"},
+                                                           {"codex-rollout-c", "/srv/q\"uote"},
+                                                           {"codex-rollout-d", ""}}));
 }

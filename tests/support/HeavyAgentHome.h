@@ -348,7 +348,7 @@ inline HeavyAgentHome buildHeavyAgentHome(const fs::path& home, Date now,
                               status == CodingAgentStatus::needsInput ? "Awaiting confirmation"
                               : status == CodingAgentStatus::working  ? "Active turn"
                                                                       : "Recent session",
-                              status, secondsBefore(now, age)});
+                              status, secondsBefore(now, age), name});
         }
     }
 

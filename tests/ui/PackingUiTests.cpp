@@ -1,9 +1,12 @@
+#include "ui/LocalPaths.h"
 #include "ui/QtImageCodec.h"
 #include "ui/QtOpenPanel.h"
+#include "ui/StudioLook.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QImageReader>
@@ -173,4 +176,63 @@ TEST_F(PackingUiTest, OpenPanelTakesFilesAndFoldersWithoutBlocking) {
         QCoreApplication::processEvents();
     ASSERT_TRUE(answer);
     EXPECT_TRUE(answer->empty());
+}
+
+TEST_F(PackingUiTest, OpenPanelIsTitledOpensAtHomeAndFollowsTypedFolders) {
+    fs::create_directories(root / "Docs/inner");
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(root.string()));
+
+    QtOpenPanel panel;
+    std::vector<std::string> steps;
+    panel.onShown = [&](QFileDialog& dialog) {
+        steps.push_back(dialog.windowTitle().toStdString());
+        steps.push_back(dialog.directory().absolutePath().toStdString());
+        EXPECT_EQ(dialog.palette().color(QPalette::Window), studioWindowBackground);
+        // A folder path and Enter: the dialog goes there and stays open.
+        dialog.findChild<QLineEdit*>("fileNameEdit")->setText("Docs/");
+        static_cast<QDialog&>(dialog).accept();
+        steps.push_back(dialog.directory().absolutePath().toStdString());
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.reject();
+    };
+    std::optional<std::vector<fs::path>> answer;
+    auto open = [&](std::string title) {
+        answer.reset();
+        panel.open({"Pack", true, true, true, std::move(title)},
+                   [&](std::vector<fs::path> chosen) { answer = chosen; });
+        for (int i = 0; i < 100 && !answer; ++i)
+            QCoreApplication::processEvents();
+    };
+    open("Choose Files or Folders to Pack");
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->empty());
+    EXPECT_EQ(steps, (std::vector<std::string>{"Choose Files or Folders to Pack", root.string(),
+                                               (root / "Docs").string()}));
+
+    // The next time it opens in the folder it was left in.
+    std::string opened;
+    panel.onShown = [&](QFileDialog& dialog) {
+        opened = dialog.directory().absolutePath().toStdString();
+        dialog.reject();
+    };
+    open("");
+    EXPECT_EQ(opened, (root / "Docs").string());
+    qputenv("HOME", savedHome);
+}
+
+TEST_F(PackingUiTest, NamesThatAreNotUtf8ComeBackFromTheDialogsIntact) {
+    // Qt shows such a name with a replacement character; the path handed on names the file.
+    fs::create_directories(root / "caf\xE9/d\xFC");
+    std::ofstream(root / "caf\xE9/d\xFC/r\xE9sum\xE9.txt") << "x";
+    std::ofstream(root / "plain.txt") << "x";
+    const fs::path cases[] = {
+        root / "caf\xE9/d\xFC/r\xE9sum\xE9.txt", root / "caf\xE9", root / "plain.txt",
+        root / "caf\xE9/d\xFC/new file.png", // a name to save under: its folders are found
+    };
+    for (const auto& raw : cases) {
+        SCOPED_TRACE(raw.string());
+        const QString shown = QFile::decodeName(QByteArray::fromStdString(raw.string()));
+        EXPECT_EQ(localPath(shown), raw);
+    }
 }

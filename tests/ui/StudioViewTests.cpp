@@ -125,6 +125,24 @@ TEST_F(StudioViewTest, SevenGroupsWithOneSelectedOneHoveredOneLive) {
     EXPECT_FALSE(view->row(groups[2].id)->liveDotRect());
 }
 
+TEST_F(StudioViewTest, AVeryLongNameTakesTwoLinesAndEndsInAnEllipsis) {
+    const std::string longName = "Quarterly planning with the design, research and platform teams "
+                                 "and everyone else who wants to join in";
+    auto groups = setGroups({"A workspace with a name far longer than the row", longName});
+    auto view = makeView(EditorTab::workspaces, groups[0].id);
+    for (double ratio : {1.0, 2.0}) {
+        QImage image(view->size() * ratio, QImage::Format_ARGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        view->render(&image);
+        testing::saveRender(image, ratio == 1 ? "studio-long-name" : "studio-long-name@2x");
+    }
+    const auto rows = view->rowsInOrder();
+    ASSERT_EQ(rows.size(), 2u);
+    // Two lines at most, like the name that just wraps once.
+    EXPECT_EQ(rows[1]->height(), rows[0]->height());
+}
+
 TEST_F(StudioViewTest, RowButtonsSelectAndApplyOnlyWhereShown) {
     auto groups = setGroups({"A", "B", "C"});
     std::vector<std::string> applied;

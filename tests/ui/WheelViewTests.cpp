@@ -362,3 +362,29 @@ TEST_F(WheelViewTest, ToastsWithAndWithoutSubtitleAndABadColour) {
 
 } // namespace
 } // namespace vantory
+
+namespace vantory {
+namespace {
+
+TEST_F(WheelViewTest, ALongWorkspaceNameEndsInAnEllipsisOnItsSlice) {
+    auto groups = threeGroups();
+    groups[0].name = "Quarterly planning with the design, research and platform teams";
+    WheelScene s;
+    s.ring = WheelRing::workspaces;
+    s.slices = WheelRingBuilder::slices(WheelRing::workspaces, groups, std::nullopt, true, false, 0,
+                                        false, {});
+    s.settle();
+    for (double ratio : {1.0, 2.0}) {
+        QImage image = kitImage(QSizeF(560, 610), ratio);
+        {
+            QPainter p(&image);
+            paintWheel(p, s);
+        }
+        saveRender(image, ratio == 1 ? "wheel-long-name" : "wheel-long-name@2x");
+        // Nothing of the title spills under its two lines into the hub's side of the wedge.
+        EXPECT_GT(image.pixelColor(QPointF(cx, cy - 100).toPoint() * ratio).alpha(), 200);
+    }
+}
+
+} // namespace
+} // namespace vantory

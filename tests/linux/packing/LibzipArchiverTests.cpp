@@ -107,6 +107,27 @@ TEST_F(ArchiverTest, ItemsGoInUnderTheNamesGivenAndUnreadableOnesAreLeftOut) {
     EXPECT_EQ(readBack(zip), expected);
 }
 
+TEST_F(ArchiverTest, ItemsThatHoldNoDataAreLeftOut) {
+    auto notes = write("tree/notes.txt", "notes");
+    const auto fifo = root / "tree/pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    fs::create_symlink(root / "tree/gone", root / "tree/broken");
+    fs::create_symlink(fifo, root / "tree/to-pipe");
+    write("tree/box/a.txt", "a");
+    ASSERT_EQ(::mkfifo((root / "tree/box/pipe").c_str(), 0644), 0);
+    auto zip = root / "out.zip";
+    auto outcome = archiver.writeZip({{notes, "notes.txt"},
+                                      {fifo, "pipe"},
+                                      {root / "tree/broken", "broken"},
+                                      {root / "tree/to-pipe", "to-pipe"},
+                                      {root / "tree/box", "box"}},
+                                     zip);
+    // A folder goes in with what it can hold; a FIFO inside it is skipped.
+    EXPECT_EQ(outcome, (ArchiveOutcome{true, {true, false, false, false, true}}));
+    EXPECT_EQ(readBack(zip), (std::map<std::string, std::string>{
+                                 {"notes.txt", "notes"}, {"box/", "<dir>"}, {"box/a.txt", "a"}}));
+}
+
 TEST_F(ArchiverTest, NothingIsWrittenWhenNothingCanBeAdded) {
     auto zip = root / "out.zip";
     auto outcome = archiver.writeZip({{root / "missing", "missing"}}, zip);
