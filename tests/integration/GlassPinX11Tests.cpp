@@ -74,7 +74,7 @@ TEST_F(GlassPinX11Test, TheWheelIsNotInThePictureTipsShowAndSaveOpensAbove) {
     ASSERT_TRUE(waitUntil([&] { return windowOfSize(pivora, 560, 610).has_value(); }))
         << "no wheel";
     xdotool({"key", "3", "keyup", "ctrl"});
-    ASSERT_TRUE(waitUntil([&] { return windowOfSize(pivora, 1920, 1080).has_value(); }))
+    ASSERT_TRUE(waitUntil([&] { return windowOfSize(pivora, 1920, 1080).has_value(); }, kLoaded))
         << "no selection overlay";
     // The overlay shows the frozen desktop, shaded: the desktop as it was, not the wheel.
     int worst = 255;

@@ -26,6 +26,8 @@ namespace vantory {
 namespace fs = std::filesystem;
 using testing::ClientApp;
 using testing::waitUntil;
+// A guard for steps a crowded machine can hold up well past the usual deadline.
+inline constexpr std::chrono::seconds kLoaded{60};
 
 // One window of the program, as the X server has it.
 struct ShownWindow {

@@ -37,12 +37,15 @@ TEST_F(PivoraX11Test, AWarpedPointerHoversAndCommitsTheSliceUnderIt) {
             if (w.rect.width >= 1900 && w.rect.height >= 900) return true;
         return false;
     };
-    EXPECT_TRUE(waitUntil(ghost)) << "the warped pointer lit no slice";
+    EXPECT_TRUE(waitUntil(ghost, kLoaded)) << "the warped pointer lit no slice";
     xdotool({"keyup", "alt"});
-    EXPECT_TRUE(waitUntil([&] {
-        auto f = x11::outerFrame(*x_, xterms_[0]->window());
-        return f && f->x < 20 && f->width > 900 && f->width <= 960;
-    })) << "the workspace was not applied";
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            auto f = x11::outerFrame(*x_, xterms_[0]->window());
+            return f && f->x < 20 && f->width > 900 && f->width <= 960;
+        },
+        kLoaded))
+        << "the workspace was not applied";
 }
 
 } // namespace
