@@ -162,11 +162,14 @@ TacticalActionsEngine::showShieldedApps(const std::vector<ShieldedApplication>& 
     auto& apps = services_.applications;
     std::size_t shown = 0;
     for (const auto& shielded : hidden) {
-        // A pid that now belongs to another process is left alone.
+        // A pid that now belongs to another process is left alone: known by its start, or,
+        // where that could not be read, by its identifier (which a desktop's entries being read
+        // again may change, so the start decides where it is known).
         auto app = runningApplication(apps, shielded.pid);
-        if (!app || app->bundleID != shielded.bundleID) continue;
-        if (shielded.startTime &&
-            services_.processStartTimes.startTime(shielded.pid) != shielded.startTime)
+        if (!app) continue;
+        if (shielded.startTime
+                ? services_.processStartTimes.startTime(shielded.pid) != shielded.startTime
+                : app->bundleID != shielded.bundleID)
             continue;
         apps.unhide(shielded.pid);
         ++shown;
