@@ -63,24 +63,9 @@ TEST_F(DefaultAppsX11Test, TheFirstBuiltInOpensAndTilesTheDefaultApplications) {
     const Pid pivora = startWithDefaults();
     ASSERT_TRUE(waitUntil([&] { return trayIconOf(pivora).has_value(); }, std::chrono::seconds(30)))
         << "the tray icon never docked";
-    ASSERT_TRUE(waitUntil([&] { return studioOf(pivora).has_value(); }));
-    auto close = processes_.spawn(
-        "env", {"DISPLAY=" + name(), "wmctrl", "-i", "-c", std::to_string(studioOf(pivora)->id)},
-        {.nullStdio = true});
-    ASSERT_TRUE(close && processes_.waitForExit(*close, Seconds(20)));
-    ASSERT_TRUE(waitUntil([&] { return !studioOf(pivora); }));
-
+    ASSERT_NO_FATAL_FAILURE(closeStudio(pivora));
     // "Deep Work", the first workspace, sits on the slice straight up.
-    movePointer(960, 540);
-    xdotool({"keydown", "alt", "key", "Tab"});
-    ASSERT_TRUE(waitUntil([&] { return windowOfSize(pivora, 560, 610).has_value(); }))
-        << "no wheel";
-    for (int y = 520; y >= 420; y -= 20) {
-        movePointer(960, y);
-        waitUntil([] { return false; }, std::chrono::milliseconds(30));
-    }
-    waitUntil([] { return false; }, std::chrono::milliseconds(300));
-    xdotool({"keyup", "alt"});
+    ASSERT_NO_FATAL_FAILURE(applyTopSlice(pivora));
 
     // Browser, editor and files, each in its slot of the layout.
     const auto slots = rects(LayoutTemplate::mainPlusTwo);

@@ -198,6 +198,22 @@ protected:
         ASSERT_TRUE(testing::waitUntil([&] { return !studioOf(pivora); }));
     }
 
+    // The workspace trigger held (Alt, Tab) with the pointer at the screen's centre, flicked
+    // onto the slice straight up (the first workspace's) and released.
+    void applyTopSlice(Pid pivora) {
+        using testing::waitUntil;
+        movePointer(960, 540);
+        xdotool({"keydown", "alt", "key", "Tab"});
+        ASSERT_TRUE(waitUntil([&] { return windowOfSize(pivora, 560, 610).has_value(); }))
+            << "no wheel";
+        for (int y = 520; y >= 420; y -= 20) {
+            movePointer(960, y);
+            waitUntil([] { return false; }, std::chrono::milliseconds(30));
+        }
+        waitUntil([] { return false; }, std::chrono::milliseconds(300));
+        xdotool({"keyup", "alt"});
+    }
+
     // Quit from the tray's panel: its Quit button sits at the card's bottom right.
     void quitFromTray(Pid pivora) {
         using testing::waitUntil;
