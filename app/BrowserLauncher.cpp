@@ -151,11 +151,12 @@ BrowserProfileLoadResult BrowserLauncher::loadProfiles(std::string_view bundleID
     return loadProfilesFromDataFolder(*defaultFolder);
 }
 
-BrowserProfileLoadResult BrowserLauncher::requestProfileAccess(std::string_view bundleID) {
+void BrowserLauncher::requestProfileAccess(std::string_view bundleID,
+                                           std::function<void(BrowserProfileLoadResult)> done) {
     const auto kind = chromiumBrowserKind(bundleID);
-    if (!kind) return notFound();
+    if (!kind) return done(notFound());
     const auto defaultFolder = defaultDataFolder(*kind);
-    if (!defaultFolder) return notFound();
+    if (!defaultFolder) return done(notFound());
 
     const std::string name(displayName(*kind));
     FolderChooserOptions options;
@@ -165,13 +166,16 @@ BrowserProfileLoadResult BrowserLauncher::requestProfileAccess(std::string_view 
     options.prompt = "Allow";
     options.initialFolder = *defaultFolder;
     options.canCreateFolders = false;
-    const auto chosen = services_.folderChooser.chooseFolder(options);
-    if (!chosen) return loadProfiles(bundleID);
-
-    if (auto bookmark = services_.bookmarks.createBookmark(*chosen))
-        services_.settings.setString(bookmarkKey(*kind), *bookmark);
-    return withAccess(services_.bookmarks, *chosen,
-                      [&] { return loadProfilesFromDataFolder(*chosen); });
+    services_.folderChooser.chooseFolder(
+        options, [this, alive = std::weak_ptr<int>(alive_), id = std::string(bundleID),
+                  kind = *kind, done = std::move(done)](std::optional<std::string> chosen) {
+            if (!alive.lock()) return;
+            if (!chosen) return done(loadProfiles(id));
+            if (auto bookmark = services_.bookmarks.createBookmark(*chosen))
+                services_.settings.setString(bookmarkKey(kind), *bookmark);
+            done(withAccess(services_.bookmarks, *chosen,
+                            [&] { return loadProfilesFromDataFolder(*chosen); }));
+        });
 }
 
 Task<bool> BrowserLauncher::launchBrowser(LayoutSlot slot, bool newWindow, bool activates) {

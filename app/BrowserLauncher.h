@@ -11,9 +11,12 @@
 #include "port/FolderBookmarks.h"
 #include "port/FolderChooser.h"
 #include "port/Processes.h"
+
 #include "port/Settings.h"
 #include "port/Task.h"
 #include "port/Workspace.h"
+#include <functional>
+#include <memory>
 
 #include <functional>
 #include <optional>
@@ -57,8 +60,10 @@ public:
     static std::string bookmarkKey(ChromiumBrowserKind kind);
 
     BrowserProfileLoadResult loadProfiles(std::string_view bundleID);
-    // Asks the user for the data folder, remembers it, and lists what it holds.
-    BrowserProfileLoadResult requestProfileAccess(std::string_view bundleID);
+    // Asks the user for the data folder, remembers it, and hands what it holds to done (a plain
+    // scan when the user cancels). done runs later, and not at all once the launcher is gone.
+    void requestProfileAccess(std::string_view bundleID,
+                              std::function<void(BrowserProfileLoadResult)> done);
 
     std::optional<std::string> defaultDataFolder(ChromiumBrowserKind kind);
     std::optional<std::string> resolveFolderBookmark(ChromiumBrowserKind kind);
@@ -73,6 +78,8 @@ public:
 private:
     BrowserLauncherServices services_;
     ProfileFileReader reader_;
+    // Answers of the folder dialog hold it weakly.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 } // namespace vantory

@@ -84,8 +84,15 @@ void BrowserProfilePicker::setSelectedDirectory(std::optional<std::string> direc
 
 void BrowserProfilePicker::requestAccess() {
     if (isPreview_ || !launcher_) return;
-    loadResult_ = launcher_->requestProfileAccess(bundleID_);
-    if (onAccessFlowFinished_) onAccessFlowFinished_();
+    // The dialog answers later. The popover may have closed meanwhile (a click outside it, or
+    // the dialog taking the focus), and the picker with it: the host still learns that the flow
+    // ended, and shows a new picker, which scans again.
+    launcher_->requestProfileAccess(
+        bundleID_, [this, alive = std::weak_ptr<int>(alive_),
+                    finished = onAccessFlowFinished_](BrowserProfileLoadResult result) {
+            if (alive.lock()) loadResult_ = std::move(result);
+            if (finished) finished();
+        });
 }
 
 void BrowserProfilePicker::pickAnyProfile() const {

@@ -8,6 +8,7 @@
 #include "core/BrowserProfiles.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -48,7 +49,9 @@ public:
     // A change of the browser while shown scans again.
     void setBundleID(std::string bundleID);
     void setSelectedDirectory(std::optional<std::string> directory);
-    // Runs the folder-access flow, then reports it finished (also when it was cancelled).
+    // Starts the folder-access flow; once the dialog answered, the result is shown and the flow
+    // reported finished (also when it was cancelled, and also when the picker is gone by then:
+    // onAccessFlowFinished must then hold what it uses weakly).
     void requestAccess();
     void pickAnyProfile() const;
     void pick(const BrowserProfileInfo& profile) const;
@@ -62,6 +65,7 @@ private:
     std::function<void()> onAccessFlowFinished_;
     bool isPreview_;
     BrowserProfileLoadResult loadResult_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 } // namespace vantory

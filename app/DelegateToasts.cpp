@@ -1,5 +1,6 @@
 #include "app/DelegateToasts.h"
 
+#include <filesystem>
 #include <string>
 
 namespace vantory {
@@ -63,6 +64,20 @@ ActionToastPayload captureToast(const WorkspaceGroup& group) {
         .subtitle = std::to_string(group.slots.size()) + " open windows locked into wheel",
         .symbolName = "plus.viewfinder",
         .accentHex = "#38BDF8",
+    };
+}
+
+ActionToastPayload saveFailedToast(const WorkspaceSaveState& state) {
+    const auto name = std::filesystem::path(state.file).filename().string();
+    return ActionToastPayload{
+        .id = Uuid::random(),
+        .title = "Changes not saved",
+        .subtitle = name +
+                    (state.kind == WorkspaceSaveState::Kind::unreadable ? " cannot be read: "
+                                                                        : " cannot be written: ") +
+                    state.reason,
+        .symbolName = "exclamationmark.triangle.fill",
+        .accentHex = "#FF453A",
     };
 }
 

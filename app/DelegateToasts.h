@@ -17,6 +17,9 @@ ActionToastPayload applyReportToast(const WorkspaceApplyReport& report,
 // The toast shown when the current layout was captured into `group`.
 ActionToastPayload captureToast(const WorkspaceGroup& group);
 
+// The toast shown when the workspaces could not be saved (or the file could not be read).
+ActionToastPayload saveFailedToast(const WorkspaceSaveState& state);
+
 // The toast shown after the front window was rescued and Focus Dim switched off.
 ActionToastPayload layoutResetToast();
 

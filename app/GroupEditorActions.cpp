@@ -136,7 +136,7 @@ void captureOpenWindows(GroupEditorState& state) {
 WorkspaceGroup newStarterGroup(int existingCount) {
     const auto frames = rects(LayoutTemplate::mainPlusTwo);
     const std::pair<const char*, const char*> apps[] = {{"com.apple.Safari", "Web Browser"},
-                                                        {"com.apple.Notes", "Notes"},
+                                                        {"com.apple.Notes", "Text Editor"},
                                                         {"com.apple.finder", "Files"}};
     WorkspaceGroup group;
     group.id = Uuid::random();

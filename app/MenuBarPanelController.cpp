@@ -10,23 +10,28 @@ namespace vantory {
 
 namespace menupanel {
 
-Size fittingProposal(const Rect& visibleFrame) {
-    return {panelWidth, std::max(visibleFrame.h() - 24, 600.0)};
+Size fittingProposal(const Rect& visibleFrame, double scale) {
+    return {panelWidth, std::max(visibleFrame.h() / scale - 24, 600.0)};
 }
 
-double panelHeight(double fittingHeight, const Rect& visibleFrame) {
-    return std::max(std::min(std::ceil(fittingHeight), visibleFrame.h() - 20), 360.0);
+double panelHeight(double fittingHeight, const Rect& visibleFrame, double scale) {
+    const double points =
+        std::max(std::min(std::ceil(fittingHeight), visibleFrame.h() / scale - 20), 360.0);
+    return std::round(points * scale);
 }
 
 Rect panelFrame(const Rect& anchor, const Rect& screenFrame, const Rect& visibleFrame,
-                double height) {
-    double x = anchor.midX() - panelWidth / 2;
-    x = std::max(x, visibleFrame.minX() - 10);
-    x = std::min(x, visibleFrame.maxX() - (panelWidth - 10));
+                double height, double scale) {
+    const double width = std::round(panelWidth * scale);
+    const double inset = 10 * scale;
+    const double overlap = 2 * scale;
+    double x = anchor.midX() - width / 2;
+    x = std::max(x, visibleFrame.minX() - inset);
+    x = std::min(x, visibleFrame.maxX() - (width - inset));
     const bool upward = anchor.midY() < screenFrame.midY();
-    double y = upward ? anchor.maxY() - 2 : anchor.minY() - height + 2;
+    double y = upward ? anchor.maxY() - overlap : anchor.minY() - height + overlap;
     y = std::max(std::min(y, screenFrame.maxY() - height), screenFrame.minY());
-    return {roundPoint(x), roundPoint(y), panelWidth, height};
+    return {roundPoint(x), roundPoint(y), width, height};
 }
 
 } // namespace menupanel
@@ -36,18 +41,13 @@ namespace {
 constexpr InputEventMask mouseDownMask =
     eventMask(InputEventType::leftMouseDown) | eventMask(InputEventType::rightMouseDown);
 
-struct ScreenArea {
-    Rect frame;
-    Rect visible;
-};
-
-ScreenArea screenFor(Screens& screens, const Rect& anchor) {
+Screen screenFor(Screens& screens, const Rect& anchor) {
     auto all = screens.screens();
     auto it = std::find_if(all.begin(), all.end(),
                            [&](const Screen& s) { return s.frame.contains(anchor.center()); });
-    if (it != all.end()) return {it->frame, it->visibleFrame};
-    if (auto main = screens.mainScreen()) return {main->frame, main->visibleFrame};
-    if (!all.empty()) return {all.front().frame, all.front().visibleFrame};
+    if (it != all.end()) return *it;
+    if (auto main = screens.mainScreen()) return *main;
+    if (!all.empty()) return all.front();
     return {menupanel::defaultVisibleFrame, menupanel::defaultVisibleFrame};
 }
 
@@ -76,10 +76,13 @@ void MenuBarPanelController::show(TrayIcon& button) {
     env_.window.setContent(wrappedActions());
 
     const Rect anchor = anchorRect(button);
-    const auto area = screenFor(env_.screens, anchor);
-    const auto fitting = env_.window.fittingSize(menupanel::fittingProposal(area.visible));
-    const double height = menupanel::panelHeight(fitting.height, area.visible);
-    env_.window.orderFront(menupanel::panelFrame(anchor, area.frame, area.visible, height));
+    const Screen area = screenFor(env_.screens, anchor);
+    const double scale = area.backingScaleFactor;
+    const auto fitting =
+        env_.window.fittingSize(menupanel::fittingProposal(area.visibleFrame, scale));
+    const double height = menupanel::panelHeight(fitting.height, area.visibleFrame, scale);
+    env_.window.orderFront(
+        menupanel::panelFrame(anchor, area.frame, area.visibleFrame, height, scale));
 
     installMonitors(button);
 }

@@ -28,18 +28,20 @@ inline constexpr std::uint16_t escapeKeyCode = 53;
 // The visible frame used when no screen is known.
 inline const Rect defaultVisibleFrame{0, 0, 1440, 900};
 
-// The size the content is asked to fit in.
-Size fittingProposal(const Rect& visibleFrame);
-// The panel's height for the content's fitting height: at most the visible height less 20, at
-// least 360.
-double panelHeight(double fittingHeight, const Rect& visibleFrame);
+// Frames are in device pixels and `scale` is the screen's device pixels per point; the content's
+// sizes and the margins below are in points.
+// The size (points) the content is asked to fit in.
+Size fittingProposal(const Rect& visibleFrame, double scale = 1);
+// The panel's height (device pixels) for the content's fitting height (points): at most the
+// visible height less 20 points, at least 360 points.
+double panelHeight(double fittingHeight, const Rect& visibleFrame, double scale = 1);
 // The panel's frame (bottom-left space) for an anchor on a screen. The card keeps 10 points
 // inside the visible frame left and right (the right bound wins). The panel hangs 2 points over
 // the anchor's bottom edge; an anchor in the lower half of its screen (a panel at the bottom of
 // the desktop) has the panel stand 2 points over its top edge instead. The frame then stays on
 // the screen vertically.
 Rect panelFrame(const Rect& anchor, const Rect& screenFrame, const Rect& visibleFrame,
-                double height);
+                double height, double scale = 1);
 
 } // namespace menupanel
 

@@ -35,6 +35,21 @@ struct GlassPinItem {
     friend bool operator==(const GlassPinItem&, const GlassPinItem&) = default;
 };
 
+// Whether the workspaces on screen are the ones on disk, and if not, why.
+struct WorkspaceSaveState {
+    enum class Kind {
+        saved,      // the file holds the list (or a write of it is under way)
+        failed,     // the last write failed; the next change tries again
+        unreadable, // the file could not be read: edits wait in memory until it can be merged
+    };
+    Kind kind = Kind::saved;
+    std::string file;
+    std::string reason; // the system's words for the failure
+    // Where a damaged file was set aside, for the rest of the session.
+    std::optional<std::string> setAsideCopy;
+    friend bool operator==(const WorkspaceSaveState&, const WorkspaceSaveState&) = default;
+};
+
 // The tab the Studio shows.
 enum class EditorTab { workspaces, settings };
 std::string_view rawValue(EditorTab tab);

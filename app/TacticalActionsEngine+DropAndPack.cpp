@@ -19,10 +19,13 @@ struct PackedImage {
     std::string subtitle;
 };
 
-std::optional<PackedImage> reencode(ImageCodec& codec, const fs::path& source) {
+constexpr const char* stagingLedgerName = "Staging";
+
+std::optional<PackedImage> reencode(ImageCodec& codec, const fs::path& source,
+                                    const fs::path& ledger) {
     const auto sourceSize = packing::fileSize(source);
     const fs::path folder = source.parent_path();
-    auto scratch = packing::ScratchFolder::create(folder, "pack");
+    auto scratch = packing::ScratchFolder::create(folder, "pack", ledger);
     if (!scratch) return std::nullopt;
     const auto stem = droppack::packedImageStem(source);
     const fs::path encoded = scratch->path() / (stem + std::string(droppack::packedImageExtension));
@@ -40,9 +43,10 @@ struct PackedArchive {
     std::size_t added = 0;
 };
 
-std::optional<PackedArchive> archive(Archiver& archiver, const std::vector<fs::path>& items) {
+std::optional<PackedArchive> archive(Archiver& archiver, const std::vector<fs::path>& items,
+                                     const fs::path& ledger) {
     const fs::path folder = items.front().parent_path();
-    auto scratch = packing::ScratchFolder::create(folder, "zip");
+    auto scratch = packing::ScratchFolder::create(folder, "zip", ledger);
     if (!scratch) return std::nullopt;
     const auto names = droppack::distinctEntryNames(items);
     std::vector<ArchiveItem> entries;
@@ -67,7 +71,31 @@ fs::path withoutTrailingSeparator(fs::path item) {
     return item;
 }
 
+// "/a/b/.." and "/a/b/." name a folder by the way there; the folder's own name is what counts.
+fs::path namedItem(fs::path item) {
+    item = withoutTrailingSeparator(std::move(item));
+    if (item.filename() != "." && item.filename() != "..") return item;
+    std::error_code ec;
+    fs::path resolved = fs::canonical(item, ec);
+    return withoutTrailingSeparator(ec ? item.lexically_normal() : resolved);
+}
+
 } // namespace
+
+fs::path TacticalActionsEngine::stagingLedger() const {
+    return recordFolder_.empty() ? fs::path() : recordFolder_ / stagingLedgerName;
+}
+
+void TacticalActionsEngine::removeAbandonedStaging() {
+    const fs::path ledger = stagingLedger();
+    if (ledger.empty()) return;
+    // Packs of this run list themselves after this moment, and are left alone.
+    services_.scheduler.background(
+        [ledger, since = services_.scheduler.wallNow()]() -> std::function<void()> {
+            packing::removeAbandonedScratchFolders(ledger, since);
+            return {};
+        });
+}
 
 void TacticalActionsEngine::quickDrop(std::vector<fs::path> urls) {
     if (!urls.empty()) {
@@ -82,7 +110,7 @@ void TacticalActionsEngine::quickDrop(std::vector<fs::path> urls) {
 
 void TacticalActionsEngine::pack(std::vector<fs::path> urls) {
     for (auto& url : urls)
-        url = withoutTrailingSeparator(std::move(url));
+        url = namedItem(std::move(url));
     if (droppack::packKind(urls) == droppack::PackKind::image)
         packImage(std::move(urls.front()));
     else
@@ -93,8 +121,8 @@ void TacticalActionsEngine::packImage(fs::path source) {
     auto& reveal = services_.fileReveal;
     runInBackground(
         services_.scheduler,
-        [&codec = services_.imageCodec, source = std::move(source)] {
-            return reencode(codec, source);
+        [&codec = services_.imageCodec, source = std::move(source), ledger = stagingLedger()] {
+            return reencode(codec, source, ledger);
         },
         // The file manager still shows the result when the engine is gone; the tick and the
         // toast belong to the engine.
@@ -113,8 +141,8 @@ void TacticalActionsEngine::packArchive(std::vector<fs::path> items) {
     const auto total = items.size();
     runInBackground(
         services_.scheduler,
-        [&archiver = services_.archiver, items = std::move(items)] {
-            return archive(archiver, items);
+        [&archiver = services_.archiver, items = std::move(items), ledger = stagingLedger()] {
+            return archive(archiver, items, ledger);
         },
         [alive = std::weak_ptr<int>(alive_), this, &reveal,
          total](std::optional<PackedArchive> packed) {

@@ -3,6 +3,7 @@
 // the clipboard and saved as a PNG file. Pins live in memory only.
 
 #include "app/TacticalActionsEngine.h"
+#include "app/WindowEngine.h"
 #include "core/TacticalOverlayRules.h"
 #include "port/AtomicFile.h"
 
@@ -24,6 +25,7 @@ FloatingPanelConfig pinPanelConfig() {
     config.floatingPanel = true;
     config.hasShadow = true;
     config.movableByWindowBackground = true;
+    config.blursBehind = true;
     return config;
 }
 
@@ -42,7 +44,9 @@ void TacticalActionsEngine::createPin(CapturedImage image, std::string_view titl
     GlassPinItem pin{Uuid::random(), image.png, std::string(title), glasspin::initialOpacity,
                      services_.scheduler.wallNow()};
     store.updatePins([&](std::vector<GlassPinItem>& pins) { pins.push_back(pin); });
-    const Rect frame = glasspin::panelFrame(image.size, overlays_.screens.pointerLocation());
+    const auto screen = windowEngine.screenUnderMouse();
+    const Rect frame = glasspin::panelFrame(image.size, overlays_.screens.pointerLocation(),
+                                            screen ? screen->backingScaleFactor : 1);
     auto panel =
         overlays_.panels.makeGlassPinPanel(frame, pinPanelConfig(), pinCard(pin, PinView::created));
     panel->window().orderFrontRegardless();

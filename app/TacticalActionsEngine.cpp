@@ -35,6 +35,11 @@ TacticalActionsEngine::TacticalActionsEngine(VantoryStore& store, WindowEngine& 
             return cache->scan(home, now);
         };
     }
+    // Focus Dim hides the moment a compositing manager quits (a dim without one is black) and
+    // comes back when one starts, without waiting for the next change of focus.
+    compositingWatch_ = overlays_.compositing.observeAvailability([this] {
+        if (this->store.focusSpotlightEnabled()) refreshFocusSpotlight();
+    });
 }
 
 TacticalActionsEngine::~TacticalActionsEngine() {
@@ -42,6 +47,8 @@ TacticalActionsEngine::~TacticalActionsEngine() {
 }
 
 void TacticalActionsEngine::start() {
+    recoverMeetingShield();
+    removeAbandonedStaging();
     agentTimer_.cancel();
     scheduleAgentScan();
     agentTimer_ = services_.scheduler.every(agentScanInterval, agentScanTolerance,

@@ -29,11 +29,13 @@
 #include "port/TacticalPanels.h"
 #include "port/Workspace.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -96,11 +98,23 @@ public:
     TacticalActionsEngine(const TacticalActionsEngine&) = delete;
     TacticalActionsEngine& operator=(const TacticalActionsEngine&) = delete;
 
-    // Scans at once, then every agentScanInterval until stop.
+    // Where Meeting Shield keeps what it must undo and Drop & Pack lists its staging folders (the
+    // user's data folder); without one nothing is kept. Set it before start.
+    void setRecordFolder(std::filesystem::path folder);
+
+    // Undoes what an earlier run left behind when it ended without its orderly end (a Meeting
+    // Shield, unfinished packs' staging folders), then scans at once and every agentScanInterval
+    // until stop.
     void start();
     // Stops the scans and puts the Focus Dim overlay away; a scan already running still
     // publishes. Meeting Shield, the Focus Dim switch and the pins stay as they are.
     void stop();
+    // The program is ending (Quit, a signal, a lost display): the Meeting Shield is released,
+    // the applications it hid shown at once and the microphone put back in the background (the
+    // entry point joins that work before the audio client goes). Nothing is shown. With
+    // viewsAlive false (the toolkit is already going) the store is not touched either, so that
+    // no view redraws.
+    void restoreDesktopForTermination(bool viewsAlive = true);
 
     void toggleMeetingShield();
     // Packs the items, or asks for them first when there are none.
@@ -138,12 +152,19 @@ private:
     // Meeting Shield
     void engageMeetingShield();
     void releaseMeetingShield(std::vector<ShieldedApplication> hidden, MicrophoneRecord microphone);
+    void recoverMeetingShield();
+    // How many of them were still there to show.
+    std::size_t showShieldedApps(const std::vector<ShieldedApplication>& hidden);
+    void finishShieldStep();
+    std::filesystem::path shieldRecordPath() const;
     std::optional<WorkspaceGroup> meetingGroup() const;
 
     // Drop & Pack
     void pack(std::vector<std::filesystem::path> urls);
     void packImage(std::filesystem::path source);
     void packArchive(std::vector<std::filesystem::path> items);
+    std::filesystem::path stagingLedger() const;
+    void removeAbandonedStaging();
 
     // Focus Dim
     void orderFocusPanelOut();
@@ -168,8 +189,20 @@ private:
     ApplyWorkspace applyWorkspace_;
     AgentScan scan_;
     MeetingShieldState meetingShield_;
-    // A Meeting Shield toggle waits for the sound server; toggles meanwhile are ignored.
+    // A Meeting Shield toggle waits for the sound server; a toggle meanwhile follows once it
+    // answered (two cancel out).
     bool meetingShieldBusy_ = false;
+    bool pendingShieldToggle_ = false;
+    // What an engage that waits for the sound server has hidden.
+    std::vector<ShieldedApplication> engagingHidden_;
+    // Orders the background steps that touch the microphone and the undo record; once the
+    // program ends, an engage still in flight mutes nothing.
+    struct ShieldIo {
+        std::mutex mutex;
+        std::atomic<bool> ending{false};
+    };
+    std::shared_ptr<ShieldIo> shieldIo_ = std::make_shared<ShieldIo>();
+    std::filesystem::path recordFolder_;
     TimerHandle agentTimer_;
     std::uint64_t scansStarted_ = 0;
     std::uint64_t newestPublishedScan_ = 0;
@@ -177,6 +210,8 @@ private:
     std::map<Uuid, std::unique_ptr<GlassPinPanel>> pinPanels_;
     // Hand-offs hold it weakly: expired once the engine is gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    // Last: cancelled first, before anything its handler uses goes.
+    Subscription compositingWatch_;
 };
 
 template <typename Work, typename Done>

@@ -95,14 +95,19 @@ Task<std::optional<std::string>> TerminalLauncher::launch(LayoutSlot slot, bool 
     if (!terminalAppKind(slot.bundleID)) co_return std::nullopt;
     const std::string home = home_.string();
 
-    // A folder that is gone must not stop the session: it starts at home instead.
+    // A folder that exists as stored is used as stored: one picked in the folder dialog may end
+    // in a blank. Otherwise the typed text, trimmed; a folder that is gone must not stop the
+    // session: it starts at home instead.
+    std::optional<std::string> exactFolder;
     if (slot.workingDirectory && !text::isBlank(*slot.workingDirectory)) {
-        const auto resolved =
-            TLP::resolvedWorkingDirectory(text::trimmed(*slot.workingDirectory), home);
         std::error_code ec;
-        if (!fs::is_directory(resolved, ec)) slot.workingDirectory = home;
+        const auto asStored = TLP::resolvedWorkingDirectory(*slot.workingDirectory, home, false);
+        if (fs::is_directory(asStored, ec))
+            exactFolder = asStored;
+        else if (!fs::is_directory(TLP::resolvedWorkingDirectory(slot.workingDirectory, home), ec))
+            slot.workingDirectory = home;
     }
-    const auto plan = TLP::plan(slot, home, launchersDirectory().string());
+    const auto plan = TLP::plan(slot, home, launchersDirectory().string(), exactFolder);
     if (!plan) co_return std::nullopt;
 
     OpenConfiguration configuration;

@@ -87,7 +87,11 @@ void VantoryAppDelegate::applyGroup(const WorkspaceGroup& group, bool relaunch) 
 
 std::optional<WorkspaceGroup> VantoryAppDelegate::captureCurrentLayout() {
     auto group = windowEngine_->captureCurrentLayout();
-    if (group) panelController_->showToast(captureToast(*group));
+    // A capture while saves fail says so rather than "Saved".
+    if (group)
+        panelController_->showToast(store_->saveState().kind == WorkspaceSaveState::Kind::saved
+                                        ? captureToast(*group)
+                                        : saveFailedToast(store_->saveState()));
     return group;
 }
 
@@ -113,18 +117,25 @@ void VantoryAppDelegate::openStageManagerSettings() {
 
 void VantoryAppDelegate::relaunchApp() {
     const Desktop& d = env_.desktop;
-    if (auto executable = d.applications.ownBundlePath()) {
-        std::vector<std::string> arguments{"-c",
-                                           relaunchScript,
-                                           "_",
-                                           std::to_string(d.applications.ownPid()),
-                                           std::to_string(relaunchWaitSteps),
-                                           relaunchStepSeconds,
-                                           *executable};
-        arguments.insert(arguments.end(), env_.launchArguments.begin(), env_.launchArguments.end());
-        // A failure to start is the user's to notice: the program quits either way.
-        d.processes.spawnDetached("/bin/sh", arguments);
+    auto executable = d.applications.ownBundlePath();
+    if (!executable) {
+        // Quitting now would leave the user without the program; it stays and says why.
+        if (panelController_)
+            panelController_->showToast(ActionToastPayload{
+                Uuid::random(), "Relaunch Failed", "Pivora's program file is gone; start it again",
+                "arrow.clockwise", "#FB923C"});
+        return;
     }
+    std::vector<std::string> arguments{"-c",
+                                       relaunchScript,
+                                       "_",
+                                       std::to_string(d.applications.ownPid()),
+                                       std::to_string(relaunchWaitSteps),
+                                       relaunchStepSeconds,
+                                       *executable};
+    arguments.insert(arguments.end(), env_.launchArguments.begin(), env_.launchArguments.end());
+    // A failure to start is the user's to notice: the program quits either way.
+    d.processes.spawnDetached("/bin/sh", arguments);
     env_.terminate();
 }
 

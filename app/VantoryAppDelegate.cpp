@@ -1,5 +1,7 @@
 #include "app/VantoryAppDelegate.h"
 
+#include "app/DelegateToasts.h"
+
 #include <cassert>
 
 namespace vantory {
@@ -72,6 +74,7 @@ void VantoryAppDelegate::finishLaunching() {
         ApplyServices{terminalLauncher_.get(), browserLauncher_.get(), env_.home.string()});
     tacticalEngine_ = std::make_unique<TacticalActionsEngine>(*store_, *windowEngine_,
                                                               env_.tactical, env_.tacticalOverlays);
+    tacticalEngine_->setRecordFolder(env_.applicationSupport / "Vantory");
     wheelSurfaces_ =
         env_.makeWheelSurfaces(WheelSurfaceParts{*store_, *terminalLauncher_, *browserLauncher_});
     panelController_ =
@@ -119,6 +122,9 @@ void VantoryAppDelegate::wireCallbacks() {
     store.onRelaunchApp = weakly([](VantoryAppDelegate& self) { self.relaunchApp(); });
     store.onSelectRing = weakly(
         [](VantoryAppDelegate& self, WheelRing ring) { self.panelController_->selectRing(ring); });
+    store.onSaveFailed = weakly([](VantoryAppDelegate& self, const WorkspaceSaveState& state) {
+        self.panelController_->showToast(saveFailedToast(state));
+    });
 
     TriggerEngine& trigger = *triggerEngine_;
     trigger.onOpenWheel = weakly(
@@ -173,7 +179,13 @@ void VantoryAppDelegate::toggleMenuBarPanelBody() {
 void VantoryAppDelegate::shutDownEngines() {
     if (triggerEngine_) triggerEngine_->stop();
     if (windowEngine_) windowEngine_->stop();
-    if (tacticalEngine_) tacticalEngine_->stop();
+    if (tacticalEngine_) {
+        tacticalEngine_->stop();
+        // Whatever way the program ends, the desktop is left as the user had it.
+        tacticalEngine_->restoreDesktopForTermination();
+    }
+    // The last edits reach the disk before the program ends; saves after this are written at once.
+    if (store_) store_->flush();
 }
 
 } // namespace vantory

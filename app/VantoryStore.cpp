@@ -1,7 +1,5 @@
 #include "app/VantoryStore.h"
 
-#include <cstdio>
-
 #include "app/ObservableProperty.h"
 #include "app/Observation.h"
 #include "core/DefaultWorkspaces.h"
@@ -9,6 +7,7 @@
 #include "core/Text.h"
 #include "core/WheelRingBuilder.h"
 #include "core/WorkspaceJson.h"
+#include "core/WorkspaceMerge.h"
 
 #include <cassert>
 #include <cstdio>
@@ -42,13 +41,20 @@ bool storedBoolOrTrue(Settings& settings, const char* key) {
 } // namespace
 
 VantoryStore::VantoryStore(VantoryStoreEnvironment environment)
-    : env_(std::move(environment)), file_(env_.applicationSupport, env_.readWorkspaces) {
+    : env_(std::move(environment)),
+      file_(env_.applicationSupport, env_.readWorkspaces, env_.writeWorkspaces) {
+    saveState_.file = file_.path().string();
     accessibilityGranted_ = env_.accessibility.isProcessTrusted();
     isStageManagerEnabled_ =
         env_.settings.foreignBool(stageManagerDomain, stageManagerKey).value_or(false);
     readGroupsFromFile();
     readSettings();
     settleMeetingGroupID();
+}
+
+VantoryStore::~VantoryStore() {
+    flush();
+    writer_.reset();
 }
 
 void VantoryStore::assertMainThread() const {
@@ -94,6 +100,7 @@ VANTORY_STORE_GETTER(bool, hapticsEnabled)
 VANTORY_STORE_GETTER(bool, showDesktopGhostPreview)
 VANTORY_STORE_GETTER(bool, hideOtherAppsOnApply)
 VANTORY_STORE_GETTER(std::optional<Uuid>, meetingGroupID)
+VANTORY_STORE_GETTER(WorkspaceSaveState, saveState)
 #undef VANTORY_STORE_PLAIN_PROPERTY
 #undef VANTORY_STORE_GETTER
 
@@ -178,37 +185,48 @@ std::optional<WheelSliceModel> VantoryStore::hoveredSlice() const {
 // ---- Launch-time reads ----
 
 void VantoryStore::readGroupsFromFile() {
+    // Files are only ever replaced whole, so a read needs no lock.
     auto result = file_.read();
+    auto startWith = [&](std::vector<WorkspaceGroup> groups, std::optional<FileStamp> stamp) {
+        groups_ = std::move(groups);
+        writer_ = std::make_unique<WorkspaceWriter>(
+            env_.scheduler, file_, groups_, stamp,
+            [this](const WorkspaceWriteOutcome& outcome) { writeFinished(outcome); });
+    };
+    // The built-in workspaces are written at once, so that settings naming them (the Meeting
+    // Shield's group) find them at the next launch. A file that could not be read at all may be
+    // whole: nothing is written over it until it can be read and merged.
+    auto startWithBuiltIns = [&](std::optional<FileStamp> stamp) {
+        startWith(DefaultWorkspaces::groups(), stamp);
+        if (result.status != WorkspaceFile::ReadStatus::unreadable) submitSave(false);
+    };
     if (result.status != WorkspaceFile::ReadStatus::ok) {
-        // A missing file is the first launch. One that could not be read (permissions, too many
-        // open files, an I/O error) may be whole: it is left alone for this session.
-        if (result.status == WorkspaceFile::ReadStatus::unreadable) {
-            keepFileAsItIs_ = true;
-            reportSaveFailure("it could not be read (" + result.error.message() + ")");
-        }
-        groups_ = DefaultWorkspaces::groups();
+        if (result.status == WorkspaceFile::ReadStatus::unreadable)
+            setSaveState({WorkspaceSaveState::Kind::unreadable, file_.path().string(),
+                          result.error.message(), std::nullopt});
+        startWithBuiltIns(std::nullopt);
         return;
     }
     auto decoded = decodeWorkspaces(result.bytes);
     if (!decoded) {
-        // Read but not understood: set aside before the first save replaces it.
+        // Read but not understood: set aside before the built-ins replace it.
         file_.markDamaged();
-        groups_ = DefaultWorkspaces::groups();
+        startWithBuiltIns(result.stamp);
         return;
     }
     if (decoded->empty()) {
-        groups_ = DefaultWorkspaces::groups();
+        startWithBuiltIns(result.stamp);
         return;
     }
     std::vector<WorkspaceGroup> repaired;
     repaired.reserve(decoded->size());
     for (const auto& g : *decoded)
         repaired.push_back(LayoutResolver::repairLayout(g));
-    if (repaired != *decoded) {
-        // The one write-back at launch; it prunes nothing.
-        if (auto body = encodeWorkspaces(repaired)) writeGroups(*body);
-    }
+    const bool rewrite = repaired != *decoded;
+    startWith(std::move(*decoded), result.stamp);
     groups_ = std::move(repaired);
+    // The one write-back at launch; it prunes nothing.
+    if (rewrite) submitSave(false);
 }
 
 void VantoryStore::readSettings() {
@@ -275,27 +293,77 @@ void VantoryStore::deleteGroup(const Uuid& id) {
 
 void VantoryStore::saveGroups() {
     assertMainThread();
-    if (keepFileAsItIs_) return;
-    auto body = encodeWorkspaces(groups_);
-    if (!body) return;
-    writeGroups(*body); // a failed write leaves memory as it is
-    std::set<Uuid> slotIDs;
-    for (const auto& g : groups_)
-        for (const auto& s : g.slots)
-            slotIDs.insert(s.id);
-    if (env_.pruneLaunchers) env_.pruneLaunchers(slotIDs);
+    submitSave(true);
 }
 
-void VantoryStore::writeGroups(std::string_view body) {
-    if (auto error = file_.write(body, env_.scheduler.wallNow()))
-        reportSaveFailure("it could not be written (" + error.message() + ")");
+void VantoryStore::submitSave(bool prune) {
+    writer_->submit({++saveGeneration_, groups_, env_.scheduler.wallNow(), prune});
 }
 
-void VantoryStore::reportSaveFailure(const std::string& reason) {
-    // Once: a store that cannot save fails on every edit.
-    if (std::exchange(saveFailureReported_, true)) return;
-    std::fprintf(stderr, "Pivora: the workspaces are not saved to %s: %s\n", file_.path().c_str(),
-                 reason.c_str());
+void VantoryStore::flush() {
+    assertMainThread();
+    if (writer_) writer_->finish();
+}
+
+void VantoryStore::writeFinished(const WorkspaceWriteOutcome& outcome) {
+    assertMainThread();
+    using Result = WorkspaceWriteOutcome::Result;
+    using Kind = WorkspaceSaveState::Kind;
+    if (outcome.merged) {
+        // Another instance's edits came in with the write. Edits made here since that save go
+        // on top of them and are saved again.
+        auto adopted = groups_ == outcome.submitted
+                           ? *outcome.merged
+                           : mergeGroupLists(outcome.submitted, groups_, *outcome.merged);
+        const bool resave = adopted != *outcome.merged;
+        if (adopted != groups_) setGroupsQuietly(std::move(adopted));
+        if (resave) submitSave(outcome.prune);
+    }
+    WorkspaceSaveState next = saveState_;
+    switch (outcome.result) {
+    case Result::notEncodable:
+        return; // nothing was written and nothing is pruned
+    case Result::written:
+        next.kind = Kind::saved;
+        next.reason.clear();
+        if (outcome.setAside) next.setAsideCopy = outcome.setAside->string();
+        failureLogged_ = failureShown_ = false;
+        break;
+    case Result::unreadable:
+        next.kind = Kind::unreadable;
+        next.reason = outcome.error.message();
+        break;
+    case Result::failed:
+        next.kind = Kind::failed;
+        next.reason = outcome.error.message();
+        break;
+    }
+    setSaveState(std::move(next));
+    if (saveState_.kind != Kind::saved && !std::exchange(failureShown_, true) && onSaveFailed)
+        onSaveFailed(saveState_);
+    // A file that could not be read is left as it is, and so are the launchers.
+    if (outcome.prune && outcome.result != Result::unreadable && env_.pruneLaunchers) {
+        std::set<Uuid> slotIDs;
+        for (const auto& g : groups_)
+            for (const auto& s : g.slots)
+                slotIDs.insert(s.id);
+        env_.pruneLaunchers(slotIDs);
+    }
+}
+
+void VantoryStore::setSaveState(WorkspaceSaveState state) {
+    if (state.kind != WorkspaceSaveState::Kind::saved && !std::exchange(failureLogged_, true)) {
+        const char* what = state.kind == WorkspaceSaveState::Kind::unreadable
+                               ? "it could not be read"
+                               : "it could not be written";
+        std::fprintf(stderr, "Pivora: the workspaces are not saved to %s: %s (%s)\n",
+                     state.file.c_str(), what, state.reason.c_str());
+    }
+    assignObserved(*this, Property::saveState, saveState_, std::move(state));
+}
+
+void VantoryStore::setGroupsQuietly(std::vector<WorkspaceGroup> groups) {
+    assignObserved(*this, Property::groups, groups_, std::move(groups));
 }
 
 } // namespace vantory

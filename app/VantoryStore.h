@@ -2,11 +2,14 @@
 
 // The one observable state object. Every engine, controller and view reads its state here and
 // writes its results here; a setter announces (willChange, changed) only a real change, and the
-// persisted settings and the group list are written on every set.
+// persisted settings and the group list are written on every set. The group list is written by
+// one background writer (app/WorkspaceWriter.h); `saveState` says whether what the views show is
+// on disk.
 
 #include "app/StoreValues.h"
 #include "app/WheelPointerState.h"
 #include "app/WorkspaceFile.h"
+#include "app/WorkspaceWriter.h"
 #include "core/AgentVocabulary.h"
 #include "core/Geometry.h"
 #include "core/WheelVocabulary.h"
@@ -18,6 +21,7 @@
 #include <QObject>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -33,8 +37,9 @@ struct VantoryStoreEnvironment {
     // Deletes the generated terminal launchers of slots that no longer exist; runs after every
     // save that got as far as writing.
     std::function<void(const std::set<Uuid>& activeSlotIDs)> pruneLaunchers;
-    // Reads the workspaces file; empty means the disk (tests substitute failures).
+    // Reads and writes the workspaces file; empty means the disk (tests substitute failures).
     WorkspaceFile::Reader readWorkspaces = {};
+    WorkspaceFile::Writer writeWorkspaces = {};
 };
 
 class VantoryStore : public QObject {
@@ -65,9 +70,12 @@ public:
         eventTapActive,
         isStageManagerEnabled,
         activeToast,
+        saveState,
     };
 
     explicit VantoryStore(VantoryStoreEnvironment environment);
+    // Finishes the writes (see flush).
+    ~VantoryStore() override;
 
     WheelPointerState& pointerState() { return pointerState_; }
     GhostPreviewState& ghostState() { return ghostState_; }
@@ -100,6 +108,7 @@ public:
     VANTORY_STORE_PROPERTY(bool, isStageManagerEnabled, IsStageManagerEnabled)
     VANTORY_STORE_PROPERTY(std::optional<ActionToastPayload>, activeToast, ActiveToast)
 #undef VANTORY_STORE_PROPERTY
+    const WorkspaceSaveState& saveState() const;
 
     // Changes the pins in place (append a pin, change one pin's opacity); announces every time.
     void updatePins(const std::function<void(std::vector<GlassPinItem>&)>& change);
@@ -116,8 +125,12 @@ public:
     void addGroup(const WorkspaceGroup& group);
     void upsertGroup(const WorkspaceGroup& group);
     void deleteGroup(const Uuid& id);
-    // Writes the file and prunes the launchers; nothing is written or pruned when encoding fails.
+    // Hands the list to the background writer; the launchers are pruned once it is written (or
+    // the write failed). Nothing is written or pruned when encoding fails.
     void saveGroups();
+    // For the program's end: waits for the write in flight and writes the latest list on the
+    // calling thread; later saves are written at once. Blocks: only for the way out.
+    void flush();
 
     const WorkspaceFile& workspaceFile() const {
         return file_;
@@ -133,6 +146,8 @@ public:
     std::function<void()> onOpenAccessibilitySettings;
     std::function<void()> onRelaunchApp;
     std::function<void(WheelRing)> onSelectRing;
+    // A save failed after the last one that worked (once until a save works again).
+    std::function<void(const WorkspaceSaveState&)> onSaveFailed;
 
     static constexpr const char* stageManagerDomain = "com.apple.WindowManager";
     static constexpr const char* stageManagerKey = "GloballyEnabled";
@@ -147,15 +162,20 @@ private:
     void readSettings();
     void settleMeetingGroupID();
     void editGroups(const std::function<void(std::vector<WorkspaceGroup>&)>& edit);
-    void writeGroups(std::string_view body);
-    void reportSaveFailure(const std::string& reason);
+    void submitSave(bool prune);
+    void writeFinished(const WorkspaceWriteOutcome& outcome);
+    void setSaveState(WorkspaceSaveState state);
+    // Takes another instance's edits into the list without saving it again.
+    void setGroupsQuietly(std::vector<WorkspaceGroup> groups);
 
     VantoryStoreEnvironment env_;
     WorkspaceFile file_;
-    // The file exists but could not be read: it may be whole, so nothing is written over it in
-    // this session.
-    bool keepFileAsItIs_ = false;
-    bool saveFailureReported_ = false;
+    std::unique_ptr<WorkspaceWriter> writer_;
+    std::uint64_t saveGeneration_ = 0;
+    WorkspaceSaveState saveState_;
+    // A failure is said once on stderr and shown once in a toast, until a save works again.
+    bool failureLogged_ = false;
+    bool failureShown_ = false;
     WheelPointerState pointerState_;
     GhostPreviewState ghostState_;
 

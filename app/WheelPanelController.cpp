@@ -30,13 +30,17 @@ constexpr Seconds kToastDuration{2.2};
 constexpr std::uint32_t kCollection = PanelCollection::canJoinAllSpaces |
                                       PanelCollection::transient |
                                       PanelCollection::fullScreenAuxiliary;
-constexpr FloatingPanelConfig kWheelPanel{
-    .level = PanelLevel::screenSaver, .collectionBehavior = kCollection, .floatingPanel = true};
+constexpr FloatingPanelConfig kWheelPanel{.level = PanelLevel::screenSaver,
+                                          .collectionBehavior = kCollection,
+                                          .floatingPanel = true,
+                                          .blursBehind = true};
 // The ghost and the toast let clicks through to what lies below.
 constexpr FloatingPanelConfig kGhostPanel{
     .level = PanelLevel::floating, .collectionBehavior = kCollection, .ignoresMouseEvents = true};
-constexpr FloatingPanelConfig kToastPanel{
-    .level = PanelLevel::status, .collectionBehavior = kCollection, .ignoresMouseEvents = true};
+constexpr FloatingPanelConfig kToastPanel{.level = PanelLevel::status,
+                                          .collectionBehavior = kCollection,
+                                          .ignoresMouseEvents = true,
+                                          .blursBehind = true};
 
 const InputEventMask kMoveEvents = eventMask(InputEventType::mouseMoved);
 
@@ -100,16 +104,19 @@ void WheelPanelController::openWheel(std::vector<std::filesystem::path> urls, Wh
     store_.setDraggedFileURLs(std::move(urls));
     store_.setActiveRing(dragging ? WheelRing::tactical : ring);
     placeGhost(*screen, primary);
+    wheelScale_ = screen->backingScaleFactor;
     wheelCenterScreenPoint_ =
-        WheelGeometry::clampedCenter(point, kWheelDiameter, screen->visibleFrame, kWheelMargin);
+        WheelGeometry::clampedCenter(point, screen->toDevice(kWheelDiameter), screen->visibleFrame,
+                                     screen->toDevice(kWheelMargin));
     store_.setHoveredSliceIndex(std::nullopt);
-    const Point origin = roundedPoint({wheelCenterScreenPoint_.x - kCentreFromCanvasOrigin.x,
-                                       wheelCenterScreenPoint_.y - kCentreFromCanvasOrigin.y});
+    const Point fromOrigin = screen->toDevice(kCentreFromCanvasOrigin);
+    const Point origin = roundedPoint(
+        {wheelCenterScreenPoint_.x - fromOrigin.x, wheelCenterScreenPoint_.y - fromOrigin.y});
     store_.pointerState().reset();
     store_.setWheelPresented(false);
     store_.setIsWheelVisible(true);
 
-    const Rect wheelFrame(origin, wheelCanvasSize);
+    const Rect wheelFrame(origin, screen->toDevice(wheelCanvasSize));
     makeWheelPanelIfAbsent(wheelFrame);
     makeGhostPanelIfAbsent(cachedGhostAppKitFrame_);
     ghostPanel_->setFrame(cachedGhostAppKitFrame_, false);
@@ -172,8 +179,8 @@ void WheelPanelController::updatePointer() {
     const auto n = static_cast<std::int64_t>(store_.currentSlices().size());
     if (n == 0) return;
 
-    // The views' frame: x to the right, y down.
-    const Point v{m.x - c.x, -(m.y - c.y)};
+    // The views' frame, in points: x to the right, y down.
+    const Point v{(m.x - c.x) / wheelScale_, -(m.y - c.y) / wheelScale_};
     const WheelGeometry geometry{n, kDeadZoneRadius, kHitOuterRadius, kBoundaryHysteresisDegrees};
     auto& pointer = store_.pointerState();
     pointer.setVector(v);
@@ -238,7 +245,7 @@ void WheelPanelController::closeWheel() {
 void WheelPanelController::placeGhost(const Screen& screen, const Screen& primary) {
     const Rect usable = windowEngine_.usableFrame(screen, primary);
     cachedGhostAppKitFrame_ = LayoutResolver::flipped(usable, primary.frame.maxY());
-    store_.ghostState().setScreenSize(cachedGhostAppKitFrame_.size());
+    store_.ghostState().setScreenSize(screen.toPoints(cachedGhostAppKitFrame_.size()));
     store_.ghostState().setGroup(std::nullopt);
 }
 
@@ -284,9 +291,10 @@ void WheelPanelController::showToast(const ActionToastPayload& payload) {
         return;
     }
     const Rect& vf = screen->visibleFrame;
+    const Size size = screen->toDevice(toastSize);
     const Point origin = roundedPoint(
-        {vf.midX() - toastSize.width / 2, vf.maxY() - toastSize.height - kToastTopGap});
-    const Rect frame(origin, toastSize);
+        {vf.midX() - size.width / 2, vf.maxY() - size.height - screen->toDevice(kToastTopGap)});
+    const Rect frame(origin, size);
     if (!toastPanel_) toastPanel_ = surfaces_.makePanel(WheelSurface::toast, kToastPanel, frame);
     toastPanel_->setFrame(frame, true);
     toastPanel_->orderFrontRegardless();

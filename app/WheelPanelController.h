@@ -24,7 +24,7 @@ namespace vantory {
 
 class WheelPanelController final {
 public:
-    // The panel's canvas and where the wheel's centre lies on it (from its top left).
+    // The surfaces' sizes in points (port/Screens.h turns them into device pixels).
     static constexpr Size wheelCanvasSize{560, 610};
     static constexpr Size ghostInitialSize{1280, 800};
     static constexpr Size toastSize{560, 96};
@@ -86,6 +86,8 @@ private:
     std::unique_ptr<FloatingPanel> toastPanel_;
     std::unique_ptr<StudioSurface> editorWindow_;
     Point wheelCenterScreenPoint_{};
+    // Device pixels per point on the screen the wheel opened on.
+    double wheelScale_ = 1;
     Rect cachedGhostAppKitFrame_{};
     std::optional<Subscription> globalMouseMoveMonitor_;
     std::optional<Subscription> localMouseMoveMonitor_;

@@ -150,8 +150,8 @@ void WorkspaceEditor::setSlotText(const Uuid& id, int slotIndex, SlotText field,
     });
 }
 
-std::optional<std::string>
-WorkspaceEditor::chooseFolder(const std::optional<std::string>& current) {
+void WorkspaceEditor::browseFolder(const Uuid& id, int slotIndex,
+                                   const std::optional<std::string>& current) {
     const auto& home = services_.homeDirectory;
     FolderChooserOptions options;
     options.title = "Select Folder";
@@ -159,14 +159,12 @@ WorkspaceEditor::chooseFolder(const std::optional<std::string>& current) {
     options.canCreateFolders = true;
     const auto start = TerminalLaunchPlanner::resolvedWorkingDirectory(current, home);
     if (services_.isDirectory(start)) options.initialFolder = start;
-    const auto chosen = services_.folderChooser.chooseFolder(options);
-    if (!chosen || chosen->empty()) return std::nullopt;
-    return Rules::folderRelativeToHome(*chosen, home);
-}
-
-void WorkspaceEditor::browseFolder(const Uuid& id, int slotIndex,
-                                   const std::optional<std::string>& current) {
-    if (auto folder = chooseFolder(current)) setWorkingDirectory(id, slotIndex, *folder);
+    services_.folderChooser.chooseFolder(options, [this, alive = std::weak_ptr<int>(alive_), id,
+                                                   slotIndex,
+                                                   home](std::optional<std::string> chosen) {
+        if (!alive.lock() || !chosen || chosen->empty()) return;
+        setWorkingDirectory(id, slotIndex, Rules::folderRelativeToHome(*chosen, home));
+    });
 }
 
 bool WorkspaceEditor::updateSlot(const Uuid& id, int slotIndex,

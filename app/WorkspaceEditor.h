@@ -14,6 +14,7 @@
 #include "port/Scheduler.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,9 +67,8 @@ public:
     enum class SlotText { workingDirectory, startupCommand, startupURL };
     // A text field's edit: stored trimmed, none when nothing is left.
     void setSlotText(const Uuid& id, int slotIndex, SlotText field, std::string_view typed);
-    // The folder dialog, starting at the slot's folder when it exists; the chosen folder with the
-    // home folder shortened to "~", or none when cancelled.
-    std::optional<std::string> chooseFolder(const std::optional<std::string>& current);
+    // The folder dialog, starting at the slot's folder when it exists; once the user chose, the
+    // folder (with the home folder shortened to "~") goes into the slot. Cancelled: nothing.
     void browseFolder(const Uuid& id, int slotIndex, const std::optional<std::string>& current);
 
     // Changes one slot of the stored group and recomputes the subtitle; false (and nothing
@@ -92,6 +92,8 @@ private:
 
     GroupEditorState& state_;
     WorkspaceEditorServices services_;
+    // The folder dialog's answer holds it weakly.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 // The visual application picker's search over the two lists it is given.

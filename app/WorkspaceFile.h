@@ -5,8 +5,12 @@
 // could not be decoded is moved aside before the first write replaces it, so a damaged file never
 // costs the user their workspaces. (A file that could not be read at all is the store's to leave
 // alone: it may be whole.)
+//
+// Programs that share the data folder take its write lock around each read-and-replace, so one
+// never replaces the file between another's read and write.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -16,24 +20,55 @@
 
 namespace vantory {
 
+// Which file a path held: another program's atomic replace always makes a new one.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
 class WorkspaceFile {
 public:
     enum class ReadStatus { ok, missing, unreadable };
     struct ReadResult {
         ReadStatus status;
         std::string bytes;
-        std::error_code error; // why it is missing or unreadable
+        std::error_code error;               // why it is missing or unreadable
+        std::optional<FileStamp> stamp = {}; // of the file read, when known
     };
     using Reader = std::function<ReadResult(const std::filesystem::path&)>;
+    // Replaces the file's bytes; tests substitute failures (a full disk).
+    using Writer = std::function<std::error_code(const std::filesystem::path&, std::string_view)>;
+
+    // Held while alive: the data folder's write lock ("Vantory/.workspaces.lock"). Waits up to
+    // two seconds for another holder. When the lock file cannot be made the lock is not held,
+    // and the write that follows fails on its own. Blocks: for the background writer only.
+    class WriteLock {
+    public:
+        explicit WriteLock(const std::filesystem::path& lockFile);
+        ~WriteLock();
+        WriteLock(const WriteLock&) = delete;
+        WriteLock& operator=(const WriteLock&) = delete;
+
+    private:
+        int fd_ = -1;
+    };
 
     // Creates "<applicationSupport>/Vantory" (with missing parents); a failure is ignored. Reads
     // go through reader (tests substitute one that fails); empty means the disk.
-    explicit WorkspaceFile(const std::filesystem::path& applicationSupport, Reader reader = {});
+    explicit WorkspaceFile(const std::filesystem::path& applicationSupport, Reader reader = {},
+                           Writer writer = {});
 
     const std::filesystem::path& path() const { return path_; }
 
     ReadResult read() const;
     static ReadResult readFromDisk(const std::filesystem::path& path);
+    // The file the path names now; none when there is none. A file that cannot be looked at
+    // gives a stamp that equals no other.
+    std::optional<FileStamp> currentStamp() const;
+    WriteLock lock() const { return WriteLock(path_.parent_path() / ".workspaces.lock"); }
 
     // Marks the file on disk as holding data the program could not use.
     void markDamaged() { damaged_ = true; }
@@ -44,6 +79,8 @@ public:
     // "workspaces.json.bad-<UTC time>" beside it; when that fails nothing is written. Empty on
     // success, else the error.
     std::error_code write(std::string_view bytes, std::chrono::system_clock::time_point now);
+    // Where the last write set a damaged file aside, until the next write.
+    const std::optional<std::filesystem::path>& setAsideCopy() const { return setAside_; }
 
     static std::string backupName(std::chrono::system_clock::time_point now);
 
@@ -52,7 +89,9 @@ private:
 
     std::filesystem::path path_;
     Reader reader_;
+    Writer writer_;
     bool damaged_ = false;
+    std::optional<std::filesystem::path> setAside_;
 };
 
 } // namespace vantory

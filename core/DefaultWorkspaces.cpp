@@ -18,13 +18,14 @@ struct App {
     const char* appName;
 };
 
-constexpr App kSafari{"com.apple.Safari", "Safari"};
-constexpr App kNotes{"com.apple.Notes", "Notes"};
-constexpr App kFinder{"com.apple.finder", "Finder"};
-constexpr App kCursor{"com.todesktop.230313mzl4w4u92", "Cursor"};
+// Roles rather than named applications: the desktop resolves each identifier to the user's own
+// default application for the role (its web browser, text editor, file manager, terminal and
+// image viewer). The identifiers stay those stored files already hold.
+constexpr App kWebBrowser{"com.apple.Safari", "Web Browser"};
+constexpr App kTextEditor{"com.apple.Notes", "Text Editor"};
+constexpr App kFiles{"com.apple.finder", "Files"};
 constexpr App kTerminal{"com.apple.Terminal", "Terminal"};
-constexpr App kChrome{"com.google.Chrome", "Chrome"};
-constexpr App kPreview{"com.apple.Preview", "Preview"};
+constexpr App kImageViewer{"com.apple.Preview", "Image Viewer"};
 
 WorkspaceGroup make(const char* name, const char* subtitle, const char* symbol, const char* accent,
                     LayoutTemplate layout, std::initializer_list<App> apps) {
@@ -45,17 +46,17 @@ WorkspaceGroup make(const char* name, const char* subtitle, const char* symbol, 
 std::vector<WorkspaceGroup> groups() {
     // The subtitles are literal, not the automatic summary of the slots.
     return {
-        make("Deep Work", "Safari \u00B7 Notes \u00B7 Finder", "sparkles.rectangle.stack.fill",
-             "#38BDF8", LayoutTemplate::mainPlusTwo, {kSafari, kNotes, kFinder}),
+        make("Deep Work", "Browser \u00B7 Editor \u00B7 Files", "sparkles.rectangle.stack.fill",
+             "#38BDF8", LayoutTemplate::mainPlusTwo, {kWebBrowser, kTextEditor, kFiles}),
         make("Dev Forge", "Code \u00B7 Terminal \u00B7 Browser",
              "chevron.left.forwardslash.chevron.right", "#A78BFA", LayoutTemplate::mainPlusTwo,
-             {kCursor, kTerminal, kChrome}),
-        make("Research 3-Col", "Browser \u00B7 Notes \u00B7 Preview", "rectangle.split.3x1.fill",
-             "#34D399", LayoutTemplate::tripleColumns, {kChrome, kNotes, kPreview}),
+             {kTextEditor, kTerminal, kWebBrowser}),
+        make("Research 3-Col", "Browser \u00B7 Editor \u00B7 Images", "rectangle.split.3x1.fill",
+             "#34D399", LayoutTemplate::tripleColumns, {kWebBrowser, kTextEditor, kImageViewer}),
         make("Meeting Deck", "Browser \u00B7 Notes", "video.fill", "#FB923C",
-             LayoutTemplate::dualFocus, {kChrome, kNotes}),
-        make("Writing Studio", "Notes \u00B7 Safari", "doc.text.fill", "#F472B6",
-             LayoutTemplate::dualFocus, {kNotes, kSafari}),
+             LayoutTemplate::dualFocus, {kWebBrowser, kTextEditor}),
+        make("Writing Studio", "Editor \u00B7 Browser", "doc.text.fill", "#F472B6",
+             LayoutTemplate::dualFocus, {kTextEditor, kWebBrowser}),
     };
 }
 

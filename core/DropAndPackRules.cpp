@@ -49,6 +49,8 @@ std::vector<std::string> distinctEntryNames(const std::vector<fs::path>& items) 
     names.reserve(items.size());
     for (const auto& item : items) {
         fs::path name = item.filename();
+        // An archive entry named "", "." or ".." would unpack onto the folder or above it.
+        if (name.empty() || name == "." || name == "..") name = "Item";
         std::string chosen = name.string();
         for (int n = 2; taken.contains(chosen); ++n)
             chosen = numberedName(name.stem().string(), name.extension().string(), n);

@@ -28,7 +28,8 @@ inline constexpr std::string_view archiveExtension = ".zip";
 // The n-th choice of a name: stem + extension, then "stem 2" + extension, "stem 3" …
 std::string numberedName(std::string_view stem, std::string_view extension, int n);
 // Each item's own name, with "name 2", "name 3" … where an earlier item already took it, so no
-// two entries of an archive share a top-level name.
+// two entries of an archive share a top-level name. An item without a usable name (the root
+// folder, a path ending in "." or "..") is called "Item".
 std::vector<std::string> distinctEntryNames(const std::vector<std::filesystem::path>& items);
 
 // Whole percent saved; 0 for an empty or unknown source and for a result that grew.

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,23 @@ private:
     std::vector<ShieldedApplication> hiddenApps_;
     MicrophoneRecord microphone_;
 };
+
+// What an engaged (or engaging) shield must undo should the program end without releasing it:
+// kept in a file from before the shield acts until it is released, so that the next start can
+// undo it.
+struct ShieldUndoRecord {
+    std::vector<ShieldedApplication> apps;
+    MicrophoneRecord microphone;
+    // The shield muted a microphone that was not muted before.
+    bool mutedMicrophone = false;
+    friend bool operator==(const ShieldUndoRecord&, const ShieldUndoRecord&) = default;
+};
+std::string encodeShieldUndoRecord(const ShieldUndoRecord& record);
+// none when the text is no such record.
+std::optional<ShieldUndoRecord> decodeShieldUndoRecord(std::string_view text);
+
+// The release toast's subtitle: the microphone is named only when the shield changed it back.
+std::string shieldReleasedSubtitle(std::size_t apps, bool restoredMicrophone);
 
 // The workspace for meetings: the one chosen by id, else the first whose name contains "meeting"
 // in any case, else the first; none when there are no groups.

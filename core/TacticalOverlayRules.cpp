@@ -14,8 +14,9 @@ Size panelSize(Size image) {
             std::max(roundPoint(image.height * scale), minimumSize.height)};
 }
 
-Rect panelFrame(Size image, Point pointer) {
-    const Size size = panelSize(image);
+Rect panelFrame(Size image, Point pointer, double scale) {
+    Size size = panelSize(image);
+    size = {size.width * scale, size.height * scale};
     return {Point{pointer.x - size.width / 2, pointer.y - size.height / 2}, size};
 }
 

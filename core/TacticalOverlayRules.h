@@ -32,8 +32,9 @@ inline constexpr double cornerRadius = 14;
 
 // The card's size in points for an image of that size in points.
 Size panelSize(Size image);
-// The card's frame, centred on the pointer (both in the bottom-left space), wherever that puts it.
-Rect panelFrame(Size image, Point pointer);
+// The card's frame, centred on the pointer (both in the bottom-left space, in device pixels),
+// wherever that puts it; scale is the screen's device pixels per point.
+Rect panelFrame(Size image, Point pointer, double scale = 1);
 // The opacity the Cycle opacity button moves to: 0.96 → 0.72 → 0.42 → 0.96.
 double nextOpacity(double opacity);
 } // namespace glasspin

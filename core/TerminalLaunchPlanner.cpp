@@ -62,10 +62,10 @@ std::string joinedPath(std::string_view base, std::string_view component) {
 }
 
 std::string resolvedWorkingDirectory(const std::optional<std::string>& folder,
-                                     std::string_view homeDirectory) {
+                                     std::string_view homeDirectory, bool trim) {
     std::string home = trimmingTrailingSlashes(homeDirectory.empty() ? "/" : homeDirectory);
     if (!folder) return home;
-    const std::string t = text::trimmed(*folder);
+    const std::string t = trim ? text::trimmed(*folder) : *folder;
     if (t.empty()) return home;
     std::string result;
     if (t == "~")
@@ -156,10 +156,13 @@ std::string percentEncodedPath(std::string_view path) {
 }
 
 std::optional<TerminalLaunchPlan> plan(const LayoutSlot& slot, std::string_view homeDirectory,
-                                       std::string_view launchersDirectory) {
+                                       std::string_view launchersDirectory,
+                                       const std::optional<std::string>& exactWorkingDirectory) {
     const auto kind = terminalAppKind(slot.bundleID);
     if (!kind) return std::nullopt;
-    const std::string wd = resolvedWorkingDirectory(slot.workingDirectory, homeDirectory);
+    const std::string wd = exactWorkingDirectory
+                               ? *exactWorkingDirectory
+                               : resolvedWorkingDirectory(slot.workingDirectory, homeDirectory);
     const auto cmds = commandLines(slot.startupCommand);
     const std::string title = windowTitle(slot);
     const std::string base = launcherBaseName(slot.id);

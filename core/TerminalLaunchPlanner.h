@@ -56,9 +56,10 @@ namespace TerminalLaunchPlanner {
 std::string trimmingTrailingSlashes(std::string_view path);
 std::string joinedPath(std::string_view base, std::string_view component);
 // "~", "~/x", absolute and home-relative folders; an absent or blank folder is the home folder,
-// an empty home path is "/". No "." or ".." is resolved and no link is followed.
+// an empty home path is "/". No "." or ".." is resolved and no link is followed. The folder is
+// trimmed first, unless trim is false (a folder picked in a dialog may end in a blank).
 std::string resolvedWorkingDirectory(const std::optional<std::string>& folder,
-                                     std::string_view homeDirectory);
+                                     std::string_view homeDirectory, bool trim = true);
 // One command a line, trimmed, blank lines dropped.
 std::vector<std::string> commandLines(const std::optional<std::string>& startupCommand);
 std::optional<std::string> folderLabel(const std::optional<std::string>& folder);
@@ -68,8 +69,11 @@ std::string windowTitle(const LayoutSlot& slot);
 // Percent-encodes all but ASCII letters, digits and @ ! $ ' ( ) * , - . / : ; _ ~.
 std::string percentEncodedPath(std::string_view path);
 
-std::optional<TerminalLaunchPlan> plan(const LayoutSlot& slot, std::string_view homeDirectory,
-                                       std::string_view launchersDirectory);
+// exactWorkingDirectory, when given, is the session's folder as it stands (one that exists as
+// stored), instead of the slot's folder resolved.
+std::optional<TerminalLaunchPlan>
+plan(const LayoutSlot& slot, std::string_view homeDirectory, std::string_view launchersDirectory,
+     const std::optional<std::string>& exactWorkingDirectory = std::nullopt);
 
 // A sticky workspace of four coding-agent terminals in the quarters of the screen.
 WorkspaceGroup aiQuadGroup(std::string_view name, std::string_view bundleID,

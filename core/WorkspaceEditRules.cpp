@@ -29,7 +29,7 @@ FillApp templateFillApp(std::size_t slotIndex) {
     // names say the role rather than another desktop's application.
     static constexpr std::array<FillApp, 4> apps{{
         {"com.apple.Safari", "Web Browser"},
-        {"com.apple.Notes", "Notes"},
+        {"com.apple.Notes", "Text Editor"},
         {"com.apple.finder", "Files"},
         {"com.apple.Terminal", "Terminal"},
     }};
@@ -94,6 +94,16 @@ WorkspaceGroup mainSplitAdjusted(WorkspaceGroup group, double position) {
         }
     }
     return group;
+}
+
+std::string slotAppLabel(std::string_view appName,
+                         const std::optional<std::string>& installedName) {
+    const std::string name(appName);
+    if (!installedName) return name + " \u00B7 Not installed: tiled only while open";
+    if (installedName->empty() || text::caseFolded(*installedName) == text::caseFolded(name))
+        return name;
+    if (name.empty()) return *installedName;
+    return name + " \u00B7 " + *installedName;
 }
 
 int effectiveSlotIndex(int selectedSlotIndex, std::size_t slotCount) {

@@ -68,6 +68,12 @@ std::string folderRelativeToHome(std::string_view path, std::string_view home);
 // The index an application pick changes: clamped into the slots; none without slots.
 std::optional<std::size_t> clampedSlotIndex(int index, std::size_t slotCount);
 
+// What the slot inspector says of a slot's application, given the name of the installed
+// application behind its identifier (none: nothing installed has it): the slot's name; with the
+// installed name beside it when they differ (a role such as "Web Browser" and the user's own
+// browser); or that nothing installed can start it, so it is arranged only while it runs.
+std::string slotAppLabel(std::string_view appName, const std::optional<std::string>& installedName);
+
 // ---- Options
 
 inline constexpr std::array<std::string_view, 6> accentPalette{"#0A84FF", "#30D158", "#FF9F0A",

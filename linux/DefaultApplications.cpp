@@ -67,13 +67,4 @@ void addDefaultApplications(DesktopEntryIndex& index, const DefaultHandlerLookup
     index.add(std::move(entry));
 }
 
-DesktopEntryIndex systemEntriesWithDefaultApplications() {
-    DesktopEntryIndex index = DesktopEntryIndex::system();
-    // Again after every refresh of the installed applications, which may change the defaults.
-    index.setExtension([](DesktopEntryIndex& entries) {
-        addDefaultApplications(entries, gioDefaultHandler, findTerminalEmulator());
-    });
-    return index;
-}
-
 } // namespace vantory

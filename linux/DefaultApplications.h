@@ -1,7 +1,7 @@
 #pragma once
 
 // The applications the workspaces name by the identifiers of another desktop (its web browser,
-// file manager, notes, document viewer and terminal) are, here, the user's default applications
+// file manager, notes, image viewer and terminal) are, here, the user's default applications
 // for those roles. Each role gets an entry of its own under the workspaces' identifier, so that a
 // launch under it is reported under it too.
 
@@ -25,7 +25,7 @@ inline constexpr ApplicationRole applicationRoles[] = {
     {"com.apple.Safari", "x-scheme-handler/https"},
     {"com.apple.finder", "inode/directory"},
     {"com.apple.Notes", "text/plain"},
-    {"com.apple.Preview", "application/pdf"},
+    {"com.apple.Preview", "image/png"},
 };
 
 // The .desktop file of the default handler of a content type; none when there is none.
@@ -37,8 +37,5 @@ std::optional<std::string> gioDefaultHandler(std::string_view contentType);
 // Adds an entry per role whose default handler the index knows, and one for the terminal.
 void addDefaultApplications(DesktopEntryIndex& index, const DefaultHandlerLookup& lookup,
                             const std::optional<TerminalEmulator>& terminal);
-
-// The index of the installed applications with the user's default applications for the roles.
-DesktopEntryIndex systemEntriesWithDefaultApplications();
 
 } // namespace vantory

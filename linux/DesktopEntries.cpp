@@ -5,6 +5,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -61,15 +62,6 @@ bool keyBool(GKeyFile* file, const char* key) {
     return g_key_file_get_boolean(file, "Desktop Entry", key, nullptr);
 }
 
-std::vector<std::string> parseArgv(const std::string& line) {
-    gint argc = 0;
-    gchar** argv = nullptr;
-    if (!g_shell_parse_argv(line.c_str(), &argc, &argv, nullptr)) return {};
-    std::vector<std::string> out(argv, argv + argc);
-    g_strfreev(argv);
-    return out;
-}
-
 // The program an Exec line starts, looking past "env VAR=value".
 std::string programOf(const std::vector<std::string>& argv) {
     size_t i = 0;
@@ -113,7 +105,16 @@ std::string bundleIDForDesktopId(std::string_view desktopId) {
     return std::string(desktopId);
 }
 
+namespace {
+std::atomic<std::size_t> filesRead{0};
+} // namespace
+
+std::size_t desktopEntryFilesRead() {
+    return filesRead.load();
+}
+
 std::optional<DesktopEntry> readDesktopEntry(const std::filesystem::path& file, std::string id) {
+    ++filesRead;
     std::unique_ptr<GKeyFile, void (*)(GKeyFile*)> keys(g_key_file_new(), g_key_file_free);
     if (!g_key_file_load_from_file(keys.get(), file.c_str(), G_KEY_FILE_NONE, nullptr))
         return std::nullopt;
@@ -122,7 +123,8 @@ std::optional<DesktopEntry> readDesktopEntry(const std::filesystem::path& file, 
     DesktopEntry e;
     e.exec = keyString(keys.get(), "Exec", false);
     if (e.exec.empty()) return std::nullopt;
-    e.program = programOf(parseArgv(e.exec));
+    const auto argv = expandExec(e, {}, {});
+    e.program = argv ? programOf(*argv) : std::string();
     if (e.program.empty()) return std::nullopt;
     e.id = std::move(id);
     e.bundleID = bundleIDForDesktopId(e.id);
@@ -147,6 +149,14 @@ DesktopEntryIndex::fromDirectories(const std::vector<std::filesystem::path>& dir
         collect(dir, dir, seen, index.entries_, folders);
     index.stamps_ = stampsOf(folders);
     return index;
+}
+
+std::vector<std::filesystem::path> DesktopEntryIndex::foldersRead() const {
+    std::vector<std::filesystem::path> folders;
+    folders.reserve(stamps_.size());
+    for (const auto& stamp : stamps_)
+        folders.push_back(stamp.folder);
+    return folders;
 }
 
 std::vector<DesktopEntryIndex::Stamp>
@@ -243,11 +253,78 @@ std::optional<DesktopEntry> DesktopEntryIndex::match(const WindowIdentity& w) co
     return std::nullopt;
 }
 
+namespace {
+
+// One argument of an Exec line: literal text and field codes, each code marked by whether it
+// stood inside quotes.
+struct ExecPiece {
+    std::string text;
+    char code = 0;
+    bool quoted = false;
+};
+using ExecArgument = std::vector<ExecPiece>;
+
+// Splits an Exec line by the desktop-entry quoting rules (double quotes, in which a backslash
+// escapes " ` $ and itself), also taking single quotes and backslashes outside quotes as a shell
+// would, since entries use them. Field codes are kept apart from the text around them.
+std::optional<std::vector<ExecArgument>> splitExec(std::string_view line) {
+    std::vector<ExecArgument> args;
+    ExecArgument current;
+    bool inArgument = false;
+    auto literal = [&](char c) {
+        if (current.empty() || current.back().code) current.push_back({});
+        current.back().text.push_back(c);
+        inArgument = true;
+    };
+    char quote = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '%' && i + 1 < line.size()) {
+            current.push_back({{}, line[++i], quote != 0});
+            inArgument = true;
+        } else if (quote == '\'') {
+            if (c == '\'')
+                quote = 0;
+            else
+                literal(c);
+        } else if (quote == '"') {
+            if (c == '"')
+                quote = 0;
+            else if (c == '\\' && i + 1 < line.size() &&
+                     std::string_view("\"`$\\").find(line[i + 1]) != std::string_view::npos)
+                literal(line[++i]);
+            else
+                literal(c);
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+            inArgument = true;
+        } else if (c == '\\' && i + 1 < line.size()) {
+            literal(line[++i]);
+        } else if (c == ' ' || c == '\t' || c == '\n') {
+            if (inArgument) args.push_back(std::move(current));
+            current.clear();
+            inArgument = false;
+        } else {
+            literal(c);
+        }
+    }
+    if (quote) return std::nullopt;
+    if (inArgument) args.push_back(std::move(current));
+    return args;
+}
+
+std::string shellQuoted(const std::string& text) {
+    GString_ quoted(g_shell_quote(text.c_str()));
+    return quoted.get();
+}
+
+} // namespace
+
 std::optional<std::vector<std::string>> expandExec(const DesktopEntry& entry,
                                                    const std::vector<std::string>& arguments,
                                                    const std::vector<std::string>& targets) {
-    const auto argv = parseArgv(entry.exec);
-    if (argv.empty()) return std::nullopt;
+    const auto split = splitExec(entry.exec);
+    if (!split || split->empty()) return std::nullopt;
     std::vector<std::string> out;
     bool placed = false;
     bool targetUsed = false;
@@ -259,45 +336,72 @@ std::optional<std::vector<std::string>> expandExec(const DesktopEntry& entry,
             out.push_back(targets.front());
         placed = true;
     };
-    for (const auto& arg : argv) {
-        if (arg == "%f" || arg == "%u" || arg == "%F" || arg == "%U") {
-            if (!placed) place(arg == "%F" || arg == "%U");
+    for (const auto& arg : *split) {
+        if (arg.size() == 1 && arg[0].code && !arg[0].quoted) {
+            // A code standing alone: its values become arguments of their own.
+            switch (const char code = arg[0].code) {
+            case 'f':
+            case 'u':
+            case 'F':
+            case 'U':
+                if (!placed) place(code == 'F' || code == 'U');
+                break;
+            case 'c':
+                out.push_back(entry.name);
+                break;
+            case 'k':
+                out.push_back(entry.path);
+                break;
+            case '%':
+                out.emplace_back("%");
+                break;
+            default:
+                break; // %i (an icon pair), the deprecated codes and unknown ones
+            }
             continue;
         }
-        // Field codes inside an argument; a lone code with nothing to put in is dropped.
+        // A code inside a longer argument. Within quotes the argument is usually a shell's text
+        // (sh -c "open %u"): its value goes in shell-quoted, so no target can become shell code,
+        // the way GLib expands such lines.
         std::string expanded;
-        bool dropped = false;
-        for (size_t i = 0; i < arg.size(); ++i) {
-            if (arg[i] != '%' || i + 1 >= arg.size()) {
-                expanded.push_back(arg[i]);
+        for (const auto& piece : arg) {
+            if (!piece.code) {
+                expanded += piece.text;
                 continue;
             }
-            const char code = arg[++i];
-            switch (code) {
+            auto value = [&](const std::string& v) {
+                expanded += piece.quoted ? shellQuoted(v) : v;
+            };
+            switch (piece.code) {
             case '%':
                 expanded.push_back('%');
                 break;
             case 'c':
-                expanded += entry.name;
+                value(entry.name);
                 break;
             case 'k':
-                expanded += entry.path;
+                value(entry.path);
                 break;
             case 'f':
             case 'u':
             case 'F':
             case 'U':
-                if (!targets.empty()) expanded += targets.front();
                 targetUsed = true;
+                if (targets.empty()) break;
+                if (piece.quoted && (piece.code == 'F' || piece.code == 'U')) {
+                    for (size_t t = 0; t < targets.size(); ++t)
+                        expanded += (t ? " " : "") + shellQuoted(targets[t]);
+                } else {
+                    value(targets.front());
+                }
                 break;
             default:
-                // %i (an icon pair), the deprecated codes and unknown ones.
-                if (arg.size() == 2) dropped = true;
                 break;
             }
         }
-        if (!dropped) out.push_back(std::move(expanded));
+        out.push_back(std::move(expanded));
     }
+    if (out.empty()) return std::nullopt;
     if (!placed) {
         out.insert(out.end(), arguments.begin(), arguments.end());
         if (!targetUsed) out.insert(out.end(), targets.begin(), targets.end());

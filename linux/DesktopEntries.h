@@ -4,6 +4,7 @@
 // identifiers, their Exec lines as the way to launch. A well-known application whose
 // identifier the program knows from elsewhere is reported under that identifier.
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -46,6 +47,8 @@ public:
     static std::vector<std::filesystem::path> systemDirectories();
 
     const std::vector<DesktopEntry>& entries() const { return entries_; }
+    // The folders read, those below the applications folders included.
+    std::vector<std::filesystem::path> foldersRead() const;
     // Reads the folders again when one of them changed since they were read (an application
     // was installed or removed); true when it did. A few stat calls when nothing changed.
     bool refresh();
@@ -78,6 +81,8 @@ private:
 
 // Reads one .desktop file; none unless it is a launchable, not hidden application entry.
 std::optional<DesktopEntry> readDesktopEntry(const std::filesystem::path& file, std::string id);
+// How many .desktop files this process has read so far, on any thread.
+std::size_t desktopEntryFilesRead();
 
 // The argument vector of an Exec line: arguments and then targets (files or URLs) go where the
 // first %f %F %u %U stands (the end when none does); %c is the name, %k the file, other field

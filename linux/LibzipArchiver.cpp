@@ -37,10 +37,16 @@ bool readable(const fs::path& file) {
     return true;
 }
 
+// An item's own name may not climb out of the folder the archive is unpacked in, nor be empty.
+bool safeTopLevelName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
 // The entries of one item, parents before children and siblings in name order; none when some
-// part of it cannot be read.
-bool collect(const fs::path& source, const std::string& name, bool follow,
-             std::vector<Entry>& out) {
+// part of it cannot be read, or the archive was cancelled.
+bool collect(const fs::path& source, const std::string& name, bool follow, std::vector<Entry>& out,
+             const std::atomic<bool>& cancelled) {
+    if (cancelled.load()) return false;
     struct stat st;
     if ((follow ? ::stat(source.c_str(), &st) : ::lstat(source.c_str(), &st)) != 0) return false;
     const mode_t mode = st.st_mode & 07777;
@@ -65,7 +71,8 @@ bool collect(const fs::path& source, const std::string& name, bool follow,
     if (ec) return false;
     std::sort(children.begin(), children.end());
     for (const auto& child : children)
-        if (!collect(child, name + "/" + child.filename().string(), false, out)) return false;
+        if (!collect(child, name + "/" + child.filename().string(), false, out, cancelled))
+            return false;
     return true;
 }
 
@@ -124,13 +131,20 @@ ArchiveOutcome LibzipArchiver::writeZip(const std::vector<ArchiveItem>& items,
     ArchiveOutcome outcome;
     outcome.added.assign(items.size(), false);
     int error = 0;
+    if (cancelled_.load()) return outcome;
     zip_t* archive = zip_open(destination.c_str(), ZIP_CREATE | ZIP_EXCL, &error);
     if (!archive) return outcome;
+    // Asked between the blocks zip_close writes, so a cancel ends even a large archive soon.
+    zip_register_cancel_callback_with_state(
+        archive,
+        [](zip_t*, void* flag) { return static_cast<std::atomic<bool>*>(flag)->load() ? 1 : 0; },
+        nullptr, &cancelled_);
     bool any = false;
-    for (std::size_t i = 0; i < items.size(); ++i) {
+    for (std::size_t i = 0; i < items.size() && !cancelled_.load(); ++i) {
+        if (!safeTopLevelName(items[i].entryName)) continue;
         std::vector<Entry> entries;
         // The dropped item itself may be a link the user chose: it is followed.
-        if (!collect(items[i].source, items[i].entryName, true, entries)) continue;
+        if (!collect(items[i].source, items[i].entryName, true, entries, cancelled_)) continue;
         const auto before = zip_get_num_entries(archive, 0);
         bool ok = true;
         for (const auto& entry : entries)
@@ -143,7 +157,7 @@ ArchiveOutcome LibzipArchiver::writeZip(const std::vector<ArchiveItem>& items,
         outcome.added[i] = true;
         any = true;
     }
-    if (!any || zip_close(archive) != 0) {
+    if (!any || cancelled_.load() || zip_close(archive) != 0) {
         zip_discard(archive);
         std::error_code ec;
         fs::remove(destination, ec);

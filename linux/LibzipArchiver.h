@@ -8,12 +8,21 @@
 
 #include "port/Archiver.h"
 
+#include <atomic>
+
 namespace vantory {
 
 class LibzipArchiver final : public Archiver {
 public:
     ArchiveOutcome writeZip(const std::vector<ArchiveItem>& items,
                             const std::filesystem::path& destination) override;
+
+    // From any thread: a zip being written stops soon and leaves nothing at its destination, and
+    // later ones write nothing (the program is ending).
+    void cancel() { cancelled_.store(true); }
+
+private:
+    std::atomic<bool> cancelled_{false};
 };
 
 } // namespace vantory

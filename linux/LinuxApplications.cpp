@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <string_view>
+
+#include <unistd.h>
 
 namespace vantory {
 
@@ -15,7 +18,23 @@ bool isAppWindow(const ClientWindow& c) {
     return c.kind != x11::WindowKind::dock && c.kind != x11::WindowKind::desktop;
 }
 
+// Marks a window this program minimised by hiding its application. The mark lives on the X
+// server, so a later run that finds the shield's undo record shows exactly these windows.
+constexpr const char* hiddenMark = "_VANTORY_HIDDEN";
+
 } // namespace
+
+std::optional<std::string> runnableExecutable(const std::filesystem::path& link) {
+    std::error_code ec;
+    std::string path = std::filesystem::read_symlink(link, ec).string();
+    if (ec) return std::nullopt;
+    // A file replaced by an upgrade (the old inode unlinked) reads "<path> (deleted)": the path
+    // now names the new file, which is what a relaunch should start.
+    constexpr std::string_view deleted = " (deleted)";
+    if (path.ends_with(deleted)) path.resize(path.size() - deleted.size());
+    if (::access(path.c_str(), X_OK) != 0) return std::nullopt;
+    return path;
+}
 
 std::vector<RunningApplication> LinuxApplications::runningApplications() {
     std::vector<Pid> order = ctx_.ownersInMappingOrder();
@@ -47,10 +66,7 @@ std::optional<std::string> LinuxApplications::ownBundleID() {
 }
 
 std::optional<std::string> LinuxApplications::ownBundlePath() {
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return std::nullopt;
-    return exe.string();
+    return runnableExecutable("/proc/self/exe");
 }
 
 bool LinuxApplications::activate(Pid pid) {
@@ -77,8 +93,12 @@ bool LinuxApplications::hide(Pid pid) {
     for (const auto& c : clients) {
         if (!isAppWindow(c) || ctx_.isMinimized(c.id)) continue;
         x11::requestMinimize(x, c.id);
+        const uint32_t mark = 1;
+        xcb_change_property(x.xcb(), XCB_PROP_MODE_REPLACE, c.id, x.atom(hiddenMark),
+                            XCB_ATOM_CARDINAL, 32, 1, &mark);
         if (std::find(hidden.begin(), hidden.end(), c.id) == hidden.end()) hidden.push_back(c.id);
     }
+    x.flush();
     return true;
 }
 
@@ -87,14 +107,20 @@ bool LinuxApplications::unhide(Pid pid) {
     auto clients = ctx_.clientsOf(pid);
     if (clients.empty()) return false;
     auto& hidden = ctx_.hiddenBy(pid);
-    // Only what hiding minimised; windows the user minimised stay so.
+    // Only what hiding minimised, in this run or an earlier one; windows the user minimised
+    // stay so.
+    const xcb_atom_t mark = x.atom(hiddenMark);
     for (auto it = clients.rbegin(); it != clients.rend(); ++it) {
-        if (!isAppWindow(*it) || !ctx_.isMinimized(it->id)) continue;
-        if (std::find(hidden.begin(), hidden.end(), it->id) == hidden.end()) continue;
+        if (!isAppWindow(*it)) continue;
+        const bool marked = x.cardinal(it->id, mark, XCB_ATOM_CARDINAL).has_value();
+        if (marked) xcb_delete_property(x.xcb(), it->id, mark);
+        if (!ctx_.isMinimized(it->id)) continue;
+        if (!marked && std::find(hidden.begin(), hidden.end(), it->id) == hidden.end()) continue;
         // Shown again, not activated: unhiding leaves the focus where it is.
         x11::requestRestore(x, it->id);
     }
     hidden.clear();
+    x.flush();
     return true;
 }
 

@@ -3,7 +3,7 @@
 // The desktop services this backend provides, made together on one X connection, for the
 // program's composition root. Input, haptics and the Qt-made services come from elsewhere.
 
-#include "linux/DefaultApplications.h"
+#include "linux/ApplicationIndex.h"
 #include "linux/JsonSettings.h"
 #include "linux/LinuxApplications.h"
 #include "linux/LinuxBrowserDataFolders.h"
@@ -33,13 +33,15 @@ struct LinuxDesktopServices {
     explicit LinuxDesktopServices(std::unique_ptr<x11::X11Connection> connection,
                                   Scheduler& scheduler,
                                   std::filesystem::path settingsFile = JsonSettings::defaultFile())
-        : context(std::move(connection), scheduler, systemEntriesWithDefaultApplications()),
-          accessibility(context), windowList(context), spaces(context), screens(context),
-          applications(context), workspace(context, applications, processes),
-          settings(std::move(settingsFile)),
+        : applicationIndex(ApplicationIndex::system(scheduler)),
+          context(std::move(connection), scheduler, applicationIndex), accessibility(context),
+          windowList(context), spaces(context), screens(context), applications(context),
+          workspace(context, applications, processes), settings(std::move(settingsFile)),
           browserDataFolders(LinuxBrowserDataFolders::defaultConfigFolder()) {}
 
     PosixProcesses processes;
+    // Shared by everything that looks up installed applications.
+    std::shared_ptr<ApplicationIndex> applicationIndex;
     X11Context context;
     X11Accessibility accessibility;
     X11WindowList windowList;

@@ -45,20 +45,25 @@ FileTree::EntryType typeFrom(unsigned char type) {
     }
 }
 
+using StopFlag = std::shared_ptr<std::atomic<bool>>;
+
 class LinuxFolder final : public FileTree::Folder {
 public:
-    explicit LinuxFolder(int fd) : fd_(fd) {}
+    LinuxFolder(int fd, StopFlag stopped) : fd_(fd), stopped_(std::move(stopped)) {}
     ~LinuxFolder() override { ::close(fd_); }
     LinuxFolder(const LinuxFolder&) = delete;
     LinuxFolder& operator=(const LinuxFolder&) = delete;
 
-    static std::unique_ptr<Folder> open(int parentFd, const char* name, int extraFlags) {
+    static std::unique_ptr<Folder> open(int parentFd, const char* name, int extraFlags,
+                                        const StopFlag& stopped) {
+        if (stopped->load()) return nullptr;
         const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extraFlags);
         if (fd < 0) return nullptr;
-        return std::make_unique<LinuxFolder>(fd);
+        return std::make_unique<LinuxFolder>(fd, stopped);
     }
 
     std::optional<std::vector<FileTree::Entry>> list() override {
+        if (stopped_->load()) return std::nullopt;
         std::vector<FileTree::Entry> entries;
         alignas(dirent64) char buffer[32 * 1024];
         for (;;) {
@@ -84,18 +89,19 @@ public:
     FileTree::EntryInfo info(const std::string& name) override { return infoAt(fd_, name.c_str()); }
 
     std::unique_ptr<Folder> open(const std::string& name) override {
-        return open(fd_, name.c_str(), 0);
+        return open(fd_, name.c_str(), 0, stopped_);
     }
 
 private:
     int fd_;
+    StopFlag stopped_;
 };
 
 } // namespace
 
 std::unique_ptr<FileTree::Folder> LinuxFileTree::openFolder(const std::string& path,
                                                             bool followLink) {
-    return LinuxFolder::open(AT_FDCWD, path.c_str(), followLink ? 0 : O_NOFOLLOW);
+    return LinuxFolder::open(AT_FDCWD, path.c_str(), followLink ? 0 : O_NOFOLLOW, stopped_);
 }
 
 FileTree::EntryInfo LinuxFileTree::info(const std::string& path) {
@@ -103,6 +109,7 @@ FileTree::EntryInfo LinuxFileTree::info(const std::string& path) {
 }
 
 std::string LinuxFileTree::readTail(const std::string& path, std::size_t maxBytes) {
+    if (stopped_->load()) return {};
     // Non-blocking, so that a FIFO named like a transcript cannot stall the scan.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return {};

@@ -8,30 +8,31 @@ InstalledApplication fromEntry(const DesktopEntry& e) {
 }
 } // namespace
 
-LinuxInstalledApplications::LinuxInstalledApplications(
-    std::vector<std::filesystem::path> directories)
-    : directories_(std::move(directories)) {}
+LinuxInstalledApplications::LinuxInstalledApplications(std::shared_ptr<ApplicationIndex> index)
+    : index_(std::move(index)) {}
 
-DesktopEntryIndex LinuxInstalledApplications::index() const {
-    // Read afresh on every call: entries come and go as packages are installed.
-    return directories_.empty() ? DesktopEntryIndex::system()
-                                : DesktopEntryIndex::fromDirectories(directories_);
-}
+LinuxInstalledApplications::LinuxInstalledApplications(
+    const std::vector<std::filesystem::path>& directories)
+    : index_(std::make_shared<ApplicationIndex>(DesktopEntryIndex::fromDirectories(directories))) {}
 
 std::vector<InstalledApplication> LinuxInstalledApplications::installedApplications() {
     std::vector<InstalledApplication> apps;
-    const auto entries = index();
-    for (const auto& e : entries.entries())
+    const auto entries = index_->current();
+    for (const auto& e : entries->entries())
         if (!e.noDisplay) apps.push_back(fromEntry(e));
     return apps;
 }
 
 std::optional<InstalledApplication>
 LinuxInstalledApplications::application(std::string_view bundleID) {
-    const auto entries = index();
-    for (const auto& e : entries.entries())
+    const auto entries = index_->current();
+    for (const auto& e : entries->entries())
         if (e.bundleID == bundleID) return fromEntry(e);
     return std::nullopt;
+}
+
+Subscription LinuxInstalledApplications::onChange(std::function<void()> listener) {
+    return index_->onChange(std::move(listener));
 }
 
 } // namespace vantory

@@ -1,24 +1,27 @@
 #pragma once
 
 // Installed applications from desktop entries: those shown in menus, in the order of the
-// applications folders.
+// applications folders, as the shared index last read them.
 
-#include "linux/DesktopEntries.h"
+#include "linux/ApplicationIndex.h"
 #include "port/InstalledApplications.h"
+
+#include <memory>
 
 namespace vantory {
 
 class LinuxInstalledApplications final : public InstalledApplications {
 public:
-    // The folders to read; empty: the system's applications folders.
-    explicit LinuxInstalledApplications(std::vector<std::filesystem::path> directories = {});
+    explicit LinuxInstalledApplications(std::shared_ptr<ApplicationIndex> index);
+    // The entries of these folders, read once now.
+    explicit LinuxInstalledApplications(const std::vector<std::filesystem::path>& directories);
 
     std::vector<InstalledApplication> installedApplications() override;
     std::optional<InstalledApplication> application(std::string_view bundleID) override;
+    Subscription onChange(std::function<void()> listener) override;
 
 private:
-    DesktopEntryIndex index() const;
-    std::vector<std::filesystem::path> directories_;
+    std::shared_ptr<ApplicationIndex> index_;
 };
 
 } // namespace vantory

@@ -42,13 +42,13 @@ std::string quoted(const std::string& value) {
 } // namespace
 
 std::optional<std::string> LinuxWorkspace::applicationPath(std::string_view bundleID) {
-    auto entry = ctx_.entries().byBundleID(bundleID);
+    auto entry = ctx_.entries()->byBundleID(bundleID);
     if (!entry) return std::nullopt;
     return entry->path;
 }
 
 std::optional<DesktopEntry> LinuxWorkspace::entryAt(const std::string& path) {
-    if (auto e = ctx_.entries().byPath(path)) return e;
+    if (auto e = ctx_.entries()->byPath(path)) return e;
     return readDesktopEntry(path, desktopIdFromPath(path));
 }
 

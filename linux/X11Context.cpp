@@ -14,6 +14,7 @@
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace vantory {
 
@@ -36,8 +37,15 @@ bool processAlive(Pid pid) {
 
 X11Context::X11Context(std::unique_ptr<x11::X11Connection> connection, Scheduler& scheduler,
                        DesktopEntryIndex entries)
-    : x_(std::move(connection)), scheduler_(scheduler), entries_(std::move(entries)),
+    : X11Context(std::move(connection), scheduler,
+                 std::make_shared<ApplicationIndex>(std::move(entries))) {}
+
+X11Context::X11Context(std::unique_ptr<x11::X11Connection> connection, Scheduler& scheduler,
+                       std::shared_ptr<ApplicationIndex> applications)
+    : x_(std::move(connection)), scheduler_(scheduler), applications_(std::move(applications)),
       ownPid_(getpid()) {
+    // What processes were found to be follows the entries as read now.
+    applicationsChanged_ = applications_->onChange([this] { identities_.clear(); });
     if (x_->hasRandr()) {
         randrEventBase_ = xcb_get_extension_data(x_->xcb(), &xcb_randr_id)->first_event;
         xcb_randr_select_input(x_->xcb(), x_->root(),
@@ -274,8 +282,8 @@ AppIdentity X11Context::identifyFrom(Pid pid, const WindowIdentity& traits, bool
     window.executable = processExecutable(pid);
     std::optional<DesktopEntry> entry;
     if (auto it = launched_.find(pid); it != launched_.end())
-        entry = entries().byBundleID(it->second);
-    if (!entry) entry = entries().match(window);
+        entry = entries()->byBundleID(it->second);
+    if (!entry) entry = entries()->match(window);
     if (entry) {
         id.bundleID = entry->bundleID;
         id.name = entry->name;
@@ -393,7 +401,10 @@ void X11Context::activate(x11::WindowId w) {
 }
 
 void X11Context::pump() {
-    if (x_->isBroken()) return;
+    if (x_->isBroken()) {
+        if (auto lost = std::exchange(onConnectionLost, {})) lost();
+        return;
+    }
     x_->dispatchEvents([this](const xcb_generic_event_t& event) {
         const uint8_t kind = event.response_type & 0x7f;
         note(event);

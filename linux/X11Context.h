@@ -4,6 +4,7 @@
 // conversion between root coordinates and the top-left space, the applications behind windows,
 // and the X events, handed to whoever listens.
 
+#include "linux/ApplicationIndex.h"
 #include "linux/DesktopEntries.h"
 #include "linux/WindowRole.h"
 #include "linux/X11Connection.h"
@@ -46,17 +47,18 @@ struct ClientWindow {
 class X11Context {
 public:
     X11Context(std::unique_ptr<x11::X11Connection> connection, Scheduler& scheduler,
+               std::shared_ptr<ApplicationIndex> applications);
+    // Fixed entries, never read again.
+    X11Context(std::unique_ptr<x11::X11Connection> connection, Scheduler& scheduler,
                DesktopEntryIndex entries);
     ~X11Context();
 
     x11::X11Connection& x() { return *x_; }
     Scheduler& scheduler() { return scheduler_; }
     Pid ownPid() const { return ownPid_; }
-    // The desktop entries, read again when their folders changed.
-    const DesktopEntryIndex& entries() {
-        entries_.refresh();
-        return entries_;
-    }
+    // The desktop entries as last read (the index reads them again when their folders change).
+    ApplicationIndex::Snapshot entries() const { return applications_->current(); }
+    ApplicationIndex& applicationIndex() { return *applications_; }
 
     // The top-left space has its origin at the primary monitor's top-left corner.
     Rect toTopLeft(const Rect& root);
@@ -109,8 +111,10 @@ public:
     // Asks the window manager to activate the window for the user's latest input.
     void activate(x11::WindowId w);
 
-    // Reads every X event that arrived and hands it to each listener.
+    // Reads every X event that arrived and hands it to each listener. Once the connection is
+    // broken it calls onConnectionLost, once, and reads nothing more.
     void pump();
+    std::function<void()> onConnectionLost;
     Subscription listen(std::function<void(const xcb_generic_event_t&)> listener);
     // Pumps on the scheduler; where the event loop can watch x().fileDescriptor(), it may call
     // pump() itself instead.
@@ -138,7 +142,8 @@ private:
 
     std::unique_ptr<x11::X11Connection> x_;
     Scheduler& scheduler_;
-    DesktopEntryIndex entries_;
+    std::shared_ptr<ApplicationIndex> applications_;
+    Subscription applicationsChanged_;
     Pid ownPid_;
     std::optional<Rect> primary_;
     // The stacking list as last read. A run of reads in one turn (a window's attributes, each

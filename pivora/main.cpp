@@ -25,6 +25,7 @@
 #include "ui/QtRegionCapture.h"
 #include "ui/QtSavePanel.h"
 #include "ui/QtScheduler.h"
+#include "ui/QtScreens.h"
 #include "ui/QtTacticalPanels.h"
 #include "ui/QtTrayIcon.h"
 #include "ui/QtWheelSurfaces.h"
@@ -33,11 +34,21 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWidget>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace vantory;
@@ -62,6 +73,59 @@ void fail(const char* message) {
     std::fprintf(stderr, "Pivora: %s\n", message);
 }
 
+// SIGTERM, SIGINT and SIGHUP reach the event loop through a pipe: the handler only writes the
+// signal's number, and the loop ends the program the way Quit does.
+int signalPipe[2] = {-1, -1};
+
+extern "C" void onEndingSignal(int signal) {
+    const int saved = errno;
+    const auto byte = static_cast<unsigned char>(signal);
+    [[maybe_unused]] auto written = ::write(signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+bool catchEndingSignals() {
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    struct sigaction action {};
+    action.sa_handler = onEndingSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        if (::sigaction(signal, &action, nullptr) != 0) return false;
+    return true;
+}
+
+// Qt ends the program itself, with exit(1) and a line of its own, when its X connection breaks.
+// What can be undone without the display is undone then, from here: the event loop no longer
+// runs, but everything main made is still there.
+std::function<void()> endOutsideTheLoop;
+
+extern "C" void onExitOutsideTheLoop() {
+    if (auto end = std::exchange(endOutsideTheLoop, {})) end();
+}
+
+// Pivora sets what Qt needs for itself only: the applications it launches get the environment
+// it was started with.
+class ScopedEnvironmentVariable {
+public:
+    ScopedEnvironmentVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value, 1);
+    }
+    ~ScopedEnvironmentVariable() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+    ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -71,13 +135,17 @@ int main(int argc, char** argv) {
         fail("no X11 display: set DISPLAY to the display Pivora should run on");
         return 1;
     }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-
+    // Qt reads the platform while the application is made, on the only thread there is yet.
+    std::optional<ScopedEnvironmentVariable> platform(std::in_place, "QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);
+    platform.reset();
     QApplication::setApplicationName("Pivora");
     // The agent lives in the tray: closing the Studio must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // The objects below go in the reverse order of their making. What background work uses
+    // (the archiver, the file tree, the audio client, the desktop services) outlives it, since
+    // the pool is joined right after the event loop ends; the scheduler goes last.
     QtScheduler scheduler;
     auto services = LinuxDesktopServices::open(display, scheduler);
     if (!services) {
@@ -86,11 +154,32 @@ int main(int argc, char** argv) {
     }
     X11Context& context = services->context;
 
+    // Quit, a signal and a lost display all end the event loop; everything after it is shared.
+    bool ending = false;
+    const auto end = [&ending](int status) {
+        if (std::exchange(ending, true)) return;
+        QCoreApplication::exit(status);
+    };
+    if (!catchEndingSignals()) fail("cannot watch for signals: SIGTERM ends Pivora abruptly");
+    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, [&end] {
+        unsigned char byte = 0;
+        while (::read(signalPipe[0], &byte, 1) == 1) {
+        }
+        end(0);
+    });
+
     // X events arrive as the descriptor becomes readable. A reply read during some other work
     // can pull events into the connection's queue without leaving the descriptor readable, so
     // the queue is drained once more each time the loop is about to sleep.
     QSocketNotifier notifier(context.x().fileDescriptor(), QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, [&context] { context.pump(); });
+    // The connection's line on standard error says what happened; the program ends with a
+    // failure status, after undoing what it can without the display.
+    context.onConnectionLost = [&notifier, &end] {
+        notifier.setEnabled(false);
+        end(1);
+    };
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                      [&context] {
                          context.pump();
@@ -111,16 +200,36 @@ int main(int argc, char** argv) {
     QtFolderChooser folderChooser;
     QtFloatingPanels panels;
     QtTacticalPanels tacticalPanels(panels);
-    QtCompositing compositing;
+    QtCompositing compositing(panels);
     QtRegionCapture regionCapture(scheduler);
     QtPasteboard pasteboard;
     QtSavePanel savePanel;
-    LinuxInstalledApplications installed;
-    AppIconCache iconCache(AppIconCache::themeLookup(installed));
+    // The installed applications are read in the background; what inotify reports on their
+    // folders arrives through the event loop, like X events.
+    LinuxInstalledApplications installed(services->applicationIndex);
+    ApplicationIndex& applicationIndex = *services->applicationIndex;
+    QSocketNotifier applicationsNotifier(std::max(applicationIndex.fileDescriptor(), 0),
+                                         QSocketNotifier::Read);
+    applicationsNotifier.setEnabled(applicationIndex.fileDescriptor() >= 0);
+    QObject::connect(&applicationsNotifier, &QSocketNotifier::activated,
+                     [&applicationIndex] { applicationIndex.readEvents(); });
+    AppIconCache iconCache(AppIconCache::themeLookup(installed), scheduler);
+    // An icon that arrives, or a new read of the applications, shows on every open surface.
+    auto repaint = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible()) widget->update();
+    };
+    const Subscription iconsArrived = iconCache.onIconArrived(repaint);
+    const Subscription applicationsChanged = installed.onChange([&iconCache, repaint] {
+        iconCache.clear();
+        repaint();
+    });
     const AppIconSource icons = [&iconCache](const std::string& bundleID) {
         return iconCache.icon(bundleID);
     };
 
+    // Every service that places something on screen sees the screens with their ratio.
+    QtScaledScreens screens(services->screens);
     const fs::path home = folderFromEnvironment("HOME", "");
     Desktop desktop{scheduler,
                     services->accessibility,
@@ -128,7 +237,7 @@ int main(int argc, char** argv) {
                     services->spaces,
                     services->applications,
                     services->workspace,
-                    services->screens,
+                    screens,
                     input,
                     services->processes,
                     services->settings,
@@ -138,8 +247,8 @@ int main(int argc, char** argv) {
         TacticalActionsServices{scheduler, services->applications, services->workspace, haptics,
                                 audioInput, startTimes, imageCodec, archiver, fileReveal, openPanel,
                                 agentFolderWatch, agentFiles, home},
-        TacticalOverlayServices{services->screens, tacticalPanels, compositing, regionCapture,
-                                pasteboard, savePanel},
+        TacticalOverlayServices{screens, tacticalPanels, compositing, regionCapture, pasteboard,
+                                savePanel},
         services->browserDataFolders, folderChooser, services->folderBookmarks, home,
         folderFromEnvironment("XDG_DATA_HOME", ".local/share"),
         [&](WheelSurfaceParts parts) {
@@ -158,10 +267,10 @@ int main(int argc, char** argv) {
         [&panels, &icons](VantoryStore& store) {
             return std::make_unique<QtMenuBarPanelWindow>(store, panels, icons);
         },
-        [] { return std::make_unique<QtTrayIcon>(QtTrayIcon::symbolIcon("scope"), "Pivora"); },
+        [] { return std::make_unique<QtTrayIcon>(QtTrayIcon::markIcon(), "Pivora"); },
         // exit, not quit: quit first asks every window to close, and the Studio, which only
         // hides when closed, would cancel it.
-        [] { QCoreApplication::exit(0); }, std::vector<std::string>(argv + 1, argv + argc)};
+        [&end] { end(0); }, std::vector<std::string>(argv + 1, argv + argc)};
 
     VantoryAppDelegate delegate(std::move(environment));
     QObject::connect(&application, &QCoreApplication::aboutToQuit,
@@ -176,6 +285,23 @@ int main(int argc, char** argv) {
             fail("the trigger keys are taken by another program; open the Studio's Trigger tab "
                  "to choose another trigger");
     });
-    QApplication::exec();
-    return 0;
+    // The delegate stops the engines and puts back what Pivora changed on the desktop when the
+    // loop ends (aboutToQuit); then the work still running in the background is cut short and
+    // joined, before anything it uses is destroyed.
+    const auto stopBackgroundWork = [&] {
+        archiver.cancel();
+        agentFiles.stop();
+        scheduler.joinBackground();
+    };
+    endOutsideTheLoop = [&] {
+        // Qt's windows are going: only what needs none of them.
+        if (auto* tactical = delegate.tacticalEngine())
+            tactical->restoreDesktopForTermination(false);
+        stopBackgroundWork();
+    };
+    std::atexit(onExitOutsideTheLoop);
+    const int status = QApplication::exec();
+    endOutsideTheLoop = nullptr;
+    stopBackgroundWork();
+    return status;
 }

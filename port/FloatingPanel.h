@@ -3,7 +3,9 @@
 // Floating panels: the borderless, non-activating windows every floating surface of the program
 // is shown in (the wheel, the desktop preview, the toast, the tray panel, the overlays and pins).
 // They never take the keyboard focus from the application the user works in. Frames are in the
-// bottom-left space of port/Screens.h.
+// bottom-left space of port/Screens.h, in device pixels: the owner turns its sizes in points into
+// device pixels with the Screen the panel shows on (Screen::toDevice); the view inside draws in
+// points.
 
 #include "core/Geometry.h"
 
@@ -37,6 +39,9 @@ struct FloatingPanelConfig {
     bool ignoresMouseEvents = false;
     bool hasShadow = false;
     bool movableByWindowBackground = false;
+    // Glass: where the compositing manager offers it, what lies behind the painted parts is
+    // blurred; elsewhere the translucent fill stays as it is.
+    bool blursBehind = false;
     friend bool operator==(const FloatingPanelConfig&, const FloatingPanelConfig&) = default;
 };
 

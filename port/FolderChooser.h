@@ -1,7 +1,9 @@
 #pragma once
 
-// A modal dialog in which the user picks one existing folder.
+// A dialog in which the user picks one existing folder. It opens and returns at once; the answer
+// comes later through a callback, so no event loop runs inside the caller.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,8 +22,10 @@ struct FolderChooserOptions {
 class FolderChooser {
 public:
     virtual ~FolderChooser() = default;
-    // Blocks until the user answers; nullopt when the dialog was cancelled.
-    virtual std::optional<std::string> chooseFolder(const FolderChooserOptions& options) = 0;
+    using Answer = std::function<void(std::optional<std::string>)>;
+    // Shows the dialog; answer runs once, on the main thread, with the folder, or nullopt when
+    // the dialog was cancelled. Whatever answer uses may be gone by then: hold it weakly.
+    virtual void chooseFolder(const FolderChooserOptions& options, Answer answer) = 0;
 };
 
 } // namespace vantory

@@ -24,12 +24,30 @@ std::optional<std::string> SimulatedBrowserData::dataFolder(ChromiumBrowserKind 
     return it->second;
 }
 
-std::optional<std::string> SimulatedBrowserData::chooseFolder(const FolderChooserOptions& options) {
+void SimulatedBrowserData::chooseFolder(const FolderChooserOptions& options, Answer answer) {
     chooserRequests_.push_back(options);
-    if (answers_.empty()) return std::nullopt;
-    auto answer = std::move(answers_.front());
-    answers_.erase(answers_.begin());
-    return answer;
+    if (hold_) {
+        held_.push_back(std::move(answer));
+        return;
+    }
+    std::optional<std::string> folder;
+    if (!answers_.empty()) {
+        folder = std::move(answers_.front());
+        answers_.erase(answers_.begin());
+    }
+    answer(std::move(folder));
+}
+
+void SimulatedBrowserData::answerHeldChooser() {
+    if (held_.empty()) return;
+    auto answer = std::move(held_.front());
+    held_.erase(held_.begin());
+    std::optional<std::string> folder;
+    if (!answers_.empty()) {
+        folder = std::move(answers_.front());
+        answers_.erase(answers_.begin());
+    }
+    answer(std::move(folder));
 }
 
 std::optional<std::string> SimulatedBrowserData::createBookmark(const std::string& folder) {

@@ -24,6 +24,10 @@ public:
     void setDataFolder(ChromiumBrowserKind kind, std::optional<std::string> folder);
     // The next chooser dialogs answer these, in order; without an answer left, they cancel.
     void queueChooserAnswer(std::optional<std::string> folder);
+    // While held, the dialog stays open (its answer waits) until answerHeldChooser, as a real
+    // dialog stays while the user looks for the folder.
+    void holdChooserAnswers(bool hold) { hold_ = hold; }
+    void answerHeldChooser();
     const std::vector<FolderChooserOptions>& chooserRequests() const { return chooserRequests_; }
     void setBookmarkCreationFails(bool fails) { creationFails_ = fails; }
     // Bookmarks of this folder stop resolving.
@@ -37,7 +41,8 @@ public:
 
     // ---- Ports
     std::optional<std::string> dataFolder(ChromiumBrowserKind kind) override;
-    std::optional<std::string> chooseFolder(const FolderChooserOptions& options) override;
+    // Answers at once.
+    void chooseFolder(const FolderChooserOptions& options, Answer answer) override;
     std::optional<std::string> createBookmark(const std::string& folder) override;
     std::optional<ResolvedFolderBookmark> resolveBookmark(std::string_view bookmark) override;
     bool startAccessing(const std::string& folder) override;
@@ -47,6 +52,8 @@ private:
     std::map<ChromiumBrowserKind, std::string> folders_;
     std::vector<std::optional<std::string>> answers_;
     std::vector<FolderChooserOptions> chooserRequests_;
+    bool hold_ = false;
+    std::vector<Answer> held_;
     bool creationFails_ = false;
     std::set<std::string> unresolvable_;
     std::set<std::string> stale_;

@@ -6,6 +6,7 @@
 // a clipboard that keeps what was put on it.
 
 #include "port/Compositing.h"
+#include "port/HandlerList.h"
 #include "port/Pasteboard.h"
 #include "port/RegionCapture.h"
 #include "port/SavePanel.h"
@@ -95,6 +96,18 @@ class SimulatedCompositing final : public Compositing {
 public:
     bool available = true;
     bool isAvailable() override { return available; }
+    Subscription observeAvailability(std::function<void()> changed) override {
+        return observers_.add(std::move(changed));
+    }
+    // A compositing manager starts (true) or quits (false); observers hear of it at once.
+    void setAvailable(bool now) {
+        if (available == now) return;
+        available = now;
+        observers_.forEach([](const auto& f) { f(); });
+    }
+
+private:
+    HandlerList<std::function<void()>> observers_;
 };
 
 } // namespace vantory

@@ -1,5 +1,7 @@
 #include "ui/GlassStyle.h"
 
+#include "ui/Symbols.h"
+
 #include <QHash>
 #include <QImage>
 #include <QPaintDevice>
@@ -200,6 +202,15 @@ void drawShadow(QPainter& painter, const QPainterPath& shape, const Rgba& color,
     }
     tinted.setDevicePixelRatio(ratio);
     painter.drawImage(shape.boundingRect().topLeft() + origin + offset, tinted);
+}
+
+void paintAppMark(QPainter& painter, const QRectF& tile) {
+    const double unit = tile.width() / 26;
+    auto shape = GlassShape::roundedRect(tile, 7 * unit);
+    painter.fillPath(shape.path(),
+                     verticalGradient(tile, Rgba{0.24, 0.62, 1.0, 1}, Rgba{0.0, 0.38, 0.86, 1}));
+    strokeInside(painter, shape, 0.75 * unit, verticalGradient(tile, white(0.45), white(0.08)));
+    drawSymbol(painter, "scope", tile, 13 * unit, Qt::white);
 }
 
 } // namespace vantory

@@ -66,4 +66,8 @@ void strokeInside(QPainter& painter, const GlassShape& shape, double width, cons
 void drawShadow(QPainter& painter, const QPainterPath& shape, const Rgba& color, double radius,
                 QPointF offset);
 
+// The program's mark: a blue tile with the scope symbol, as the Studio's header and the tray show
+// it. Coloured, so it reads on light and dark panels alike.
+void paintAppMark(QPainter& painter, const QRectF& tile);
+
 } // namespace vantory

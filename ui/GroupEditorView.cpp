@@ -1,6 +1,7 @@
 #include "ui/GroupEditorView.h"
 
 #include "ui/GlassStyle.h"
+#include "ui/SaveNoticeBanner.h"
 #include "ui/StudioControls.h"
 #include "ui/StudioViewParts.h"
 #include "ui/Symbols.h"
@@ -63,12 +64,9 @@ protected:
 
 void paintHeader(QPainter& p, const QRectF& box) {
     const QRectF tile(box.left(), box.center().y() - 13, 26, 26);
-    auto shape = GlassShape::roundedRect(tile, 7);
-    drawShadow(p, shape.path(), GlassTokens::accentBlue.withOpacity(0.35), 6, QPointF(0, 2));
-    p.fillPath(shape.path(),
-               verticalGradient(tile, Rgba{0.24, 0.62, 1.0, 1}, Rgba{0.0, 0.38, 0.86, 1}));
-    strokeInside(p, shape, 0.75, verticalGradient(tile, white(0.45), white(0.08)));
-    drawSymbol(p, "scope", tile, 13, Qt::white);
+    drawShadow(p, GlassShape::roundedRect(tile, 7).path(),
+               GlassTokens::accentBlue.withOpacity(0.35), 6, QPointF(0, 2));
+    paintAppMark(p, tile);
 
     const QFont title = kitFont(13.5, QFont::DemiBold, p.device());
     const QFont subtitle = kitFont(11, QFont::Medium, p.device());
@@ -108,6 +106,8 @@ SidebarRowView::SidebarRowView(GroupEditorState& state, const AppIconSource& ico
 }
 
 void SidebarRowView::setRow(const SidebarRowState& row, const WorkspaceGroup& group) {
+    // Most rows are unchanged by an edit of one group: they are left alone.
+    if (row == row_ && group == group_) return;
     const bool relayout = row.name != row_.name || row.summary != row_.summary ||
                           row.live != row_.live || row.selected != row_.selected;
     row_ = row;
@@ -314,7 +314,17 @@ GroupEditorView::GroupEditorView(VantoryStore& store, EditorTab activeTab,
     triggerPane_ = new TriggerSettingsPane(store, options_.platform, triggerPage_);
     trigger->addWidget(triggerPane_);
     pages_->addWidget(triggerPage_);
-    layout->addWidget(pages_, 1);
+    // The notice about the workspaces file stands above either tab.
+    auto* content = new QVBoxLayout;
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(0);
+    saveNotice_ = new SaveNoticeBanner(store, this);
+    auto* noticeRow = new QHBoxLayout;
+    noticeRow->setContentsMargins(24, 16, 24, 0);
+    noticeRow->addWidget(saveNotice_);
+    content->addLayout(noticeRow);
+    content->addWidget(pages_, 1);
+    layout->addLayout(content, 1);
 
     QObject::connect(&store, &VantoryStore::changed, this, [this](int property) {
         using P = VantoryStore::Property;
@@ -437,7 +447,8 @@ void GroupEditorView::syncRows() {
             view = new SidebarRowView(*state_, options_.icons, rowsHost_);
         }
         view->setRow(row, groups[i]);
-        if (rowsLayout_->indexOf(view) != int(i)) {
+        // By position, not by search: a search per row is quadratic in the number of groups.
+        if (auto* item = rowsLayout_->itemAt(int(i)); !item || item->widget() != view) {
             rowsLayout_->removeWidget(view);
             rowsLayout_->insertWidget(int(i), view);
         }

@@ -24,6 +24,7 @@ class QVBoxLayout;
 
 namespace vantory {
 
+class SaveNoticeBanner;
 class StudioButton;
 class StudioSegmentedControl;
 class TriggerSettingsPane;
@@ -100,6 +101,7 @@ public:
     StudioButton* aiQuadButton() const { return aiQuad_; }
     QWidget* workspacesContent() const { return workspacesContent_; }
     TriggerSettingsPane* triggerPane() const { return triggerPane_; }
+    SaveNoticeBanner* saveNotice() const { return saveNotice_; }
     // The page the tab content shows now.
     QWidget* currentPage() const;
 
@@ -132,6 +134,7 @@ private:
     QWidget* workspacesContent_ = nullptr;
     QWidget* triggerPage_ = nullptr;
     TriggerSettingsPane* triggerPane_ = nullptr;
+    SaveNoticeBanner* saveNotice_ = nullptr;
 };
 
 // The Studio window's content hook: the root view on the store, opened on the tab the store

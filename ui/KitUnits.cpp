@@ -88,4 +88,15 @@ Rect logicalToDevice(const QRectF& logical) {
             size.height()};
 }
 
+double deviceRatioAt(const Rect& r) {
+    auto spaces = screenSpaces();
+    if (spaces.empty()) return 1;
+    const Rect s = r.standardized();
+    const QPointF centre(s.midX(), primaryDeviceHeight(spaces) - s.midY());
+    for (const auto& space : spaces)
+        if (QRectF(space.origin, space.logicalSize * space.ratio).contains(centre))
+            return space.ratio;
+    return spaces.front().ratio;
+}
+
 } // namespace vantory

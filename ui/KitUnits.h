@@ -7,7 +7,9 @@
 //   logical resolution of the device they are drawn on, so text keeps to the same scale as the
 //   shapes (an offscreen image and a screen alike).
 // - The desktop (port/Screens.h, port/FloatingPanel.h) speaks device pixels in its bottom-left
-//   space; deviceToLogical()/logicalToDevice() are the one conversion between it and Qt.
+//   space; deviceToLogical()/logicalToDevice() are the one conversion between it and Qt, and
+//   deviceRatioAt() tells the desktop's screens Qt's ratio (Xft.dpi, QT_SCALE_FACTOR,
+//   QT_SCREEN_SCALE_FACTORS), so points mean the same on both sides.
 
 #include "core/Geometry.h"
 
@@ -35,5 +37,8 @@ QImage kitImage(QSizeF size, double devicePixelRatio = 1);
 // the screens Qt knows. Without screens the two differ only by the flip.
 QRectF deviceToLogical(const Rect& bottomLeftDevice);
 Rect logicalToDevice(const QRectF& logical);
+// Qt's device pixel ratio on the screen holding the centre of a device rectangle (bottom-left
+// space); the primary screen's for one outside every screen; 1 without screens.
+double deviceRatioAt(const Rect& bottomLeftDevice);
 
 } // namespace vantory

@@ -25,7 +25,11 @@ StudioWindow::ContentFactory pivoraStudioContent(VantoryStore& store, PivoraStud
         WorkspaceDetailPaneServices pane{
             {ports.applications, ports.folderChooser, ports.scheduler, ports.home.string()},
             ports.icons,
-            ports.browserLauncher};
+            ports.browserLauncher,
+            [&installed = ports.installed](const std::string& bundleID) {
+                auto app = installed.application(bundleID);
+                return app ? std::optional(app->name) : std::nullopt;
+            }};
         return new WorkspaceDetailPane(state, std::move(pane), parent);
     };
     return

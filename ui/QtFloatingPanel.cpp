@@ -41,6 +41,17 @@ std::array<xcb_atom_t, N> atoms(xcb_connection_t* c, const std::array<const char
     return result;
 }
 
+// Asked once per connection: a panel sets it at every show.
+xcb_atom_t blurAtom(xcb_connection_t* c) {
+    static xcb_connection_t* known = nullptr;
+    static xcb_atom_t atom = XCB_ATOM_NONE;
+    if (known != c) {
+        atom = atoms<1>(c, {"_KDE_NET_WM_BLUR_BEHIND_REGION"})[0];
+        known = c;
+    }
+    return atom;
+}
+
 } // namespace
 
 QtFloatingPanel::QtFloatingPanel(QtFloatingPanels& owner, const Rect& frame,
@@ -83,6 +94,8 @@ void QtFloatingPanel::applyDesktopHints() {
     auto* c = x11Connection();
     if (!c) return;
     auto window = static_cast<xcb_window_t>(winId());
+    // Windows that are not glass ask for no blur; a reused window keeps nothing from before.
+    if (!config_.blursBehind) setBlurRegion(QRegion());
     // Written before mapping: Qt merges its own states into this list when it maps the window.
     const auto [above, skipTaskbar, skipPager, sticky, desktop, state] = atoms<6>(
         c, {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
@@ -130,15 +143,28 @@ void QtFloatingPanel::setFrame(const Rect& frame, bool display) {
 }
 
 void QtFloatingPanel::orderFrontRegardless() {
+    // Asked of the server: the watch's report of a change may still be on its way.
     opaqueFallback_ = !QtFloatingPanels::compositorRunning() && x11Connection() != nullptr;
     if (!QWidget::isVisible()) {
+        // The native window exists from here on; its shape is set before it is mapped, so the
+        // first frame the server shows is already cut to the content.
         applyDesktopHints();
+        refreshShape();
         show();
         detachFromGroup();
+    } else {
+        refreshShape();
     }
-    refreshShape();
     raise();
-    owner_->restack(this);
+    if (owner_) owner_->restack(this);
+}
+
+void QtFloatingPanel::compositorChanged(bool running) {
+    const bool fallback = !running && x11Connection() != nullptr;
+    if (fallback == opaqueFallback_ || !QWidget::isVisible()) return;
+    opaqueFallback_ = fallback;
+    refreshShape();
+    update();
 }
 
 void QtFloatingPanel::orderOut() {
@@ -156,30 +182,82 @@ void QtFloatingPanel::setLevel(PanelLevel level) {
     if (QWidget::isVisible()) owner_->restack(this);
 }
 
-void QtFloatingPanel::refreshShape() {
-    if (!opaqueFallback_ || !content_) {
-        clearMask();
-        return;
-    }
-    QImage image = kitImage(size(), 1);
-    content_->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    // Half-covered pixels belong to the shape; faint ones (soft shadows) do not.
-    QImage alpha = image.convertToFormat(QImage::Format_Alpha8);
-    QRegion shape;
+QRegion opaqueRegion(const QImage& image, int threshold) {
+    const QImage alpha = image.convertToFormat(QImage::Format_Alpha8);
+    // Rows of runs, top to bottom and left to right: the banded order QRegion takes at once.
+    std::vector<QRect> runs;
     for (int y = 0; y < alpha.height(); ++y) {
         const uchar* line = alpha.constScanLine(y);
         for (int x = 0; x < alpha.width();) {
-            if (line[x] < 128) {
+            if (line[x] < threshold) {
                 ++x;
                 continue;
             }
-            int start = x;
-            while (x < alpha.width() && line[x] >= 128)
+            const int start = x;
+            while (x < alpha.width() && line[x] >= threshold)
                 ++x;
-            shape += QRect(start, y, x - start, 1);
+            runs.emplace_back(start, y, x - start, 1);
         }
     }
+    QRegion region;
+    region.setRects(runs.data(), static_cast<int>(runs.size()));
+    return region;
+}
+
+QImage QtFloatingPanel::contentImage() {
+    QImage image = kitImage(size(), 1);
+    content_->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    if (auto* settled = dynamic_cast<SettledPainting*>(content_)) {
+        QPainter painter(&image);
+        settled->paintSettled(painter);
+    }
+    return image;
+}
+
+void QtFloatingPanel::refreshShape() {
+    const bool blur = config_.blursBehind && !opaqueFallback_ && x11Connection();
+    if (!content_ || (!opaqueFallback_ && !blur)) {
+        clearMask();
+        return;
+    }
+    if (blur) {
+        clearMask();
+        // After the first frame: the blur is a finish and must not delay it.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!QWidget::isVisible() || opaqueFallback_ || !content_) return;
+                // The glass's own faint fill counts; soft shadows around it do not.
+                setBlurRegion(opaqueRegion(contentImage(), 48));
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    // Half-covered pixels belong to the shape; faint ones (soft shadows) do not.
+    const QRegion shape = opaqueRegion(contentImage(), 128);
     setMask(shape.isEmpty() ? QRegion(0, 0, 1, 1) : shape);
+}
+
+void QtFloatingPanel::setBlurRegion(const QRegion& region) {
+    auto* c = x11Connection();
+    if (!c) return;
+    const auto window = static_cast<xcb_window_t>(winId());
+    const xcb_atom_t atom = blurAtom(c);
+    if (region.isEmpty()) {
+        xcb_delete_property(c, window, atom);
+        return;
+    }
+    // The property counts in the window's device pixels: x, y, width, height for each rectangle.
+    const double ratio = devicePixelRatioF();
+    std::vector<uint32_t> values;
+    for (const QRect& r : region) {
+        const QRect d = QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio)
+                            .toAlignedRect();
+        values.insert(values.end(), {uint32_t(d.x()), uint32_t(d.y()), uint32_t(d.width()),
+                                     uint32_t(d.height())});
+    }
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom, XCB_ATOM_CARDINAL, 32,
+                        static_cast<uint32_t>(values.size()), values.data());
 }
 
 void QtFloatingPanel::paintEvent(QPaintEvent*) {
@@ -193,7 +271,12 @@ void QtFloatingPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
 }
 
-QtFloatingPanels::QtFloatingPanels() = default;
+QtFloatingPanels::QtFloatingPanels()
+    : compositorChanges_(compositor_.observe([this] {
+          const bool running = compositor_.running();
+          for (auto* p : std::vector(panels_))
+              p->compositorChanged(running);
+      })) {}
 
 QtFloatingPanels::~QtFloatingPanels() {
     for (auto* p : panels_)

@@ -7,19 +7,39 @@
 //
 // Translucency needs a compositing manager. Without one the panel draws its content over an
 // opaque dark underlay and cuts the window to the content's shape, so the empty parts of the
-// panel show the desktop instead of black.
+// panel show the desktop instead of black. The shape is set before the window is mapped, so the
+// first frame is already whole, and every shown panel changes form the moment a compositing
+// manager quits or starts.
 
 #include "core/Color.h"
 #include "port/FloatingPanel.h"
 
+#include "port/Subscription.h"
+#include "ui/QtCompositorWatch.h"
+
+#include <QRegion>
 #include <QWidget>
 
 #include <memory>
 #include <vector>
 
+class QPainter;
+
 namespace vantory {
 
 class QtFloatingPanels;
+
+// A view whose first frames animate in (and so paint little or nothing) paints here what it
+// shows once settled: a panel without a compositor is cut to that as well as to what it paints
+// now, so it is seen whole from its first frame.
+class SettledPainting {
+public:
+    virtual ~SettledPainting() = default;
+    virtual void paintSettled(QPainter& painter) = 0;
+};
+
+// The part of a transparent image covered at least `threshold` (0-255) opaque, in its pixels.
+QRegion opaqueRegion(const QImage& image, int threshold);
 
 class QtFloatingPanel final : public QWidget, public FloatingPanel {
 public:
@@ -40,8 +60,8 @@ public:
 
     // True while the panel stands in opaque for missing translucency.
     bool usesOpaqueFallback() const { return opaqueFallback_; }
-    // Cuts the window again to the content's shape (only without a compositor); views call it
-    // when their outline changes.
+    // Cuts the window again to the content's shape (only without a compositor) and marks the
+    // area to blur behind (only with one); views call it when their outline changes.
     void refreshShape();
 
     // The opaque underlay drawn without a compositor.
@@ -57,6 +77,10 @@ private:
     void applyWindowFlags();
     void applyDesktopHints();
     void detachFromGroup();
+    // What the content paints now and, for a view that animates in, once settled (points).
+    QImage contentImage();
+    void setBlurRegion(const QRegion& region);
+    void compositorChanged(bool running);
 
     QtFloatingPanels* owner_;
     FloatingPanelConfig config_;
@@ -76,11 +100,15 @@ public:
     std::unique_ptr<QtFloatingPanel> makeQtPanel(const Rect& frame,
                                                  const FloatingPanelConfig& config);
 
-    // Whether a compositing manager runs on the display (false off X11).
+    // Whether a compositing manager runs on the display (false off X11), asked of the server.
     static bool compositorRunning();
+    // The same as last reported by the server's selection events.
+    QtCompositorWatch& compositor() { return compositor_; }
 
 private:
     friend class QtFloatingPanel;
+    QtCompositorWatch compositor_;
+    Subscription compositorChanges_;
     // Keeps the visible panels stacked by level after `fronted` was raised.
     void restack(QtFloatingPanel* fronted);
     std::vector<QtFloatingPanel*> panels_;

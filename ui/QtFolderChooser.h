@@ -1,7 +1,8 @@
 #pragma once
 
-// The folder chooser as a Qt dialog: modal, folders only, with the caller's title, message and
-// confirm label.
+// The folder chooser as a Qt dialog: application-modal, folders only, with the caller's title,
+// message and confirm label. It opens with open(), never exec(): the dialog owns itself and
+// answers when it finishes, whatever became of the view that asked.
 
 #include "port/FolderChooser.h"
 
@@ -13,7 +14,7 @@ namespace vantory {
 
 class QtFolderChooser final : public FolderChooser {
 public:
-    std::optional<std::string> chooseFolder(const FolderChooserOptions& options) override;
+    void chooseFolder(const FolderChooserOptions& options, Answer answer) override;
 
     // Lets a test answer the dialog once it is shown.
     std::function<void(QFileDialog&)> onShown;

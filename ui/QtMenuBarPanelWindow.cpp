@@ -29,6 +29,7 @@ FloatingPanelConfig QtMenuBarPanelWindow::panelConfig() {
                            PanelCollection::fullScreenAuxiliary;
     c.floatingPanel = true;
     c.hasShadow = false;
+    c.blursBehind = true;
     return c;
 }
 

@@ -91,6 +91,10 @@ void QtScheduler::background(std::function<std::function<void()>()> work) {
     pool_->start([this, work = std::move(work)] { post(work()); });
 }
 
+void QtScheduler::joinBackground() {
+    pool_->waitForDone();
+}
+
 void QtScheduler::blockingSleep(Seconds duration) {
     std::this_thread::sleep_for(std::max(Seconds{0}, duration));
 }

@@ -37,6 +37,11 @@ public:
     void blockingSleep(Seconds duration) override;
     bool isMainThread() const override;
 
+    // Waits for the background work still running (what it hands back is not run). For the end
+    // of the program, once the event loop has ended and that work was asked to stop: nothing it
+    // uses may be destroyed before.
+    void joinBackground();
+
 private:
     TimerHandle startTimer(Seconds interval, bool repeating, bool precise,
                            std::function<void()> fn);

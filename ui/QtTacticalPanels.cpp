@@ -85,4 +85,8 @@ bool QtCompositing::isAvailable() {
     return QtFloatingPanels::compositorRunning();
 }
 
+Subscription QtCompositing::observeAvailability(std::function<void()> changed) {
+    return panels_.compositor().observe(std::move(changed));
+}
+
 } // namespace vantory

@@ -37,10 +37,15 @@ private:
     QtFloatingPanels& panels_;
 };
 
-// Whether a compositing manager runs on Qt's display.
+// Whether a compositing manager runs on Qt's display, as the floating panels follow it.
 class QtCompositing final : public Compositing {
 public:
+    explicit QtCompositing(QtFloatingPanels& panels) : panels_(panels) {}
     bool isAvailable() override;
+    Subscription observeAvailability(std::function<void()> changed) override;
+
+private:
+    QtFloatingPanels& panels_;
 };
 
 } // namespace vantory

@@ -1,7 +1,7 @@
 #include "ui/QtTrayIcon.h"
 
+#include "ui/GlassStyle.h"
 #include "ui/KitUnits.h"
-#include "ui/Symbols.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -28,17 +28,20 @@ QtTrayIcon::QtTrayIcon(const QIcon& icon, const QString& tooltip, QObject* paren
 
 QtTrayIcon::~QtTrayIcon() = default;
 
-QIcon QtTrayIcon::symbolIcon(std::string_view symbolName) {
+QIcon QtTrayIcon::markIcon() {
     QIcon icon;
-    for (int size : {16, 22, 24, 32, 48}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        drawSymbol(p, symbolName, QRectF(0, 0, size, size), size * 0.8, Qt::white);
-        p.end();
-        icon.addPixmap(pixmap);
-    }
+    for (double ratio : {1.0, 2.0})
+        for (int size : {16, 22, 24, 32, 48}) {
+            QPixmap pixmap(int(size * ratio), int(size * ratio));
+            pixmap.setDevicePixelRatio(ratio);
+            pixmap.fill(Qt::transparent);
+            QPainter p(&pixmap);
+            p.setRenderHint(QPainter::Antialiasing);
+            // A pixel of air keeps the tile off the neighbouring icons.
+            paintAppMark(p, QRectF(1, 1, size - 2, size - 2));
+            p.end();
+            icon.addPixmap(pixmap);
+        }
     return icon;
 }
 

@@ -28,8 +28,9 @@ public:
 
     QSystemTrayIcon& qtIcon() { return *icon_; }
 
-    // A symbol drawn in white for the tray (its panels are dark), at the usual tray sizes.
-    static QIcon symbolIcon(std::string_view symbolName);
+    // The program's coloured mark (legible on light and dark panels) at the usual tray sizes,
+    // 16 to 48 pixels, each also drawn at ratio 2.
+    static QIcon markIcon();
 
 private:
     std::unique_ptr<QSystemTrayIcon> icon_;

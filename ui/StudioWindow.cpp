@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vantory {
 
 namespace {
@@ -34,8 +36,12 @@ StudioWindow::StudioWindow(const ContentFactory& content) : QWidget(nullptr, Qt:
 void StudioWindow::center() {
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
+    // Centred, but its title bar and left edge stay on the screen where the screen is smaller
+    // than the window (a 1080-pixel screen at ratio 2 is 540 points high).
+    const QRect available = screen->availableGeometry();
     QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
+    frame.moveCenter(available.center());
+    frame.moveTo(std::max(frame.left(), available.left()), std::max(frame.top(), available.top()));
     move(frame.topLeft());
 }
 

@@ -41,6 +41,7 @@ constexpr std::array symbolTable{
     SymbolEntry{"doc.on.doc", 0xe14d},                              // content_copy
     SymbolEntry{"doc.text.fill", 0xe873},                           // description
     SymbolEntry{"drop", 0xe798},                                    // water_drop
+    SymbolEntry{"exclamationmark.triangle.fill", 0xe002},           // warning
     SymbolEntry{"folder", 0xe2c7},                                  // folder
     SymbolEntry{"globe", 0xe80b},                                   // public
     SymbolEntry{"hand.tap", 0xe913},                                // touch_app

@@ -93,6 +93,12 @@ void WheelOverlayView::storeChanged(int property) {
     sliceCount_ = slices.size();
     style_ = store_.wheelVisualStyle();
     retarget(now);
+    // Without a compositor the window is cut to the wheel: a new ring or a pushed slice changes
+    // its outline.
+    if ((ringChanged || hoverChanged) && property >= 0)
+        if (auto* panel = dynamic_cast<QtFloatingPanel*>(parentWidget());
+            panel && panel->usesOpaqueFallback() && panel->isVisible())
+            panel->refreshShape();
 
     // Nothing animates while the wheel is hidden.
     if (!store_.isWheelVisible()) {
@@ -144,6 +150,17 @@ WheelScene WheelOverlayView::scene() const {
     s.aimDistance = store_.pointerState().distance();
     s.dropCount = int(store_.draggedFileURLs().size());
     return s;
+}
+
+void WheelOverlayView::paintSettled(QPainter& painter) {
+    WheelScene s = scene();
+    s.presented = 1;
+    s.ringFade = 1;
+    for (std::size_t i = 0; i < s.slices.size() && i < push_.size(); ++i) {
+        s.push[i] = push_[i].to;
+        s.opacity[i] = std::clamp(opacity_[i].to, 0.0, 1.0);
+    }
+    paintWheel(painter, s, icons_);
 }
 
 void WheelOverlayView::scheduleFrame() {

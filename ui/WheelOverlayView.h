@@ -8,6 +8,7 @@
 
 #include "app/VantoryStore.h"
 #include "port/Scheduler.h"
+#include "ui/QtFloatingPanel.h"
 #include "ui/WheelPainter.h"
 
 #include <QWidget>
@@ -18,7 +19,7 @@
 
 namespace vantory {
 
-class WheelOverlayView final : public QWidget {
+class WheelOverlayView final : public QWidget, public SettledPainting {
 public:
     WheelOverlayView(VantoryStore& store, Scheduler& scheduler, QWidget* parent = nullptr);
     ~WheelOverlayView() override;
@@ -27,6 +28,8 @@ public:
     WheelScene scene() const;
     bool isAnimating() const { return frameTimer_.isActive(); }
     void setIconSource(AppIconSource icons) { icons_ = std::move(icons); }
+    // The wheel as it stands once presented, hover and ring fades settled.
+    void paintSettled(QPainter& painter) override;
     // Called after every paint (the time to a first frame is measured with it).
     std::function<void()> onPainted;
 

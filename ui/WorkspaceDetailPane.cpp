@@ -14,6 +14,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -398,13 +399,18 @@ void WorkspaceDetailPane::refreshInspector(const WorkspaceGroup& group) {
     });
     if (iconBundleID_ != slot.bundleID) {
         iconBundleID_ = slot.bundleID;
-        appIcon_->setPainter([icon = services_.icons ? services_.icons(slot.bundleID)
-                                                     : QImage()](QPainter& p, const QRectF& r) {
-            p.setRenderHint(QPainter::SmoothPixmapTransform);
-            if (!icon.isNull()) p.drawImage(r, icon);
-        });
+        // Asked at each paint: the icon may still be loading.
+        appIcon_->setPainter(
+            [icons = services_.icons, id = slot.bundleID](QPainter& p, const QRectF& r) {
+                const QImage icon = icons ? icons(id) : QImage();
+                p.setRenderHint(QPainter::SmoothPixmapTransform);
+                if (!icon.isNull()) p.drawImage(r, icon);
+            });
     }
-    appName_->setText(QString::fromStdString(slot.appName));
+    appName_->setText(QString::fromStdString(
+        services_.installedName
+            ? Rules::slotAppLabel(slot.appName, services_.installedName(slot.bundleID))
+            : slot.appName));
 
     const auto kind = Rules::slotKind(slot);
     profileBox_->setVisible(kind == Rules::SlotKind::chromiumBrowser);
@@ -489,7 +495,10 @@ void WorkspaceDetailPane::syncPopovers(const std::optional<WorkspaceGroup>& grou
                 [this](const std::optional<BrowserProfileInfo>& profile) {
                     editor_.pickProfile(shownID_, profile);
                 },
-                [this] { editor_.reopenProfilePicker(); });
+                // Called when the folder dialog answers, which may be after the pane is gone.
+                [pane = QPointer<WorkspaceDetailPane>(this)] {
+                    if (pane) pane->editor_.reopenProfilePicker();
+                });
             profilePopup_ =
                 new StudioPopover(new BrowserProfilePickerPopover(std::move(picker)), this);
             profilePopup_->onClosed = [this] { state_.setShowProfilePicker(false); };

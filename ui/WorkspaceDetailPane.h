@@ -12,8 +12,10 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 class QLabel;
 class QStackedLayout;
@@ -32,6 +34,9 @@ struct WorkspaceDetailPaneServices {
     AppIconSource icons;
     // Lists a browser's profiles and asks for folder access; none offers no profiles.
     BrowserLauncher* browserLauncher = nullptr;
+    // The name of the installed application with a bundle identifier; none when nothing
+    // installed has it. Not given: every application counts as installed.
+    std::function<std::optional<std::string>(const std::string&)> installedName;
 };
 
 class WorkspaceDetailPane final : public QWidget {

@@ -1,7 +1,8 @@
 // The program as a person starts it, on an Xvfb of its own with openbox and a tray (trayer): the
 // time from starting the executable to its icon docked in the tray (seen as the X server's
 // reparent notice, no polling), the resident memory once started, and the CPU the program takes
-// over a stretch of idle with every engine running.
+// over a stretch of idle with every engine running. The start is measured with no saved
+// workspaces and with a file of 2,000 groups.
 //
 // A soak then opens the wheel through XTEST again and again: first held still and let go (the
 // CPU of an open), then moved onto a workspace of four xlogo windows and let go (an apply), and
@@ -11,6 +12,7 @@
 // measured), then `bench_PivoraStartBench`. VANTORY_IDLE_SECONDS shortens the idle stretch (60),
 // VANTORY_SOAK_ROUNDS the soak (100 applies, a fifth as many still opens).
 
+#include "bench/SampleGroups.h"
 #include "core/WorkspaceJson.h"
 #include "linux/PosixProcesses.h"
 #include "linux/X11Connection.h"
@@ -81,6 +83,15 @@ public:
     void stop(Pid pid) {
         processes_.terminate(pid);
         processes_.waitForExit(pid, Seconds(10));
+    }
+    // The saved workspaces the next start reads: none, or `count` groups of three slots.
+    void saveGroups(int count) {
+        const fs::path file = root_ / "data" / "Vantory" / "workspaces.json";
+        fs::remove(file);
+        if (count == 0) return;
+        const auto groups = bench::sampleGroups(count);
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << *encodeWorkspaces(groups);
     }
 
     // Four xlogo windows and a workspace with a quarter of the screen for each, for the program
@@ -202,7 +213,11 @@ void BM_StartToTrayIcon(benchmark::State& state) {
         state.SkipWithError("no Xvfb, openbox or trayer");
         return;
     }
+    const int groups = int(state.range(0));
+    stage.saveGroups(groups);
     for (auto _ : state) {
+        // With no file, each start is a first launch (it writes the built-ins).
+        if (groups == 0) stage.saveGroups(0);
         auto started = stage.start();
         if (!started) {
             state.SkipWithError("the icon never docked");
@@ -213,8 +228,15 @@ void BM_StartToTrayIcon(benchmark::State& state) {
         stage.stop(started->first);
         state.ResumeTiming();
     }
+    stage.saveGroups(0);
 }
-BENCHMARK(BM_StartToTrayIcon)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StartToTrayIcon)
+    ->ArgName("groups")
+    ->Arg(0)
+    ->Arg(2000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 // One start, then memory after a second and CPU over the idle stretch.
 void BM_IdleAfterStart(benchmark::State& state) {

@@ -1,12 +1,16 @@
 // The wheel's drawing cost and responsiveness:
 // - BM_WheelFrame: one full frame of the 560 × 610 canvas, painted into an image (goal 4 ms);
-// - BM_OpenToFirstFrame: from the open request to the wheel's first painted frame in its panel on
-//   a live X display (goal 16 ms), the wheel closed again between rounds;
+// - BM_OpenToFirstFrame: from the open request to the wheel's first painted, visible frame in its
+//   panel on a live X display (goal 16 ms), the wheel closed again between rounds; visible: the
+//   first frame with the wheel faded in at all, or, without a compositor, the first frame (the
+//   window is cut to the settled wheel and painted opaque);
 // - BM_IdleWakeUps: timer and queued wake-ups of the program during half a second with the wheel
 //   closed (goal 0).
 //
 // Run: build with -DVANTORY_BENCH=ON, then `bench_WheelBench`. With DISPLAY unset it starts its
-// own Xvfb with openbox and a compositing manager.
+// own Xvfb with openbox and a compositing manager: VANTORY_WHEEL_COMPOSITOR names it (xcompmgr,
+// the default; picom; none), and VANTORY_WHEEL_RATIO=2 runs at ratio 2 (QT_SCALE_FACTOR) on a
+// 3840 x 2160 screen.
 
 #include "app/VantoryStore.h"
 #include "app/WheelPanelController.h"
@@ -18,6 +22,7 @@
 #include "sim/SimulatedDesktop.h"
 #include "tests/linux/PrivateDisplay.h"
 #include "ui/KitUnits.h"
+#include "ui/QtFloatingPanel.h"
 #include "ui/QtScheduler.h"
 #include "ui/QtWheelSurfaces.h"
 #include "ui/WheelPainter.h"
@@ -33,6 +38,8 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace vantory {
@@ -43,6 +50,11 @@ using Clock = std::chrono::steady_clock;
 // One application for the run, on a live display of its own unless DISPLAY names one.
 class Stage {
 public:
+    // Device pixels per point of the run.
+    static int ratio() {
+        const char* r = std::getenv("VANTORY_WHEEL_RATIO");
+        return r && std::string(r) == "2" ? 2 : 1;
+    }
     static Stage& get() {
         static Stage stage;
         return stage;
@@ -58,14 +70,26 @@ public:
 
 private:
     Stage() {
+        if (ratio() != 1) setenv("QT_SCALE_FACTOR", std::to_string(ratio()).c_str(), 1);
         if (!std::getenv("DISPLAY")) {
-            display_ = std::make_unique<testing::PrivateDisplay>();
+            display_ = std::make_unique<testing::PrivateDisplay>(
+                true, std::vector<std::string>{}, std::string{},
+                ratio() != 1 ? "3840x2160x24" : "1920x1080x24");
             if (!display_->name().empty()) setenv("DISPLAY", display_->name().c_str(), 1);
         }
         setenv("QT_QPA_PLATFORM", "xcb", 0);
         setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-        if (auto pid = processes_.spawn("xcompmgr", {}, {.nullStdio = true}))
-            children_.push_back(*pid);
+        const char* compositor = std::getenv("VANTORY_WHEEL_COMPOSITOR");
+        const std::string which = compositor ? compositor : "xcompmgr";
+        std::optional<Pid> pid;
+        if (which == "picom")
+            pid = processes_.spawn("picom", {"--backend", "xrender", "--config", "/dev/null"},
+                                   {.nullStdio = true});
+        else if (which != "none")
+            pid = processes_.spawn(which, {}, {.nullStdio = true});
+        if (pid) children_.push_back(*pid);
+        // The compositor owns its selection before the first panel is shown.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         static int argc = 1;
         static char name[] = "bench_WheelBench";
         static char* argv[] = {name, nullptr};
@@ -127,8 +151,11 @@ struct Wheel {
     Wheel() {
         char pattern[] = "/tmp/vantory-wheel-bench-XXXXXX";
         root = mkdtemp(pattern);
-        desktop.setScreens({Screen{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 1}});
-        desktop.setPointerLocation({960, 540});
+        const int r = Stage::ratio();
+        Screen screen{{0, 0, 1920.0 * r, 1080.0 * r}, {0, 0, 1920.0 * r, 1080.0 * r}, 1};
+        screen.backingScaleFactor = r;
+        desktop.setScreens({screen});
+        desktop.setPointerLocation({960.0 * r, 540.0 * r});
         store = std::make_unique<VantoryStore>(
             VantoryStoreEnvironment{scheduler, desktop, desktop, root, {}});
         engine = std::make_unique<WindowEngine>(*store, desktop.ports());
@@ -161,13 +188,18 @@ void BM_OpenToFirstFrame(benchmark::State& state) {
         return;
     }
     Clock::time_point painted{};
+    auto* panel = wheel.surfaces->panel(WheelSurface::wheel);
     view->onPainted = [&] {
-        if (painted == Clock::time_point{}) painted = Clock::now();
+        // The panel paints its content once before it is mapped, for its shape: not a frame.
+        const bool visible = panel && panel->isVisible() &&
+                             (panel->usesOpaqueFallback() || view->scene().presented > 0);
+        if (painted == Clock::time_point{} && visible) painted = Clock::now();
     };
+    const double r = Stage::ratio();
     for (auto _ : state) {
         painted = {};
         const auto start = Clock::now();
-        wheel.controller->openWheel({}, WheelRing::workspaces, {960, 540});
+        wheel.controller->openWheel({}, WheelRing::workspaces, {960 * r, 540 * r});
         if (!Wheel::spin([&] { return painted != Clock::time_point{}; }, std::chrono::seconds(5))) {
             state.SkipWithError("the wheel never painted");
             return;
@@ -293,7 +325,8 @@ public:
 void BM_IdleWakeUps(benchmark::State& state) {
     Stage::get();
     Wheel wheel;
-    wheel.controller->openWheel({}, WheelRing::workspaces, {960, 540});
+    wheel.controller->openWheel({}, WheelRing::workspaces,
+                                {960.0 * Stage::ratio(), 540.0 * Stage::ratio()});
     Wheel::spin([] { return false; }, std::chrono::milliseconds(500));
     wheel.controller->closeWheel();
     Wheel::spin([] { return false; }, std::chrono::milliseconds(500));

@@ -145,9 +145,16 @@ TEST_F(BrowserLauncherTest, GrantedFolderIsUsedWhenItHasProfiles) {
 TEST_F(BrowserLauncherTest, AskingForFolderAccess) {
     auto launcher = make();
     writeFile(chromeData / "Local State", kLocalState);
+    // The simulated dialog answers at once.
+    auto requestAccess = [&](std::string_view bundleID) {
+        std::optional<BrowserProfileLoadResult> answer;
+        launcher.requestProfileAccess(bundleID,
+                                      [&](BrowserProfileLoadResult r) { answer = std::move(r); });
+        return answer;
+    };
 
     // Cancelled: the same as a plain listing.
-    EXPECT_EQ(launcher.requestProfileAccess(kChrome), launcher.loadProfiles(kChrome));
+    EXPECT_EQ(requestAccess(kChrome), launcher.loadProfiles(kChrome));
     ASSERT_EQ(browserData.chooserRequests().size(), 1u);
     const auto& options = browserData.chooserRequests().front();
     EXPECT_EQ(options.title, "Allow Google Chrome Profiles");
@@ -161,12 +168,12 @@ TEST_F(BrowserLauncherTest, AskingForFolderAccess) {
     const fs::path empty = temp.path() / "empty";
     fs::create_directories(empty);
     browserData.queueChooserAnswer(empty.string());
-    EXPECT_EQ(launcher.requestProfileAccess(kChrome), nothing());
+    EXPECT_EQ(requestAccess(kChrome), nothing());
     EXPECT_EQ(desktop.value(BrowserLauncher::bookmarkKey(ChromiumBrowserKind::chrome)),
               std::optional<SettingValue>("bookmark:" + empty.string()));
     EXPECT_TRUE(browserData.openAccess().empty());
 
-    EXPECT_EQ(launcher.requestProfileAccess("com.vivaldi.Vivaldi"), nothing());
+    EXPECT_EQ(requestAccess("com.vivaldi.Vivaldi"), nothing());
     EXPECT_EQ(browserData.chooserRequests().size(), 2u);
 }
 

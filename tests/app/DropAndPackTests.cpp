@@ -1,5 +1,9 @@
 #include "tests/app/TacticalTestSupport.h"
 
+#include "linux/LibzipArchiver.h"
+
+#include <zip.h>
+
 #include <fstream>
 #include <set>
 #include <sys/stat.h>
@@ -184,4 +188,67 @@ TEST_F(DropAndPackTest, AResultReadyAfterTheEngineIsGoneIsShownWithoutAToast) {
     EXPECT_EQ(reveal.revealed, (std::vector<fs::path>{drop / "Pivora-Archive.zip"}));
     EXPECT_TRUE(toasts.empty());
     EXPECT_EQ(haptics(), 0u);
+}
+
+// Item paths as a file manager or a script may hand them over: none may give an archive entry
+// that unpacks onto or above the folder it is unpacked in.
+TEST_F(DropAndPackTest, HostileItemPathsNeverGiveAnEntryThatClimbsOut) {
+    LibzipArchiver zipper;
+    engine = std::make_unique<TacticalActionsEngine>(
+        *store, *windowEngine,
+        TacticalActionsServices{scheduler, desktop, desktop, desktop, audio, startTimes, codec,
+                                zipper, reveal, openPanel, folderWatch, agentFiles, root / "home"},
+        overlays(), [](const fs::path&, WallTime) { return std::vector<AgentSessionInfo>{}; },
+        [](const WorkspaceGroup&) {});
+    engine->onToast = [this](const ActionToastPayload& t) { toasts.push_back(t); };
+    struct Case {
+        const char* what;
+        std::vector<std::string> items; // relative to the drop folder
+    };
+    const std::vector<Case> cases{
+        {"a folder by its parent's \"..\"", {"box/inner/.."}},
+        {"a folder by \".\"", {"box/.", "x.txt"}},
+        {"\"..\" beside a file", {"box/inner/..", "x.txt"}},
+        {"a name with a newline", {"line\nbreak.txt", "x.txt"}},
+        {"a name that is not UTF-8", {"\xFF\xFEname.txt", "x.txt"}},
+        {"two items of one name", {"one/same.txt", "two/same.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(drop);
+        fs::create_directories(drop / "box" / "inner");
+        file("box/inner/deep.txt");
+        toasts.clear();
+        std::vector<fs::path> items;
+        for (const auto& item : c.items) {
+            if (!item.ends_with(".")) file(item);
+            items.push_back(drop.string() + "/" + item);
+        }
+        pack(items);
+        ASSERT_EQ(toasts.size(), 1u);
+        ASSERT_EQ(toasts[0].title, "Archive Packed");
+        fs::path archive;
+        for (const auto& folder : {drop, drop / "box", drop / "one"})
+            if (fs::exists(folder / toasts[0].subtitle)) archive = folder / toasts[0].subtitle;
+        ASSERT_FALSE(archive.empty()) << toasts[0].subtitle;
+        int error = 0;
+        zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY, &error);
+        ASSERT_TRUE(za);
+        std::set<std::string> tops;
+        for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
+            const std::string name = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+            SCOPED_TRACE(name);
+            EXPECT_FALSE(name.empty());
+            EXPECT_NE(name.front(), '/');
+            const std::string top = name.substr(0, name.find('/'));
+            EXPECT_NE(top, ".");
+            EXPECT_NE(top, "..");
+            EXPECT_EQ(name.find("/../"), std::string::npos);
+            tops.insert(top);
+        }
+        zip_close(za);
+        EXPECT_EQ(tops.size(), c.items.size()) << "every item under a name of its own";
+        fs::remove(archive);
+    }
+    engine.reset();
 }

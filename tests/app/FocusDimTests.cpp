@@ -200,4 +200,24 @@ TEST_F(FocusDimTest, WithoutACompositorTheDimWaitsHiddenAndTheToastSaysWhy) {
     EXPECT_FALSE(made().front().visible);
 }
 
+TEST_F(FocusDimTest, ACompositorQuittingOrStartingHidesOrShowsTheDimWithoutAFocusChange) {
+    engine->toggleFocusSpotlight();
+    ASSERT_EQ(made().size(), 1u);
+    ASSERT_TRUE(made().front().visible);
+
+    compositing.setAvailable(false);
+    EXPECT_FALSE(made().front().visible);
+    EXPECT_TRUE(store->focusSpotlightEnabled());
+
+    compositing.setAvailable(true);
+    EXPECT_TRUE(made().front().visible);
+
+    // Switched off, a returning compositor brings nothing back.
+    engine->toggleFocusSpotlight();
+    compositing.setAvailable(false);
+    compositing.setAvailable(true);
+    ASSERT_EQ(made().size(), 1u);
+    EXPECT_FALSE(made().front().visible);
+}
+
 } // namespace

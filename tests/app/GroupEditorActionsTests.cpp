@@ -249,7 +249,7 @@ TEST_F(GroupEditorActionsTest, NewGroupIsTheStarterWorkspaceNamedAfterTheCount) 
         EXPECT_EQ(g.gap, 8);
         EXPECT_EQ(g.outerPadding, 8);
         ASSERT_EQ(g.slots.size(), 3u);
-        const char* apps[] = {"Web Browser", "Notes", "Files"};
+        const char* apps[] = {"Web Browser", "Text Editor", "Files"};
         const char* ids[] = {"com.apple.Safari", "com.apple.Notes", "com.apple.finder"};
         const auto frames = rects(LayoutTemplate::mainPlusTwo);
         for (std::size_t i = 0; i < 3; ++i) {

@@ -1,5 +1,10 @@
 #include "tests/app/TacticalTestSupport.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -142,9 +147,9 @@ TEST_F(MeetingShieldTest, ReleaseUnhidesOnlyTheSameProcessesAndCountsThemAll) {
     toggle();
     EXPECT_EQ(unhides(), (std::vector<std::string>{line("unhide ", stays)}));
     ASSERT_EQ(toasts.size(), 2u);
-    EXPECT_EQ(texts(toasts[1]),
-              (std::vector<std::string>{"Meeting Shield Off", "Restored 3 apps & microphone state",
-                                        "shield.slash.fill", "#94A3B8"}));
+    EXPECT_EQ(texts(toasts[1]), (std::vector<std::string>{"Meeting Shield Off", "Restored 3 apps",
+                                                          "shield.slash.fill", "#94A3B8"}))
+        << "no microphone was touched, so none is named";
     EXPECT_FALSE(store->meetingShieldEnabled());
     EXPECT_FALSE(engine->meetingShield().isEnabled());
     EXPECT_EQ(applied.size(), 0u) << "no workspace: nothing applied either way";
@@ -171,19 +176,28 @@ TEST_F(MeetingShieldTest, MicrophoneRoundTrips) {
         bool claimsMuted;
         std::vector<std::string> releaseWrites;
         bool mutedAfterRelease;
+        const char* releaseSubtitle;
     };
+    const char* restored = "Restored 0 apps & microphone state";
+    const char* untouched = "Restored 0 apps";
     const std::vector<Case> cases{
-        {"unmuted before", SimAudioDevice{}, true, {"setMuted mic 0"}, false},
-        {"muted before stays muted", SimAudioDevice{true, true}, true, {"setMuted mic 1"}, true},
-        {"no device", std::nullopt, false, {}, false},
-        {"no mute control", SimAudioDevice{false}, false, {}, false},
+        {"unmuted before", SimAudioDevice{}, true, {"setMuted mic 0"}, false, restored},
+        {"muted before stays muted",
+         SimAudioDevice{true, true},
+         true,
+         {"setMuted mic 1"},
+         true,
+         restored},
+        {"no device", std::nullopt, false, {}, false, untouched},
+        {"no mute control", SimAudioDevice{false}, false, {}, false, untouched},
         // Unknown before: release leaves it muted rather than guess.
-        {"read failing", SimAudioDevice{true, false, true}, false, {}, true},
+        {"read failing", SimAudioDevice{true, false, true}, false, {}, true, untouched},
         {"server ignoring the write",
          SimAudioDevice{true, false, false, true},
          false,
          {"setMuted mic 0"},
-         false},
+         false,
+         restored},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -207,7 +221,191 @@ TEST_F(MeetingShieldTest, MicrophoneRoundTrips) {
         if (c.mic) {
             EXPECT_EQ(audio.device("mic")->muted, c.mutedAfterRelease);
         }
-        EXPECT_EQ(toasts.size(), 2u);
+        ASSERT_EQ(toasts.size(), 2u);
+        EXPECT_EQ(toasts[1].subtitle, c.releaseSubtitle);
+    }
+}
+
+// A press while the engage waits for the sound server, with the applications already hidden,
+// releases the shield once the server answered; it is not lost.
+TEST_F(MeetingShieldTest, ASecondPressDuringTheMicrophoneRoundTripReleases) {
+    DeferredBackgroundScheduler deferred(scheduler);
+    makeEngine(deferred);
+    audio.addDevice("mic");
+    audio.setDefaultDevice("mic");
+    const Pid browser = desktop.addApplication({"org.mozilla.firefox", "Firefox"});
+    engine->toggleMeetingShield();
+    EXPECT_EQ(hides(), (std::vector<std::string>{line("hide ", browser)}));
+    engine->toggleMeetingShield();
+    while (deferred.pendingWork() > 0) {
+        deferred.finish(0);
+        scheduler.runUntilIdle();
+    }
+    EXPECT_EQ(unhides(), (std::vector<std::string>{line("unhide ", browser)}));
+    EXPECT_FALSE(audio.device("mic")->muted);
+    EXPECT_FALSE(engine->meetingShield().isEnabled());
+    EXPECT_FALSE(store->meetingShieldEnabled());
+    ASSERT_EQ(toasts.size(), 2u);
+    EXPECT_EQ(toasts[0].title, "Meeting Shield Engaged");
+    EXPECT_EQ(toasts[1].title, "Meeting Shield Off");
+    engine.reset();
+}
+
+namespace {
+
+class ShieldRecordTest : public MeetingShieldTest {
+protected:
+    void SetUp() override {
+        MeetingShieldTest::SetUp();
+        audio.addDevice("mic");
+        audio.setDefaultDevice("mic");
+        engine->setRecordFolder(root / "data");
+    }
+    std::filesystem::path recordPath() const { return root / "data" / "MeetingShield.json"; }
+    std::optional<ShieldUndoRecord> record() const {
+        std::ifstream in(recordPath());
+        if (!in) return std::nullopt;
+        return decodeShieldUndoRecord(
+            std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    }
+    // The program ended without releasing the shield (a crash, a kill): the next start.
+    void startAfterACrash() {
+        engine.reset();
+        makeEngine(scheduler);
+        engine->setRecordFolder(root / "data");
+        toasts.clear();
+        desktop.clearEventLog();
+        engine->start();
+        scheduler.runUntilIdle();
+        engine->stop();
+    }
+};
+
+} // namespace
+
+// What the shield must undo is on disk (private to the user) before it hides or mutes anything,
+// and gone once it is released.
+TEST_F(ShieldRecordTest, KeptFromBeforeTheShieldActsUntilItIsReleased) {
+    DeferredBackgroundScheduler deferred(scheduler);
+    makeEngine(deferred);
+    engine->setRecordFolder(root / "data");
+    const Pid browser = desktop.addApplication({"org.mozilla.firefox", "Firefox"});
+    engine->toggleMeetingShield();
+    // Hidden, the microphone not yet touched: the record names the application only.
+    ASSERT_TRUE(record());
+    EXPECT_EQ(record()->apps.size(), 1u);
+    EXPECT_EQ(record()->apps[0].pid, browser);
+    EXPECT_FALSE(record()->mutedMicrophone);
+    struct stat st;
+    ASSERT_EQ(::stat(recordPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    deferred.finish(0);
+    scheduler.runUntilIdle();
+    EXPECT_TRUE(audio.device("mic")->muted);
+    ASSERT_TRUE(record());
+    EXPECT_TRUE(record()->mutedMicrophone);
+    EXPECT_EQ(record()->microphone,
+              (MicrophoneRecord{std::string("mic"), MicrophoneState::unmuted}));
+
+    engine->toggleMeetingShield();
+    EXPECT_TRUE(record()) << "until the microphone is back";
+    deferred.finish(0);
+    scheduler.runUntilIdle();
+    EXPECT_FALSE(std::filesystem::exists(recordPath()));
+    engine.reset();
+}
+
+// The next start shows what the shield hid (the same processes only) and unmutes the microphone
+// only when the shield muted it, and says so.
+TEST_F(ShieldRecordTest, TheNextStartUndoesAShieldThatWasNeverReleased) {
+    struct Case {
+        const char* what;
+        bool mutedBefore;
+        bool browserRestarted;
+        std::vector<std::string> texts;
+        std::size_t unhidden;
+    };
+    const std::vector<Case> cases{
+        {"unmuted before",
+         false,
+         false,
+         {"Meeting Shield Off",
+          "Restored 2 apps & microphone state after Pivora ended unexpectedly", "shield.slash.fill",
+          "#94A3B8"},
+         2},
+        {"muted before, and a pid taken by another start",
+         true,
+         true,
+         {"Meeting Shield Off", "Restored 1 apps after Pivora ended unexpectedly",
+          "shield.slash.fill", "#94A3B8"},
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Pid browser = desktop.addApplication({"org.mozilla.firefox", "Firefox"});
+        const Pid maps = desktop.addApplication({"org.gnome.Maps", "Maps"});
+        audio.device("mic")->muted = c.mutedBefore;
+        toggle();
+        ASSERT_TRUE(engine->meetingShield().isEnabled());
+        if (c.browserRestarted) startTimes.setStartTime(browser, 424'242);
+        startAfterACrash();
+        std::vector<std::string> expected;
+        if (!c.browserRestarted) expected.push_back(line("unhide ", browser));
+        expected.push_back(line("unhide ", maps));
+        EXPECT_EQ(unhides(), expected);
+        EXPECT_EQ(audio.device("mic")->muted, c.mutedBefore);
+        ASSERT_EQ(toasts.size(), 1u);
+        EXPECT_EQ(texts(toasts[0]), c.texts);
+        EXPECT_FALSE(std::filesystem::exists(recordPath()));
+        desktop.removeApplication(browser);
+        desktop.removeApplication(maps);
+    }
+}
+
+TEST_F(ShieldRecordTest, AMicrophoneTheUserUnmutedMeanwhileIsLeftAlone) {
+    toggle();
+    // Muted by the shield, which then ended without a release; the user unmuted it by hand.
+    audio.device("mic")->muted = false;
+    startAfterACrash();
+    EXPECT_FALSE(audio.device("mic")->muted);
+    EXPECT_EQ(audio.writes(), (std::vector<std::string>{"setMuted mic 1"}))
+        << "nothing written at the start";
+    EXPECT_TRUE(toasts.empty()) << "nothing was undone, so nothing is said";
+}
+
+// Quit, a signal or a lost display: the shield is released without a toast, also while its
+// engage still waits for the sound server.
+TEST_F(ShieldRecordTest, TheProgramsEndReleasesTheShield) {
+    for (bool inFlight : {false, true}) {
+        SCOPED_TRACE(inFlight ? "engage in flight" : "engaged");
+        audio.device("mic")->muted = false;
+        DeferredBackgroundScheduler deferred(scheduler);
+        makeEngine(deferred);
+        engine->setRecordFolder(root / "data");
+        toasts.clear();
+        const Pid browser = desktop.addApplication({"org.mozilla.firefox", "Firefox"});
+        engine->toggleMeetingShield();
+        if (!inFlight) {
+            deferred.finish(0);
+            scheduler.runUntilIdle();
+            ASSERT_TRUE(audio.device("mic")->muted);
+            toasts.clear();
+        }
+        desktop.clearEventLog();
+        engine->stop();
+        engine->restoreDesktopForTermination();
+        EXPECT_EQ(unhides(), (std::vector<std::string>{line("unhide ", browser)}));
+        // The engage's microphone step (when in flight) and then the end's, in that order.
+        while (deferred.pendingWork() > 0)
+            deferred.finish(0);
+        EXPECT_FALSE(audio.device("mic")->muted);
+        EXPECT_FALSE(std::filesystem::exists(recordPath()));
+        EXPECT_FALSE(store->meetingShieldEnabled());
+        scheduler.runUntilIdle();
+        EXPECT_TRUE(toasts.empty());
+        EXPECT_FALSE(store->meetingShieldEnabled()) << "an engage answered late changes nothing";
+        engine.reset();
+        desktop.removeApplication(browser);
     }
 }
 

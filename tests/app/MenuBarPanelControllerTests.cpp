@@ -23,6 +23,7 @@ struct FrameCase {
     Rect visible;
     double fittingHeight;
     Rect expected;
+    double scale = 1;
 };
 
 TEST(MenuBarPanelFrame, PlacesTheCardByTheIconInsideTheVisibleFrame) {
@@ -101,12 +102,23 @@ TEST(MenuBarPanelFrame, PlacesTheCardByTheIconInsideTheVisibleFrame) {
          belowMenuBar,
          800,
          {-10, 0, 380, 800}},
+        // Device pixels at ratio 2: the panel's 380 points, the 10-point inset and the 2-point
+        // overlap are twice as many pixels.
+        {"ratio 2, a tray at the top right",
+         {3800, 2136, 48, 24},
+         {0, 0, 3840, 2160},
+         {0, 0, 3840, 2112},
+         500,
+         {3100, 1140, 760, 1000},
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const double height = menupanel::panelHeight(c.fittingHeight, c.visible);
-        EXPECT_EQ(menupanel::panelFrame(c.anchor, c.screen, c.visible, height), c.expected);
+        const double height = menupanel::panelHeight(c.fittingHeight, c.visible, c.scale);
+        EXPECT_EQ(menupanel::panelFrame(c.anchor, c.screen, c.visible, height, c.scale),
+                  c.expected);
     }
+    EXPECT_EQ(menupanel::fittingProposal({0, 0, 3840, 2112}, 2), (Size{380, 1032}));
     EXPECT_EQ(menupanel::fittingProposal({0, 0, 1440, 876}), (Size{380, 852}));
     EXPECT_EQ(menupanel::fittingProposal({0, 0, 1440, 500}), (Size{380, 600}));
 }

@@ -73,6 +73,7 @@ TEST(StorePruning, ASaveKeepsTheFilesOfEverySlotOfEveryGroupAndDropsTheRest) {
     auto edited = first;
     edited.slots.pop_back();
     store.upsertGroup(edited);
+    scheduler.runUntilIdle(); // the pruning follows the write
 
     for (const auto& s : {first.slots[0], second.slots[0]}) {
         EXPECT_TRUE(fs::exists(script(s)));
@@ -83,6 +84,7 @@ TEST(StorePruning, ASaveKeepsTheFilesOfEverySlotOfEveryGroupAndDropsTheRest) {
 
     // Deleting a group takes its slots' files along.
     store.deleteGroup(second.id);
+    scheduler.runUntilIdle();
     EXPECT_FALSE(fs::exists(script(second.slots[0])));
     EXPECT_TRUE(fs::exists(script(first.slots[0])));
 }

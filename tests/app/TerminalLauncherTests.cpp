@@ -143,6 +143,33 @@ TEST_F(TerminalLauncherTest, MissingFolderFallsBackToHome) {
     EXPECT_NE(readFile(warpConfig()).find("cwd: \"" + home.string() + "\""), std::string::npos);
 }
 
+// A folder picked in the dialog is stored as it is and may end in a blank; one that exists so
+// is used so. Typed text that names no folder as it stands is trimmed.
+TEST_F(TerminalLauncherTest, AFolderThatExistsAsStoredIsUsedAsStored) {
+    fs::create_directories(home / "proj ");
+    fs::create_directories(home / "proj");
+    fs::create_directories(home / "typed");
+    const struct {
+        std::string stored;
+        fs::path used;
+    } cases[] = {
+        {(home / "proj ").string(), home / "proj "},
+        {"~/proj ", home / "proj "},
+        {"  ~/typed  ", home / "typed"},
+        {(home / "missing ").string(), home},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        auto s = slot("com.apple.Terminal", "Terminal");
+        s.workingDirectory = c.stored;
+        s.startupCommand = "ls";
+        ASSERT_TRUE(launch(s));
+        EXPECT_NE(readFile(script()).find("cd '" + c.used.string() + "' || true\n"),
+                  std::string::npos)
+            << readFile(script());
+    }
+}
+
 TEST_F(TerminalLauncherTest, SecondLaunchLeavesAnUnchangedFileAlone) {
     auto s = slot("dev.warp.Warp-Stable", "Warp");
     s.preferredWindowTitle = "Notes";

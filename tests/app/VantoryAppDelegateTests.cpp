@@ -335,6 +335,29 @@ TEST_F(DelegateTest, MenuActionsAndTheTrayIcon) {
     EXPECT_EQ(p.log.back(), "terminate");
 }
 
+TEST_F(DelegateTest, AFailedSaveIsToastedAndACaptureThenClaimsNoSave) {
+    auto& p = start();
+    auto& d = *p.delegate;
+    auto& store = *d.store();
+    // A folder where the file goes: every write fails from here on.
+    const auto file = root / "0" / "support" / "Vantory" / "workspaces.json";
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file / "in the way");
+
+    fx.desktop.setPointerLocation({700, 400});
+    d.executeSlice(WheelSlicePayload::saveCurrentLayout());
+    run();
+    ASSERT_TRUE(store.activeToast());
+    EXPECT_EQ(store.activeToast()->title, "Changes not saved");
+    EXPECT_THAT(store.activeToast()->subtitle, ::testing::StartsWith("workspaces.json"));
+
+    // Saves still fail: a second capture does not say "Saved".
+    d.executeSlice(WheelSlicePayload::saveCurrentLayout());
+    run();
+    ASSERT_TRUE(store.activeToast());
+    EXPECT_EQ(store.activeToast()->title, "Changes not saved");
+}
+
 TEST_F(DelegateTest, ChangingTheTriggerModeInstallsTheTapAfresh) {
     auto& p = start();
     const int before = p.triggerInput.tapsCreated();

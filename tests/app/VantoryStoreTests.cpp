@@ -258,52 +258,65 @@ TEST_F(StoreTest, ReadingTheFile) {
     auto overlapping = group("Overlap", {slot({0, 0, 0.7, 1}), slot({0.3, 0, 0.7, 1})});
     auto pretty = "[\n " + encodeWorkspaces({clean}).value().substr(1);
 
+    // Whenever the built-ins stand in, they are written at once (a damaged file set aside
+    // first), so that their ids last.
     struct Case {
         const char* what;
         std::optional<std::string> body; // none: no file
         bool defaults;
         bool rewritten;
+        bool setAside;
     } cases[] = {
-        {"missing", std::nullopt, true, false},
-        {"not JSON", std::string("{oops"), true, false},
-        {"empty array", std::string("[]"), true, false},
-        {"one group lacks a key", std::string(R"([{"id":"x"}])"), true, false},
-        {"clean, other formatting", pretty, false, false},
-        {"needs repair", *encodeWorkspaces({overlapping}), false, true},
+        {"missing", std::nullopt, true, true, false},
+        {"not JSON", std::string("{oops"), true, true, true},
+        {"empty array", std::string("[]"), true, true, false},
+        {"one group lacks a key", std::string(R"([{"id":"x"}])"), true, true, true},
+        {"clean, other formatting", pretty, false, false, false},
+        {"needs repair", *encodeWorkspaces({overlapping}), false, true, false},
     };
     for (const auto& c : cases) {
         fs::remove_all(root / "Vantory");
         if (c.body) writeText(file(), *c.body);
         pruned.clear();
         auto store = makeStore();
+        scheduler.runUntilIdle();
         EXPECT_TRUE(fs::is_directory(root / "Vantory")) << c.what;
         EXPECT_EQ(store->groups().size() == 5 && store->groups()[0].name == "Deep Work", c.defaults)
             << c.what;
-        if (!c.body) {
-            EXPECT_FALSE(fs::exists(file())) << c.what;
-        } else if (c.rewritten) {
+        if (c.rewritten) {
             auto onDisk = decodeWorkspaces(readText(file()));
             ASSERT_TRUE(onDisk) << c.what;
             EXPECT_EQ(*onDisk, store->groups()) << c.what;
-            EXPECT_NE(*onDisk, *decodeWorkspaces(*c.body)) << c.what;
         } else {
             EXPECT_EQ(readText(file()), *c.body) << c.what;
         }
+        EXPECT_EQ(store->saveState().setAsideCopy.has_value(), c.setAside) << c.what;
+        if (c.setAside) {
+            EXPECT_EQ(readText(*store->saveState().setAsideCopy), *c.body) << c.what;
+        }
+        EXPECT_EQ(store->saveState().kind, WorkspaceSaveState::Kind::saved) << c.what;
         EXPECT_TRUE(pruned.empty()) << c.what;
     }
 }
 
 TEST_F(StoreTest, SavesAreAtomicAndPruneUnlessEncodingFails) {
     auto store = makeStore();
+    scheduler.runUntilIdle();
     auto g = halves("Two");
     store->addGroup(g);
+    scheduler.runUntilIdle();
     auto onDisk = decodeWorkspaces(readText(file()));
     ASSERT_TRUE(onDisk);
     EXPECT_EQ(*onDisk, store->groups());
     ASSERT_EQ(pruned.size(), 1u);
     EXPECT_TRUE(pruned[0].count(g.slots[0].id));
-    // Nothing but the file is left in the folder: the temporary file was renamed into place.
-    EXPECT_EQ(std::distance(fs::directory_iterator(root / "Vantory"), fs::directory_iterator()), 1);
+    // Nothing but the file (and the folder's write lock) is left in the folder: the temporary
+    // file was renamed into place.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(root / "Vantory"))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".workspaces.lock", "workspaces.json"}));
     EXPECT_NE(readText(file()).find("\"#38BDF8\""), std::string::npos);
 
     auto bad = halves("NaN");
@@ -311,6 +324,7 @@ TEST_F(StoreTest, SavesAreAtomicAndPruneUnlessEncodingFails) {
     auto before = readText(file());
     pruned.clear();
     store->addGroup(bad);
+    scheduler.runUntilIdle();
     EXPECT_EQ(readText(file()), before);
     EXPECT_TRUE(pruned.empty());
     EXPECT_EQ(store->groups().size(), 7u); // memory keeps the edit
@@ -320,6 +334,7 @@ TEST_F(StoreTest, FailedWriteStillPrunes) {
     writeText(root / "Vantory", "a file where the folder should be");
     auto store = makeStore();
     store->upsertGroup(halves("x"));
+    scheduler.runUntilIdle();
     EXPECT_EQ(pruned.size(), 1u);
     EXPECT_EQ(store->groups().size(), 6u);
 }
@@ -327,6 +342,7 @@ TEST_F(StoreTest, FailedWriteStillPrunes) {
 TEST_F(StoreTest, GroupEditsWithDuplicateIds) {
     auto store = makeStore();
     store->setGroups({});
+    scheduler.runUntilIdle();
     auto a = halves("A");
     auto twin = a;
     twin.name = "A twin";
@@ -334,20 +350,25 @@ TEST_F(StoreTest, GroupEditsWithDuplicateIds) {
     pruned.clear();
 
     store->addGroup(a);
+    scheduler.runUntilIdle();
     store->addGroup(twin);
+    scheduler.runUntilIdle();
     ASSERT_EQ(store->groups().size(), 2u);
 
     auto renamed = a;
     renamed.name = "A renamed";
     store->upsertGroup(renamed);
+    scheduler.runUntilIdle();
     EXPECT_EQ(store->groups()[0].name, "A renamed");
     EXPECT_EQ(store->groups()[1].name, "A twin");
 
     store->upsertGroup(renamed); // equal replacement still saves and announces
+    scheduler.runUntilIdle();
     store->setActiveStickyGroupID(a.id);
     store->setMeetingGroupID(a.id);
     announced.clear();
     store->deleteGroup(a.id);
+    scheduler.runUntilIdle();
     EXPECT_TRUE(store->groups().empty());
     EXPECT_EQ(store->activeStickyGroupID(), std::nullopt);
     EXPECT_EQ(store->meetingGroupID(), a.id);
@@ -355,7 +376,8 @@ TEST_F(StoreTest, GroupEditsWithDuplicateIds) {
 
     announced.clear();
     store->deleteGroup(Uuid::random()); // nothing removed: still saved and announced
-    EXPECT_EQ(announced, std::vector<P>{P::groups});
+    scheduler.runUntilIdle();
+    EXPECT_EQ(announced, (std::vector<P>{P::groups}));
     EXPECT_EQ(pruned.size(), 6u);
     EXPECT_EQ(readText(file()), "[]");
 }
@@ -368,26 +390,28 @@ TEST_F(StoreTest, EditsStoreRepairedCopies) {
     EXPECT_EQ(store->groups().back(), LayoutResolver::repairLayout(overlapping));
 }
 
-TEST_F(StoreTest, UnusableFileIsKeptBesideBeforeTheFirstSaveReplacesIt) {
+TEST_F(StoreTest, UnusableFileIsKeptBesideAndTheStudioIsToldWhere) {
     const std::string damaged = R"([{"id":"broken", "name": "my only copy"}])";
     writeText(file(), damaged);
     auto store = makeStore();
-    EXPECT_EQ(readText(file()), damaged); // reading alone never touches it
-
-    store->addGroup(halves("new"));
+    scheduler.runUntilIdle();
     std::vector<fs::path> backups;
     for (const auto& e : fs::directory_iterator(root / "Vantory"))
         if (e.path().filename().string().starts_with("workspaces.json.bad-"))
             backups.push_back(e.path());
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_EQ(readText(backups[0]), damaged);
-    EXPECT_EQ(decodeWorkspaces(readText(file()))->size(), 6u);
+    EXPECT_EQ(store->saveState().setAsideCopy, backups[0].string());
+    EXPECT_EQ(decodeWorkspaces(readText(file()))->size(), 5u);
 
-    store->addGroup(halves("again")); // the backup is made once
+    store->addGroup(halves("again")); // the backup is made once, and still named
+    scheduler.runUntilIdle();
     int count = 0;
     for (const auto& e : fs::directory_iterator(root / "Vantory"))
         count += e.path().filename().string().starts_with("workspaces.json.bad-");
     EXPECT_EQ(count, 1);
+    EXPECT_EQ(store->saveState().setAsideCopy, backups[0].string());
+    EXPECT_EQ(decodeWorkspaces(readText(file()))->size(), 6u);
 }
 
 std::vector<std::string> backupsIn(const fs::path& folder) {
@@ -415,8 +439,11 @@ TEST_F(StoreTest, AFileThatCannotBeReadIsLeftAloneForTheSession) {
                 WorkspaceFile::ReadStatus::unreadable, {}, std::make_error_code(error)};
         });
         EXPECT_EQ(store->groups().size(), DefaultWorkspaces::groups().size());
+        EXPECT_EQ(store->saveState().kind, WorkspaceSaveState::Kind::unreadable);
         store->addGroup(halves("one"));
+        scheduler.runUntilIdle();
         store->addGroup(halves("two"));
+        scheduler.runUntilIdle();
         const std::string said = testing::internal::GetCapturedStderr();
         const auto message = std::make_error_code(error).message();
         EXPECT_EQ(readText(file()), kept) << message;
@@ -431,15 +458,20 @@ TEST_F(StoreTest, AFileThatCannotBeReadIsLeftAloneForTheSession) {
 
 TEST_F(StoreTest, AFailedSaveIsReportedOnce) {
     auto store = makeStore();
+    scheduler.runUntilIdle();
+    fs::remove(file());
     fs::create_directories(file() / "in the way"); // the rename onto it fails, even for root
     testing::internal::CaptureStderr();
     store->addGroup(halves("one"));
+    scheduler.runUntilIdle();
     store->addGroup(halves("two"));
+    scheduler.runUntilIdle();
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(lineCount(said), 1u) << said;
     EXPECT_NE(said.find("could not be written"), std::string::npos) << said;
     fs::remove_all(file());
     store->addGroup(halves("three")); // the next save that can, saves
+    scheduler.runUntilIdle();
     EXPECT_EQ(decodeWorkspaces(readText(file()))->size(), store->groups().size());
 }
 
@@ -455,6 +487,7 @@ TEST_F(StoreTest, ALinkedFileKeepsItsLinkWhetherWholeOrDamaged) {
         fs::create_symlink("../dotfiles/workspaces.json", file());
         auto store = makeStore();
         store->addGroup(halves("new"));
+        scheduler.runUntilIdle();
         EXPECT_TRUE(fs::is_symlink(file())) << damaged;
         EXPECT_EQ(decodeWorkspaces(readText(dotfiles / "workspaces.json"))->size(), 6u) << damaged;
         const auto backups = backupsIn(dotfiles);

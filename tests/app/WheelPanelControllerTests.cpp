@@ -401,6 +401,42 @@ TEST_F(WheelTest, ToastsShowAtTheTopCentreAndOnlyTheNewestDismisses) {
     EXPECT_EQ(surfaces.panel(WheelSurface::toast)->made, 1);
 }
 
+TEST_F(WheelTest, OnAScreenAtRatioTwoEverySurfaceKeepsItsSizeInPoints) {
+    // A 4K primary at ratio 2 and a plain screen to its right; frames are in device pixels.
+    Screen hidpi{{0, 0, 3840, 2160}, {0, 0, 3840, 2112}, 1};
+    hidpi.backingScaleFactor = 2;
+    const Screen plain{{3840, 0, 1920, 1080}, {3840, 0, 1920, 1080}, 2};
+    desktop().setScreens({hidpi, plain});
+
+    open({0, 0});
+    // Clamped 610 / 2 + 12 points inside the visible frame; the canvas is 560 x 610 points.
+    EXPECT_EQ(controller->wheelCenterScreenPoint(), (Point{634, 634}));
+    EXPECT_EQ(surfaces.panel(WheelSurface::wheel)->frame, Rect(74, -28, 1120, 1220));
+    EXPECT_EQ(store->ghostState().screenSize(), (Size{1920, 1056}));
+    // The hit radii are in points: 50 points out (100 pixels) is still the dead zone.
+    moveBy({100, 0});
+    EXPECT_FALSE(store->hoveredSliceIndex());
+    moveBy({140, 0});
+    EXPECT_TRUE(store->hoveredSliceIndex());
+    controller->closeWheel();
+
+    struct Case {
+        const char* what;
+        Point pointer;
+        Rect toast;
+    };
+    const Case cases[] = {
+        {"ratio 2", {100, 100}, {1360, 1908, 1120, 192}},
+        {"ratio 1", {4000, 100}, {4520, 978, 560, 96}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        desktop().setPointerLocation(c.pointer);
+        controller->showToast(toast(c.what));
+        EXPECT_EQ(surfaces.panel(WheelSurface::toast)->frame, c.toast);
+    }
+}
+
 TEST_F(WheelTest, AToastWithNoScreenNeverStaysPending) {
     desktop().setPointerLocation({720, 470});
     controller->showToast(toast("Shown"));

@@ -72,43 +72,44 @@ TEST(DefaultWorkspacesTest, FiveBuiltInGroupsAsListed) {
         LayoutTemplate layout;
         std::vector<std::pair<const char*, const char*>> apps;
     };
+    // Roles the desktop resolves to the user's own applications, under the identifiers stored
+    // files already hold.
+    const std::pair<const char*, const char*> browser{"com.apple.Safari", "Web Browser"};
+    const std::pair<const char*, const char*> editor{"com.apple.Notes", "Text Editor"};
+    const std::pair<const char*, const char*> files{"com.apple.finder", "Files"};
+    const std::pair<const char*, const char*> terminal{"com.apple.Terminal", "Terminal"};
+    const std::pair<const char*, const char*> viewer{"com.apple.Preview", "Image Viewer"};
     const Expected table[] = {
         {"Deep Work",
-         "Safari \xC2\xB7 Notes \xC2\xB7 Finder",
+         "Browser \xC2\xB7 Editor \xC2\xB7 Files",
          "sparkles.rectangle.stack.fill",
          "#38BDF8",
          LayoutTemplate::mainPlusTwo,
-         {{"com.apple.Safari", "Safari"},
-          {"com.apple.Notes", "Notes"},
-          {"com.apple.finder", "Finder"}}},
+         {browser, editor, files}},
         {"Dev Forge",
          "Code \xC2\xB7 Terminal \xC2\xB7 Browser",
          "chevron.left.forwardslash.chevron.right",
          "#A78BFA",
          LayoutTemplate::mainPlusTwo,
-         {{"com.todesktop.230313mzl4w4u92", "Cursor"},
-          {"com.apple.Terminal", "Terminal"},
-          {"com.google.Chrome", "Chrome"}}},
+         {editor, terminal, browser}},
         {"Research 3-Col",
-         "Browser \xC2\xB7 Notes \xC2\xB7 Preview",
+         "Browser \xC2\xB7 Editor \xC2\xB7 Images",
          "rectangle.split.3x1.fill",
          "#34D399",
          LayoutTemplate::tripleColumns,
-         {{"com.google.Chrome", "Chrome"},
-          {"com.apple.Notes", "Notes"},
-          {"com.apple.Preview", "Preview"}}},
+         {browser, editor, viewer}},
         {"Meeting Deck",
          "Browser \xC2\xB7 Notes",
          "video.fill",
          "#FB923C",
          LayoutTemplate::dualFocus,
-         {{"com.google.Chrome", "Chrome"}, {"com.apple.Notes", "Notes"}}},
+         {browser, editor}},
         {"Writing Studio",
-         "Notes \xC2\xB7 Safari",
+         "Editor \xC2\xB7 Browser",
          "doc.text.fill",
          "#F472B6",
          LayoutTemplate::dualFocus,
-         {{"com.apple.Notes", "Notes"}, {"com.apple.Safari", "Safari"}}},
+         {editor, browser}},
     };
     const auto groups = DefaultWorkspaces::groups();
     ASSERT_EQ(groups.size(), std::size(table));

@@ -113,6 +113,26 @@ TEST(WorkspaceEditRules, ApplyingTemplateKeepsFillsAndDrops) {
     EXPECT_EQ(R::templateFillApp(5).bundleID, "com.apple.Notes");
 }
 
+TEST(WorkspaceEditRules, SlotAppLabelSaysWhatIsInstalled) {
+    const struct {
+        const char* appName;
+        std::optional<std::string> installed;
+        const char* label;
+    } cases[] = {
+        {"Firefox", "Firefox", "Firefox"},
+        {"Firefox", "firefox", "Firefox"},
+        {"Web Browser", "Firefox ESR", "Web Browser \u00B7 Firefox ESR"},
+        {"Web Browser", "", "Web Browser"},
+        {"", "Firefox", "Firefox"},
+        // Picked from the open windows without a desktop entry: nothing can start it again.
+        {"XClock", std::nullopt, "XClock \u00B7 Not installed: tiled only while open"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(R::slotAppLabel(c.appName, c.installed), c.label);
+    }
+}
+
 TEST(WorkspaceEditRules, MainSplitRule) {
     const struct {
         const char* name;

@@ -80,15 +80,33 @@ protected:
 
     const std::string& name() const { return display_->name(); }
 
-    // The program with its folders in the test's temporary home.
-    Pid startPivora() {
-        auto pid = processes_.spawn(
-            "env", {"DISPLAY=" + name(), "HOME=" + (root_ / "home").string(),
-                    "XDG_CONFIG_HOME=" + (root_ / "config").string(),
-                    "XDG_DATA_HOME=" + (root_ / "data").string(), PIVORA_EXECUTABLE});
+    // The program with its folders in the test's temporary home; on the test's display unless
+    // another is named.
+    Pid startPivora(const std::string& display = {}) {
+        auto pid = processes_.spawn("env", {"DISPLAY=" + (display.empty() ? name() : display),
+                                            "HOME=" + (root_ / "home").string(),
+                                            "XDG_CONFIG_HOME=" + (root_ / "config").string(),
+                                            "XDG_DATA_HOME=" + (root_ / "data").string(),
+                                            PIVORA_EXECUTABLE});
         EXPECT_TRUE(pid);
         programs_.push_back(pid.value_or(0));
         return pid.value_or(0);
+    }
+
+    // A workspace that puts the three xterms in three columns, left to right.
+    WorkspaceGroup xtermColumns(const std::string& title, const std::string& bundleID) const {
+        WorkspaceGroup group{Uuid::random(), title, "", "square.split.3x1", "#38BDF8", {},
+                             false,          8,     8};
+        for (std::size_t i = 0; i < 3; ++i) {
+            LayoutSlot slot;
+            slot.id = Uuid::random();
+            slot.bundleID = bundleID;
+            slot.appName = "XTerm";
+            slot.rect = {double(i) / 3.0, 0, 1 / 3.0, 1};
+            slot.preferredWindowTitle = xterms_[i]->title();
+            group.slots.push_back(slot);
+        }
+        return group;
     }
 
     void xdotool(std::vector<std::string> arguments) {
@@ -107,22 +125,22 @@ protected:
     }
 
     // Every viewable window of the process, found by walking the whole tree (the window
-    // manager reparents what it manages).
-    std::vector<ShownWindow> windowsOf(Pid pid) {
+    // manager reparents what it manages); on the test's display unless another is given.
+    std::vector<ShownWindow> windowsOf(Pid pid, x11::X11Connection* on = nullptr) {
+        x11::X11Connection* const x = on ? on : x_.get();
         std::vector<ShownWindow> found;
-        std::vector<x11::WindowId> pending{x_->root()};
+        std::vector<x11::WindowId> pending{x->root()};
         while (!pending.empty()) {
             const x11::WindowId w = pending.back();
             pending.pop_back();
-            auto* tree = xcb_query_tree_reply(x_->xcb(), xcb_query_tree(x_->xcb(), w), nullptr);
+            auto* tree = xcb_query_tree_reply(x->xcb(), xcb_query_tree(x->xcb(), w), nullptr);
             if (!tree) continue;
             const auto* children = xcb_query_tree_children(tree);
             pending.insert(pending.end(), children,
                            children + xcb_query_tree_children_length(tree));
             std::free(tree);
-            if (w == x_->root() || x11::windowPid(*x_, w) != pid || !x11::isViewable(*x_, w))
-                continue;
-            if (auto rect = x11::clientRect(*x_, w)) found.push_back({w, *rect});
+            if (w == x->root() || x11::windowPid(*x, w) != pid || !x11::isViewable(*x, w)) continue;
+            if (auto rect = x11::clientRect(*x, w)) found.push_back({w, *rect});
         }
         return found;
     }
@@ -131,9 +149,9 @@ protected:
             if (w.rect.width == width && w.rect.height == height) return w;
         return std::nullopt;
     }
-    std::optional<ShownWindow> studioOf(Pid pid) {
-        for (const auto& w : windowsOf(pid))
-            if (x11::windowTitle(*x_, w.id) == "Pivora Studio") return w;
+    std::optional<ShownWindow> studioOf(Pid pid, x11::X11Connection* on = nullptr) {
+        for (const auto& w : windowsOf(pid, on))
+            if (x11::windowTitle(on ? *on : *x_, w.id) == "Pivora Studio") return w;
         return std::nullopt;
     }
     // The icon embedded in the tray: a window of the program whose parent is not the root.

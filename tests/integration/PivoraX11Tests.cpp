@@ -18,16 +18,7 @@ TEST_F(PivoraX11Test, TheTrayTheWheelASecondStartAndQuitting) {
     }
     auto bundle = runningApplication(services_->applications, *xterms_[0]->pid());
     ASSERT_TRUE(bundle && bundle->bundleID);
-    WorkspaceGroup trio{Uuid::random(), "Trio", "", "square.split.3x1", "#38BDF8", {}, false, 8, 8};
-    for (int i = 0; i < 3; ++i) {
-        LayoutSlot slot;
-        slot.id = Uuid::random();
-        slot.bundleID = *bundle->bundleID;
-        slot.appName = "XTerm";
-        slot.rect = {i / 3.0, 0, 1 / 3.0, 1};
-        slot.preferredWindowTitle = xterms_[i]->title();
-        trio.slots.push_back(slot);
-    }
+    const WorkspaceGroup trio = xtermColumns("Trio", *bundle->bundleID);
     std::ofstream(root_ / "data" / "Vantory" / "workspaces.json") << *encodeWorkspaces({trio});
 
     const std::set<Pid> before = children();

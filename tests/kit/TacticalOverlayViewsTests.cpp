@@ -39,7 +39,7 @@ int area(const QRegion& region) {
 const FocusSpotlightContent twoHoles{{{100, 80, 200, 150}, {350, 200, 200, 120}}, 0.5};
 
 TEST(FocusSpotlightView, DimsAllButRoundedHolesWithARimBrighterAtTheTop) {
-    for (double ratio : {1.0, 2.0}) {
+    for (double ratio : {1.0, 1.5, 2.0}) {
         const auto image = render(
             QString("focus-dim@%1x").arg(ratio), {600, 400},
             [](QPainter& p) {
@@ -187,6 +187,25 @@ TEST_F(GlassPinViewTest, TheImageFillsTheCardCroppedAndShowsTheBarOnlyOnHover) {
 
     hover(view, false);
     EXPECT_EQ(view.controlsOpacity(), 0);
+}
+
+TEST_F(GlassPinViewTest, ACardShowsWholeWithItsBarAtEveryRatio) {
+    GlassPinView view(card());
+    view.resize(300, 200);
+    hover(view, true);
+    const QRectF bar = GlassPinView::controlBarRect({300, 200});
+    for (double ratio : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(ratio);
+        QImage image = kitImage(view.size(), ratio);
+        view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        image.save(kittest::renderPath(QString("glass-pin-hover@%1x").arg(ratio)));
+        EXPECT_EQ(image.width(), int(300 * ratio));
+        // The image's far quadrant reaches the bottom right, inside the rounded corner.
+        EXPECT_TRUE(near(probe(image, 294, 194), QColor(240, 200, 40, 245), 3));
+        // The bar's glass, wholly inside the card.
+        EXPECT_LT(probe(image, bar.left() + 3, bar.center().y()).blue(), 200);
+        EXPECT_LT(probe(image, 299.5, 0.5).alpha(), 80);
+    }
 }
 
 TEST_F(GlassPinViewTest, TheOpacityAndTheForcedBarFollowTheCard) {

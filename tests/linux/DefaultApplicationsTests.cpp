@@ -1,8 +1,13 @@
 // The user's default applications standing for the roles the workspaces name, and the command
 // that runs a session script in the user's terminal emulator.
 
+#include "core/DefaultWorkspaces.h"
+#include "core/WorkspaceEditRules.h"
+#include "linux/ApplicationIndex.h"
 #include "linux/DefaultApplications.h"
+#include "linux/LinuxInstalledApplications.h"
 #include "linux/TerminalEmulator.h"
+#include "port/ManualScheduler.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 namespace vantory {
 namespace {
@@ -122,6 +128,61 @@ TEST(DefaultApplications, RolesAreTheUsersDefaultsUnderTheWorkspacesIdentifiers)
     // The applications keep their own identity where they are matched by their windows.
     EXPECT_EQ(index.match({"", "", "", "firefox"})->bundleID, "firefox");
     EXPECT_EQ(index.byBundleID("firefox")->bundleID, "firefox");
+    fs::remove_all(root);
+}
+
+// Every application the built-in workspaces and the templates name is a role the desktop
+// resolves to the user's own application, and the shared index shows it under the role with the
+// real application's name and icon.
+TEST(DefaultApplications, BuiltInWorkspacesNameTheUsersApplications) {
+    std::set<std::string> roles{std::string(systemTerminalBundleID)};
+    for (const auto& role : applicationRoles)
+        roles.insert(std::string(role.bundleID));
+    for (const auto& group : DefaultWorkspaces::groups())
+        for (const auto& slot : group.slots)
+            EXPECT_TRUE(roles.count(slot.bundleID)) << group.name << ": " << slot.bundleID;
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_TRUE(roles.count(std::string(WorkspaceEditRules::templateFillApp(i).bundleID)));
+
+    const fs::path root = fs::temp_directory_path() / ("vantory-named-" + std::to_string(getpid()));
+    fs::create_directories(root);
+    std::ofstream(root / "firefox-esr.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Firefox ESR\nExec=firefox-esr %u\n"
+           "Icon=firefox-esr\n";
+    std::ofstream(root / "org.gnome.eog.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Image Viewer\nExec=eog %U\nIcon=eog\n";
+    const std::map<std::string, std::string> defaults{
+        {"x-scheme-handler/https", (root / "firefox-esr.desktop").string()},
+        {"image/png", (root / "org.gnome.eog.desktop").string()},
+    };
+    ManualScheduler scheduler;
+    auto index = std::make_shared<ApplicationIndex>(
+        scheduler, std::vector<fs::path>{root}, [&](DesktopEntryIndex& entries) {
+            addDefaultApplications(
+                entries,
+                [&](std::string_view type) -> std::optional<std::string> {
+                    auto it = defaults.find(std::string(type));
+                    if (it == defaults.end()) return std::nullopt;
+                    return it->second;
+                },
+                std::nullopt);
+        });
+    scheduler.runUntilIdle();
+    LinuxInstalledApplications installed(index);
+    const struct {
+        const char* bundleID;
+        std::optional<InstalledApplication> app;
+    } cases[] = {
+        {"com.apple.Safari",
+         InstalledApplication{"com.apple.Safari", "Firefox ESR", "firefox-esr"}},
+        {"com.apple.Preview", InstalledApplication{"com.apple.Preview", "Image Viewer", "eog"}},
+        // No text editor is installed: the Studio says so.
+        {"com.apple.Notes", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bundleID);
+        EXPECT_EQ(installed.application(c.bundleID), c.app);
+    }
     fs::remove_all(root);
 }
 

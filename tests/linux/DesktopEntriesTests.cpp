@@ -4,6 +4,10 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vantory {
 namespace {
@@ -159,11 +163,67 @@ TEST(DesktopExec, ExpandsFieldCodesIntoAnArgumentVector) {
         // Shell syntax stays literal text: nothing runs it.
         {"no shell", "app", {"$(rm -rf ~); `x`"}, {}, V{"app", "$(rm -rf ~); `x`"}},
         {"unbalanced quote", "app \"oops", {}, {}, std::nullopt},
+        {"empty line", "  ", {}, {}, std::nullopt},
+        {"escapes in double quotes", "app \"a\\\"b \\$x\"", {}, {}, V{"app", "a\"b $x"}},
+        // Inside quotes a code is shell text: its value arrives as one shell-quoted word.
+        {"quoted code is shell-quoted",
+         "sh -c \"open %u\"",
+         {},
+         {"$'()"},
+         V{"sh", "-c", "open '$'\\''()'"}},
+        {"single-quoted code",
+         "sh -c 'open %f'",
+         {},
+         {";touch x"},
+         V{"sh", "-c", "open ';touch x'"}},
+        {"quoted list", "sh -c \"open %F\"", {}, {"a b", "c"}, V{"sh", "-c", "open 'a b' 'c'"}},
+        {"quoted name", "sh -c \"echo %c\"", {}, {}, V{"sh", "-c", "echo 'My App'"}},
+        {"no target for a quoted code", "sh -c \"open %u\"", {}, {}, V{"sh", "-c", "open "}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(expandExec(entry(c.exec), c.arguments, c.targets), c.expected);
     }
+}
+
+// A hostile entry run for real: whatever the target holds, the shell inside the Exec line sees
+// one word and runs nothing else.
+TEST(DesktopExec, NoTargetBecomesShellCode) {
+    const fs::path dir = fs::temp_directory_path() / ("vantory-exec-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    DesktopEntry entry;
+    entry.name = "Hostile";
+    entry.exec = "sh -c \"printf '%%s' %u > out\"";
+    const std::string targets[] = {
+        "$'()",          ";touch x",        "$(touch y)", "`touch z`",
+        "'; touch w; '", "\"; touch v; \"", "a\nb",       "warp://x?$'(touch u)'",
+    };
+    for (const auto& target : targets) {
+        SCOPED_TRACE(target);
+        const auto argv = expandExec(entry, {}, {target});
+        ASSERT_TRUE(argv);
+        std::vector<char*> raw;
+        for (const auto& a : *argv)
+            raw.push_back(const_cast<char*>(a.c_str()));
+        raw.push_back(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (chdir(dir.c_str()) != 0) _exit(126);
+            execvp(raw[0], raw.data());
+            _exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        std::ifstream in(dir / "out");
+        const std::string written((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(written, target);
+        fs::remove(dir / "out");
+        EXPECT_TRUE(fs::is_empty(dir)) << "the target ran as shell code";
+    }
+    fs::remove_all(dir);
 }
 
 } // namespace

@@ -32,15 +32,17 @@ inline constexpr const char* openboxWithoutKeys = R"(<?xml version="1.0" encodin
 class PrivateDisplay {
 public:
     // serverArguments go to Xvfb as well ("-extension", "RANDR" leaves RandR out);
-    // windowManagerConfig: an openbox configuration file of the test's own (empty: the default).
+    // windowManagerConfig: an openbox configuration file of the test's own (empty: the default);
+    // screen: Xvfb's screen, width x height x depth.
     explicit PrivateDisplay(bool withWindowManager = true,
                             const std::vector<std::string>& serverArguments = {},
-                            std::string windowManagerConfig = {}) {
+                            std::string windowManagerConfig = {},
+                            const std::string& screen = "1920x1080x24") {
         char file[] = "/tmp/vantory-display-XXXXXX";
         const int fd = mkstemp(file); // inherited by Xvfb, which writes its number there
         if (fd < 0) return;
-        std::vector<std::string> arguments = {"-displayfd",   std::to_string(fd), "-screen", "0",
-                                              "1920x1080x24", "-nolisten",        "tcp"};
+        std::vector<std::string> arguments = {"-displayfd", std::to_string(fd), "-screen", "0",
+                                              screen,       "-nolisten",        "tcp"};
         arguments.insert(arguments.end(), serverArguments.begin(), serverArguments.end());
         auto server = processes_.spawn("Xvfb", arguments, {.nullStdio = true});
         std::string number;
@@ -84,10 +86,9 @@ public:
     // ":N", or empty when the server or the window manager did not start.
     const std::string& name() const { return name_; }
 
-private:
-    // Ready once openbox manages a window. One mapped while openbox is still starting can stay
-    // unmanaged, so a fresh probe follows now and then; the earlier ones stay mapped, since any of
-    // them may yet be managed.
+    // Ready once the window manager on the display manages a window. One mapped while the
+    // manager is still starting can stay unmanaged, so a fresh probe follows now and then; the
+    // earlier ones stay mapped, since any of them may yet be managed.
     static bool windowManaged(const std::string& name) {
         std::unique_ptr<x11::X11Connection> x;
         if (!poll([&] { return (x = x11::X11Connection::open(name)) != nullptr; })) return false;
@@ -115,6 +116,7 @@ private:
         return ok;
     }
 
+private:
     // Limits only stop a broken start from hanging the test; a loaded machine may be slow.
     static constexpr std::chrono::seconds startLimit{30};
 

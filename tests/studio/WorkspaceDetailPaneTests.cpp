@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace vantory {
@@ -102,7 +103,8 @@ protected:
             state,
             {{desktop, browserData, scheduler, "/home/ann", {}},
              [](const std::string&) { return AppIconCache::genericApplicationIcon(); },
-             &launcher},
+             &launcher,
+             {}},
             &host);
         auto* layout = new QVBoxLayout(&host);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -224,6 +226,54 @@ TEST_F(StudioPaneTest, TypingRenamingTemplateSplitAndPickingReachTheFile) {
     EXPECT_EQ(onDisk()[0].slots[0].startupCommand, "npm run dev");
 }
 
+// What is installed behind each slot: a role shows the user's own application beside it, and an
+// application picked from the open windows that nothing installed can start says so at once.
+TEST_F(StudioPaneTest, InspectorSaysWhichApplicationIsInstalled) {
+    desktop.addApplication({"XClock", "XClock"});
+    const std::map<std::string, std::string> installed{{"com.apple.Terminal", "XTerm"},
+                                                       {"com.apple.finder", "Files"},
+                                                       {"org.example.Editor", "Editor"}};
+    WorkspaceDetailPaneServices services{
+        {desktop, browserData, scheduler, "/home/ann", {}},
+        [](const std::string&) { return AppIconCache::genericApplicationIcon(); },
+        &launcher,
+        [&](const std::string& id) -> std::optional<std::string> {
+            auto it = installed.find(id);
+            return it == installed.end() ? std::nullopt : std::optional(it->second);
+        }};
+    pane->hide();
+    auto* checked = new WorkspaceDetailPane(state, std::move(services), &host);
+    host.layout()->addWidget(checked);
+    QApplication::processEvents();
+
+    const struct {
+        int slot;
+        const char* label;
+    } cases[] = {
+        {0, "Terminal \u00B7 XTerm"},
+        {1, "Chrome \u00B7 Not installed: tiled only while open"},
+        {2, "Files"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        state.setSelectedSlotIndex(c.slot);
+        EXPECT_EQ(checked->appName()->text().toStdString(), c.label);
+    }
+
+    state.setSelectedSlotIndex(2);
+    QTest::mouseClick(checked->changeAppButton(), Qt::LeftButton);
+    ASSERT_TRUE(checked->appPickerPopover());
+    auto* picker = static_cast<VisualAppPickerPopover*>(checked->appPickerPopover()->content());
+    QTest::keyClicks(picker->searchField(), "xclock");
+    const auto items = picker->layoutItems(picker->sections()->width());
+    ASSERT_EQ(items.size(), 1u);
+    QTest::mouseClick(picker->sections(), Qt::LeftButton, {}, items[0].rect.center().toPoint());
+    EXPECT_EQ(onDisk()[0].slots[2].bundleID, "XClock");
+    EXPECT_EQ(checked->appName()->text().toStdString(),
+              "XClock \u00B7 Not installed: tiled only while open");
+    testing::saveRender(render(), "studio-inspector-not-installed");
+}
+
 // The engine re-tiles while the user types, and the workspace is deleted while being edited:
 // the re-tile is kept, the typing goes on, and the deleted workspace never comes back.
 TEST_F(StudioPaneTest, RetileInBetweenAndEditAfterDelete) {
@@ -326,6 +376,34 @@ TEST_F(StudioPaneTest, SummaryFooterAndButtonsFollowTheStore) {
     EXPECT_FALSE(pane->relaunchButton()->isVisible());
     EXPECT_EQ(pane->footerHint()->text().toStdString(),
               "Hold middle click, aim at #2, release to switch."s);
+}
+
+// The folder dialog is open while the popover goes (a click outside it closes a pop-up, and its
+// picker is deleted): the dialog's answer later finds nothing freed, and the popover comes back
+// listing the granted folder's profiles.
+TEST_F(StudioPaneTest, TheProfilePopoverMayCloseWhileTheFolderDialogIsOpen) {
+    state.setSelectedSlotIndex(1);
+    QTest::mouseClick(pane->profileButton(), Qt::LeftButton);
+    ASSERT_TRUE(pane->profilePopover());
+    auto* popover = static_cast<BrowserProfilePickerPopover*>(pane->profilePopover()->content());
+    browserData.holdChooserAnswers(true);
+    popover->picker().requestAccess();
+    ASSERT_EQ(browserData.chooserRequests().size(), 1u);
+    pane->profilePopover()->close();
+    // The deferred deletes run: the popover and its picker are gone.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_FALSE(state.showProfilePicker());
+
+    const auto granted = temp.path() / "granted";
+    testing::writeFile(granted / "Local State", kLocalState);
+    browserData.queueChooserAnswer(granted.string());
+    browserData.answerHeldChooser();
+    scheduler.runUntilIdle();
+    EXPECT_TRUE(state.showProfilePicker());
+    ASSERT_TRUE(pane->profilePopover());
+    popover = static_cast<BrowserProfilePickerPopover*>(pane->profilePopover()->content());
+    EXPECT_EQ(popover->picker().display(), BrowserProfilePicker::Display::list);
 }
 
 TEST_F(StudioPaneTest, ProfilePickerAccessFlowAndPick) {

@@ -168,6 +168,8 @@ protected:
         ASSERT_TRUE(pid);
         children_.push_back(*pid);
         ASSERT_TRUE(waitFor([] { return QtFloatingPanels::compositorRunning(); }));
+        // And the panels have heard of it.
+        ASSERT_TRUE(waitFor([&] { return compositing_.isAvailable(); }));
     }
     // The frame of a client window with its decoration, in root coordinates.
     Rect frameOf(x11::WindowId w) { return x11::outerFrame(x(), w).value_or(Rect{}); }
@@ -191,7 +193,7 @@ protected:
     LinuxFileTree files_;
     QtFloatingPanels floating_;
     QtTacticalPanels panels_{floating_};
-    QtCompositing compositing_;
+    QtCompositing compositing_{floating_};
     QtRegionCapture capture_{scheduler_};
     QtPasteboard pasteboard_;
     QtSavePanel savePanel_;
@@ -281,6 +283,43 @@ TEST_F(TacticalOverlaysX11, FocusDimCoversTheUsableAreaLetsClicksThroughAndFollo
 
     engine_->toggleFocusSpotlight();
     EXPECT_FALSE(panels_.focusDimWindow);
+}
+
+TEST_F(TacticalOverlaysX11, FocusDimLeavesWithTheCompositorAndReturnsWithTheNextOne) {
+    startCompositor();
+    auto& logo = start(testing::ClientApp::Kind::xlogo, "300x200+1400+200");
+    ASSERT_NE(logo.window(), 0u);
+    activate(logo.window());
+    ASSERT_TRUE(waitFor([&] { return compositing_.isAvailable(); }));
+    engine_->toggleFocusSpotlight();
+    QtFloatingPanel* panel = panels_.focusDimWindow;
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(
+        waitFor([&] { return panel->windowHandle() && panel->windowHandle()->isExposed(); }));
+
+    // Heard after the program's own observers, in the very turn the server's report is read:
+    // by then the overlay must already be hidden (or shown), not a frame later.
+    std::vector<bool> visibleWhenHeard;
+    Subscription heard =
+        floating_.compositor().observe([&] { visibleWhenHeard.push_back(panel->isVisible()); });
+
+    // The compositor quits: the dim goes at once (a dim without one would be black).
+    processes_.terminate(children_.back());
+    ASSERT_TRUE(processes_.waitForExit(children_.back(), Seconds(5)));
+    children_.pop_back();
+    ASSERT_TRUE(waitFor([&] { return visibleWhenHeard.size() == 1; }));
+    EXPECT_FALSE(visibleWhenHeard[0]);
+    EXPECT_TRUE(waitFor([&] { return !x11::isViewable(x(), x11::WindowId(panel->winId())); }));
+    EXPECT_TRUE(store_->focusSpotlightEnabled());
+
+    // A new compositor: the dim is back without the focus having changed.
+    startCompositor();
+    ASSERT_TRUE(waitFor([&] { return visibleWhenHeard.size() == 2; }));
+    EXPECT_TRUE(visibleWhenHeard[1]);
+    EXPECT_TRUE(waitFor([&] { return x11::isViewable(x(), x11::WindowId(panel->winId())); }));
+    EXPECT_EQ(activeWindow(), logo.window());
+
+    engine_->toggleFocusSpotlight();
 }
 
 TEST_F(TacticalOverlaysX11, WithoutACompositorFocusDimStaysHidden) {

@@ -119,9 +119,13 @@ TEST_F(MenuBarPanelViewTest, AllGoodDrawsTheCardInItsMarginsAtBothScales) {
     EXPECT_EQ(card.width(), 340);
     EXPECT_DOUBLE_EQ(view->fittingHeight(), card.bottom() + 26);
 
-    for (double ratio : {1.0, 2.0}) {
+    for (double ratio : {1.0, 1.5, 2.0}) {
         SCOPED_TRACE(ratio);
-        auto image = render(*view, ratio == 1 ? "all-good" : "all-good@2x", ratio);
+        auto image = render(*view,
+                            ratio == 1     ? "all-good"
+                            : ratio == 1.5 ? "all-good@1.5x"
+                                           : "all-good@2x",
+                            ratio);
         EXPECT_EQ(image.width(), int(380 * ratio));
         // Clear outside the card, but for the last of its shadow.
         EXPECT_LE(at(image, {0, card.center().y()}).alpha(), 4);

@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 using namespace vantory;
 
@@ -32,6 +34,18 @@ protected:
 };
 QApplication* QtFolderChooserTest::app_ = nullptr;
 
+// The dialog answers through its callback once the event loop has run it.
+std::optional<std::optional<std::string>> answerOf(QtFolderChooser& chooser,
+                                                   const FolderChooserOptions& options) {
+    std::optional<std::optional<std::string>> answer;
+    chooser.chooseFolder(options, [&](std::optional<std::string> chosen) { answer = chosen; });
+    // open() returned at once: nothing answered yet.
+    EXPECT_FALSE(answer);
+    for (int i = 0; i < 200 && !answer; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return answer;
+}
+
 } // namespace
 
 TEST_F(QtFolderChooserTest, ShowsTheCallersTextsAndReturnsTheChosenFolder) {
@@ -46,17 +60,19 @@ TEST_F(QtFolderChooserTest, ShowsTheCallersTextsAndReturnsTheChosenFolder) {
         dialog.selectFile(QString::fromStdString(folder.string()));
         static_cast<QDialog&>(dialog).accept();
     };
-    auto chosen = chooser.chooseFolder(
-        {"Allow access", "Pick the folder", "Allow", folder.parent_path().string(), false});
+    auto chosen = answerOf(chooser, {"Allow access", "Pick the folder", "Allow",
+                                     folder.parent_path().string(), false});
     EXPECT_EQ(title, "Allow access");
     EXPECT_EQ(acceptLabel, "Allow");
-    ASSERT_TRUE(chosen);
-    EXPECT_EQ(std::filesystem::path(*chosen), folder);
+    ASSERT_TRUE(chosen && *chosen);
+    EXPECT_EQ(std::filesystem::path(**chosen), folder);
     std::filesystem::remove_all(folder);
 }
 
 TEST_F(QtFolderChooserTest, CancelGivesNothing) {
     QtFolderChooser chooser;
     chooser.onShown = [](QFileDialog& dialog) { dialog.reject(); };
-    EXPECT_FALSE(chooser.chooseFolder({"t", "m", "Allow", std::nullopt, false}));
+    auto chosen = answerOf(chooser, {"t", "m", "Allow", std::nullopt, false});
+    ASSERT_TRUE(chosen);
+    EXPECT_FALSE(*chosen);
 }

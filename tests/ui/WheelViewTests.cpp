@@ -340,6 +340,60 @@ TEST_F(WheelViewTest, GhostRepaintsOnlyThePanesItShowsAndShowed) {
     EXPECT_FALSE(view.isAnimating());
 }
 
+// Each surface drawn as its panel shows it on a screen at that ratio: the image is the panel's
+// point size in device pixels, and what the view paints stays inside it on every side.
+TEST_F(WheelViewTest, TheWheelGhostAndToastShowWholeAtEveryRatio) {
+    StoreFixture fx;
+    WheelOverlayView wheel(*fx.store, fx.scheduler);
+    LiveDesktopGhostOverlayView ghost(fx.store->ghostState(), fx.scheduler);
+    ActionToastView toast(*fx.store);
+    ghost.resize(960, 540);
+    fx.store->ghostState().setScreenSize({960, 540});
+    fx.store->ghostState().setGroup(threeGroups()[0]);
+    fx.store->setActiveToast(ActionToastPayload{Uuid::random(), "Applied Deep Work",
+                                                "3 windows \u00B7 Display 1",
+                                                "checkmark.circle.fill", "#34D399"});
+    fx.store->setIsWheelVisible(true);
+    fx.store->setWheelPresented(true);
+    fx.scheduler.advance(Seconds{1});
+
+    struct Case {
+        const char* name;
+        QWidget* view;
+        // Whether the view paints up to its edges by design (the ghost's panes fill the screen).
+        bool fillsToEdges;
+    };
+    const Case cases[] = {
+        {"wheel", &wheel, false}, {"ghost", &ghost, true}, {"toast", &toast, false}};
+    for (const auto& c : cases)
+        for (double ratio : {1.0, 1.5, 2.0}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(ratio));
+            QImage image = kitImage(QSizeF(c.view->size()), ratio);
+            c.view->render(&image, {}, {}, QWidget::DrawChildren);
+            saveRender(image, std::string("surface-") + c.name + "@" +
+                                  QString::number(ratio).toStdString() + "x");
+            EXPECT_EQ(image.width(), int(std::ceil(c.view->width() * ratio)));
+            EXPECT_EQ(image.height(), int(std::ceil(c.view->height() * ratio)));
+            // The painted box, in device pixels, against the image's edges.
+            QRect box;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qAlpha(image.pixel(x, y)) > 24) box |= QRect(x, y, 1, 1);
+            ASSERT_FALSE(box.isEmpty());
+            if (c.fillsToEdges) {
+                EXPECT_LE(box.left(), int(40 * ratio));
+                EXPECT_GE(box.right(), image.width() - int(40 * ratio));
+            } else {
+                EXPECT_GT(box.left(), 0);
+                EXPECT_GT(box.top(), 0);
+                EXPECT_LT(box.right(), image.width() - 1);
+                EXPECT_LT(box.bottom(), image.height() - 1);
+            }
+            // Painted at the ratio, not scaled up afterwards: the box grows with it.
+            EXPECT_GT(box.width(), int(c.view->width() * ratio / 3));
+        }
+}
+
 TEST_F(WheelViewTest, ToastsWithAndWithoutSubtitleAndABadColour) {
     struct Case {
         const char* name;

@@ -121,3 +121,27 @@ TEST_F(ArchiverTest, AnExistingDestinationIsNeverReplaced) {
     std::ifstream in(zip);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
 }
+
+TEST_F(ArchiverTest, ACancelledArchiverWritesNothing) {
+    const auto a = write("a.txt", std::string(100'000, 'a'));
+    LibzipArchiver archiver;
+    archiver.cancel();
+    const auto outcome = archiver.writeZip({{a, "a.txt"}}, root / "out.zip");
+    EXPECT_FALSE(outcome.written);
+    EXPECT_FALSE(fs::exists(root / "out.zip"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1)
+        << "nothing but the source is left";
+}
+
+TEST_F(ArchiverTest, TopLevelNamesThatWouldClimbOutAreRefused) {
+    const auto a = write("a.txt", "a");
+    for (const char* name : {"", ".", "..", "../a.txt", "x/../../a.txt"}) {
+        SCOPED_TRACE(name);
+        LibzipArchiver archiver;
+        const auto outcome = archiver.writeZip({{a, name}, {a, "ok.txt"}}, root / "out.zip");
+        EXPECT_EQ(outcome.added, (std::vector<bool>{false, true}));
+        EXPECT_EQ(readBack(root / "out.zip"),
+                  (std::map<std::string, std::string>{{"ok.txt", "a"}}));
+        fs::remove(root / "out.zip");
+    }
+}

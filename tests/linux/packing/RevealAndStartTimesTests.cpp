@@ -1,4 +1,5 @@
 #include "linux/FreedesktopFileReveal.h"
+#include "linux/LinuxApplications.h"
 #include "linux/ProcStartTimes.h"
 
 #include <gtest/gtest.h>
@@ -43,4 +44,22 @@ TEST(FreedesktopFileReveal, WithoutAFileManagerTheFolderOpens) {
                                                    });
     EXPECT_TRUE(shown);
     EXPECT_EQ(opened, (std::vector<std::string>{"file:///tmp/some%20folder"}));
+}
+
+// A relaunch after an upgrade: /proc/self/exe then reads "<path> (deleted)", and the program to
+// start is the new file at <path>; with no file there, there is nothing to start.
+TEST(RunnableExecutable, FindsTheFileThatReplacedTheRunningOne) {
+    char pattern[] = "/tmp/vantory-exe-XXXXXX";
+    const std::filesystem::path root = mkdtemp(pattern);
+    const auto program = root / "pivora";
+    std::ofstream(program) << "#!/bin/sh\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    std::filesystem::create_symlink(program.string() + " (deleted)", root / "replaced");
+    std::filesystem::create_symlink(program, root / "running");
+    std::filesystem::create_symlink(root / "gone (deleted)", root / "removed");
+    EXPECT_EQ(runnableExecutable(root / "replaced"), program.string());
+    EXPECT_EQ(runnableExecutable(root / "running"), program.string());
+    EXPECT_EQ(runnableExecutable(root / "removed"), std::nullopt);
+    EXPECT_EQ(runnableExecutable(root / "no-link"), std::nullopt);
+    std::filesystem::remove_all(root);
 }

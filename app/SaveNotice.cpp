@@ -1,0 +1,32 @@
+#include "app/SaveNotice.h"
+
+namespace vantory {
+
+std::optional<SaveNotice> saveNotice(const WorkspaceSaveState& state) {
+    using Kind = WorkspaceSaveState::Kind;
+    switch (state.kind) {
+    case Kind::failed:
+        return SaveNotice{SaveNotice::Tone::problem, "Changes not saved",
+                          "Pivora could not write " + state.file + ": " + state.reason +
+                              ". Your latest changes are only in memory. They are saved again at "
+                              "your next change: free space on the disk or fix the folder first."};
+    case Kind::unreadable:
+        return SaveNotice{SaveNotice::Tone::problem, "Saved workspaces cannot be read",
+                          "Pivora cannot read " + state.file + ": " + state.reason +
+                              ". The file is left as it is and the built-in workspaces are shown. "
+                              "Make the file readable (for example: chmod u+rw " +
+                              state.file +
+                              "); your changes here wait in memory and are merged into it at "
+                              "your next change."};
+    case Kind::saved:
+        break;
+    }
+    if (state.setAsideCopy)
+        return SaveNotice{SaveNotice::Tone::information, "Saved workspaces were damaged",
+                          state.file + " held no readable workspaces. It was kept as " +
+                              *state.setAsideCopy +
+                              ", and the built-in workspaces were saved in its place."};
+    return std::nullopt;
+}
+
+} // namespace vantory

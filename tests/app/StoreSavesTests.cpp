@@ -1,0 +1,344 @@
+// The store's saves as a user relies on them: written off the main thread in order with the
+// latest list last, failures shown until a save works again, a file that cannot be read left
+// whole until it can be merged, two programs on one data folder keeping each other's groups, and
+// built-in workspaces whose ids last.
+
+#include "app/VantoryStore.h"
+
+#include "app/SaveNotice.h"
+#include "core/WorkspaceJson.h"
+#include "port/AtomicFile.h"
+#include "port/ManualScheduler.h"
+#include "sim/SimulatedDesktop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+using namespace vantory;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Background work waits until the test runs it, as a busy thread pool would keep it waiting.
+class DeferredScheduler : public ManualScheduler {
+public:
+    void background(std::function<std::function<void()>()> work) override {
+        queued.push_back(std::move(work));
+    }
+    void runBackground() {
+        while (!queued.empty()) {
+            auto work = std::move(queued.front());
+            queued.pop_front();
+            post(work());
+            runUntilIdle();
+        }
+    }
+    std::deque<std::function<std::function<void()>()>> queued;
+};
+
+std::string readText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+WorkspaceGroup named(std::string name) {
+    WorkspaceGroup g;
+    g.id = Uuid::random();
+    g.name = std::move(name);
+    g.symbolName = "square";
+    g.accentHex = "#38BDF8";
+    LayoutSlot s;
+    s.id = Uuid::random();
+    s.bundleID = "org.example.App";
+    s.appName = "App";
+    s.rect = {0, 0, 1, 1};
+    g.slots = {s};
+    g.gap = 8;
+    g.outerPadding = 8;
+    return g;
+}
+
+std::vector<std::string> names(const std::vector<WorkspaceGroup>& groups) {
+    std::vector<std::string> out;
+    for (const auto& g : groups)
+        out.push_back(g.name);
+    return out;
+}
+
+template <typename Scheduler> class SavesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/vantory-saves-XXXXXX";
+        root = mkdtemp(pattern);
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    fs::path file() const { return root / "Vantory" / "workspaces.json"; }
+    std::vector<WorkspaceGroup> onDisk() const {
+        return decodeWorkspaces(readText(file())).value_or(std::vector<WorkspaceGroup>{});
+    }
+
+    std::unique_ptr<VantoryStore> makeStore(WorkspaceFile::Reader reader = {}) {
+        auto store = std::make_unique<VantoryStore>(VantoryStoreEnvironment{
+            scheduler, desktop, desktop, root, [this](const std::set<Uuid>&) { ++prunes; },
+            std::move(reader),
+            [this](const fs::path& path, std::string_view bytes) -> std::error_code {
+                if (diskFull) return std::make_error_code(std::errc::no_space_on_device);
+                writes.push_back(decodeWorkspaces(bytes)->size());
+                return writeFileAtomically(path, bytes, 0600);
+            }});
+        store->onSaveFailed = [this](const WorkspaceSaveState& s) { failures.push_back(s); };
+        return store;
+    }
+
+    Scheduler scheduler;
+    SimulatedDesktop desktop{scheduler};
+    fs::path root;
+    bool diskFull = false;
+    std::vector<std::size_t> writes; // the number of groups of each write, in order
+    std::vector<WorkspaceSaveState> failures;
+    int prunes = 0;
+};
+
+using DeferredSavesTest = SavesTest<DeferredScheduler>;
+using StoreSavesTest = SavesTest<ManualScheduler>;
+
+} // namespace
+
+TEST_F(DeferredSavesTest, ASaveSupersededBeforeItStartsIsSkippedAndTheFileEndsWithTheLatest) {
+    auto store = makeStore();
+    scheduler.runBackground();
+    ASSERT_EQ(writes, std::vector<std::size_t>{5}); // the built-ins, written at once
+    writes.clear();
+
+    // Three edits while the writer is busy elsewhere: nothing is written on the main thread,
+    // and the one write that follows holds all three.
+    store->addGroup(named("one"));
+    store->addGroup(named("two"));
+    store->addGroup(named("three"));
+    EXPECT_TRUE(writes.empty());
+    EXPECT_EQ(onDisk().size(), 5u);
+    scheduler.runBackground();
+    EXPECT_EQ(writes, std::vector<std::size_t>{8});
+    EXPECT_EQ(onDisk(), store->groups());
+    EXPECT_EQ(prunes, 1);
+}
+
+TEST_F(DeferredSavesTest, WritesFollowTheOrderOfTheEdits) {
+    auto store = makeStore();
+    scheduler.runBackground();
+    writes.clear();
+    // One edit queued per write, the next one made while the previous write waits: each write
+    // holds one group more than the one before, never an older list after a newer one.
+    for (int i = 0; i < 4; ++i) {
+        store->addGroup(named("g" + std::to_string(i)));
+        if (i % 2 == 1) scheduler.runBackground();
+    }
+    scheduler.runBackground();
+    EXPECT_EQ(writes, (std::vector<std::size_t>{7, 9}));
+    EXPECT_EQ(onDisk(), store->groups());
+}
+
+TEST_F(DeferredSavesTest, FlushWritesWhatIsPendingAndLaterSavesAtOnce) {
+    auto store = makeStore();
+    store->addGroup(named("last edit before quitting"));
+    store->flush();
+    EXPECT_EQ(onDisk(), store->groups());
+    store->deleteGroup(store->groups().front().id);
+    EXPECT_EQ(onDisk(), store->groups());
+    EXPECT_EQ(writes, (std::vector<std::size_t>{6, 5}));
+}
+
+TEST_F(StoreSavesTest, AFullDiskIsShownUntilASaveWorksAndTheNextChangeRetries) {
+    auto store = makeStore();
+    scheduler.runUntilIdle();
+    diskFull = true;
+    store->addGroup(named("kept in memory"));
+    scheduler.runUntilIdle();
+    store->addGroup(named("also kept"));
+    scheduler.runUntilIdle();
+    const auto& state = store->saveState();
+    EXPECT_EQ(state.kind, WorkspaceSaveState::Kind::failed);
+    EXPECT_EQ(state.file, file().string());
+    EXPECT_EQ(state.reason, std::make_error_code(std::errc::no_space_on_device).message());
+    ASSERT_EQ(failures.size(), 1u); // one toast for the episode, not one per edit
+    EXPECT_EQ(onDisk().size(), 5u);
+
+    diskFull = false;
+    store->addGroup(named("space again"));
+    scheduler.runUntilIdle();
+    EXPECT_EQ(store->saveState().kind, WorkspaceSaveState::Kind::saved);
+    EXPECT_EQ(names(onDisk()), names(store->groups()));
+    EXPECT_EQ(onDisk().size(), 8u);
+
+    diskFull = true; // a new episode is shown again
+    store->addGroup(named("full again"));
+    scheduler.runUntilIdle();
+    EXPECT_EQ(failures.size(), 2u);
+}
+
+TEST_F(StoreSavesTest, EditsMadeWhileTheFileCannotBeReadAreMergedOnceItCan) {
+    const auto mine = std::vector<WorkspaceGroup>{named("P"), named("Q")};
+    fs::create_directories(file().parent_path());
+    ASSERT_FALSE(writeFileAtomically(file(), *encodeWorkspaces(mine), 0600));
+    bool denied = true;
+    auto store = makeStore([&](const fs::path& path) {
+        if (denied)
+            return WorkspaceFile::ReadResult{WorkspaceFile::ReadStatus::unreadable,
+                                             {},
+                                             std::make_error_code(std::errc::permission_denied)};
+        return WorkspaceFile::readFromDisk(path);
+    });
+    scheduler.runUntilIdle();
+    EXPECT_EQ(store->saveState().kind, WorkspaceSaveState::Kind::unreadable);
+    EXPECT_EQ(store->saveState().reason,
+              std::make_error_code(std::errc::permission_denied).message());
+
+    // The built-ins stand in; an edit waits in memory and the file is left whole.
+    auto edited = store->groups()[1];
+    edited.name = "Dev Forge, renamed";
+    store->upsertGroup(edited);
+    store->addGroup(named("N"));
+    scheduler.runUntilIdle();
+    EXPECT_EQ(onDisk(), mine);
+    EXPECT_EQ(failures.size(), 1u);
+
+    // Readable again: the next change merges into what the file holds. Built-ins nobody
+    // touched are not added to the user's own list.
+    denied = false;
+    store->addGroup(named("M"));
+    scheduler.runUntilIdle();
+    EXPECT_EQ(names(onDisk()),
+              (std::vector<std::string>{"P", "Q", "Dev Forge, renamed", "N", "M"}));
+    EXPECT_EQ(names(store->groups()), names(onDisk()));
+    EXPECT_EQ(store->saveState().kind, WorkspaceSaveState::Kind::saved);
+}
+
+TEST_F(StoreSavesTest, TwoProgramsOnOneDataFolderKeepEachOthersGroups) {
+    auto first = makeStore();
+    scheduler.runUntilIdle();
+    auto second = makeStore();
+    scheduler.runUntilIdle();
+    EXPECT_EQ(second->groups(), first->groups()); // the second adopts the built-ins on disk
+
+    first->addGroup(named("from the first"));
+    scheduler.runUntilIdle();
+    second->addGroup(named("from the second"));
+    scheduler.runUntilIdle();
+    auto renamed = first->groups()[0];
+    renamed.name = "Deep Work, first's name";
+    first->upsertGroup(renamed);
+    scheduler.runUntilIdle();
+    second->deleteGroup(second->groups()[4].id);
+    scheduler.runUntilIdle();
+
+    const std::vector<std::string> expected{"Deep Work, first's name", "Dev Forge",
+                                            "Research 3-Col",          "Meeting Deck",
+                                            "from the first",          "from the second"};
+    EXPECT_EQ(names(onDisk()), expected);
+    EXPECT_EQ(names(second->groups()), expected);
+    // The first learns of the second's edits at its next save.
+    first->upsertGroup(first->groups()[1]);
+    scheduler.runUntilIdle();
+    EXPECT_EQ(names(first->groups()), expected);
+    EXPECT_EQ(names(onDisk()), expected);
+}
+
+TEST_F(StoreSavesTest, BuiltInsKeepTheirIdsAcrossARestartSoTheMeetingGroupStaysChosen) {
+    auto first = makeStore();
+    scheduler.runUntilIdle();
+    const auto meeting = first->meetingGroupID();
+    ASSERT_TRUE(meeting);
+    first.reset();
+
+    auto next = makeStore();
+    EXPECT_EQ(next->meetingGroupID(), meeting);
+    EXPECT_TRUE(std::any_of(next->groups().begin(), next->groups().end(),
+                            [&](const auto& g) { return g.id == *meeting; }));
+}
+
+TEST(StoreSavesOnARealDisk, AFullDiskFailsTheSaveLeavesTheFileWholeAndNoTemporaryFile) {
+    // A tiny file system of its own (needs root to mount one).
+    char pattern[] = "/tmp/vantory-full-XXXXXX";
+    const fs::path root = mkdtemp(pattern);
+    const std::string mount = "mount -t tmpfs -o size=64k tmpfs " + root.string() + " 2>/dev/null";
+    if (geteuid() != 0 || std::system(mount.c_str()) != 0) {
+        fs::remove(root);
+        GTEST_SKIP() << "cannot mount a small file system here";
+    }
+    {
+        ManualScheduler scheduler;
+        SimulatedDesktop desktop{scheduler};
+        VantoryStore store{VantoryStoreEnvironment{scheduler, desktop, desktop, root, {}}};
+        scheduler.runUntilIdle();
+        const fs::path file = root / "Vantory" / "workspaces.json";
+        const std::string before = readText(file);
+        ASSERT_EQ(decodeWorkspaces(before)->size(), 5u);
+        // Fill what is left.
+        {
+            std::ofstream filler(root / "filler", std::ios::binary);
+            const std::string block(1024, 'x');
+            for (int i = 0; i < 128 && filler; ++i)
+                filler << block << std::flush;
+        }
+        WorkspaceGroup big = named("big");
+        big.subtitle = std::string(8 * 1024, 's');
+        store.addGroup(big);
+        scheduler.runUntilIdle();
+        EXPECT_EQ(store.saveState().kind, WorkspaceSaveState::Kind::failed);
+        EXPECT_EQ(store.saveState().reason,
+                  std::make_error_code(std::errc::no_space_on_device).message());
+        EXPECT_EQ(readText(file), before);
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(root / "Vantory"))
+            left.push_back(e.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{".workspaces.lock", "workspaces.json"}));
+
+        fs::remove(root / "filler");
+        store.addGroup(named("room again"));
+        scheduler.runUntilIdle();
+        EXPECT_EQ(store.saveState().kind, WorkspaceSaveState::Kind::saved);
+        EXPECT_EQ(decodeWorkspaces(readText(file))->size(), 7u);
+    }
+    EXPECT_EQ(std::system(("umount " + root.string()).c_str()), 0);
+    fs::remove_all(root);
+}
+
+TEST(SaveNotice, NamesTheFileTheReasonAndTheSetAsideCopy) {
+    using Kind = WorkspaceSaveState::Kind;
+    const std::string file = "/home/u/.local/share/Vantory/workspaces.json";
+    const std::string copy = file + ".bad-2026-12-16T20-00-00Z";
+    struct Case {
+        WorkspaceSaveState state;
+        const char* title; // none: no notice
+        std::vector<std::string> named;
+    } cases[] = {
+        {{Kind::saved, file, "", std::nullopt}, nullptr, {}},
+        {{Kind::failed, file, "No space left on device", std::nullopt},
+         "Changes not saved",
+         {file, "No space left on device", "next change"}},
+        {{Kind::unreadable, file, "Permission denied", std::nullopt},
+         "Saved workspaces cannot be read",
+         {file, "Permission denied", "chmod u+rw " + file}},
+        {{Kind::saved, file, "", copy}, "Saved workspaces were damaged", {file, copy}},
+        // A failure says so first, even after a damaged file was set aside.
+        {{Kind::failed, file, "Read-only file system", copy}, "Changes not saved", {file}},
+    };
+    for (const auto& c : cases) {
+        const auto notice = saveNotice(c.state);
+        ASSERT_EQ(notice.has_value(), c.title != nullptr) << c.state.reason;
+        if (!notice) continue;
+        EXPECT_EQ(notice->title, c.title);
+        for (const auto& name : c.named)
+            EXPECT_NE(notice->detail.find(name), std::string::npos) << notice->detail;
+    }
+}

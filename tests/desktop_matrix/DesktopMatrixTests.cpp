@@ -1,0 +1,284 @@
+// The real program on the desktops people run: openbox with xcompmgr, with picom and with no
+// compositing manager, IceWM and Fluxbox (no compositing manager), each at ratio 1 and 2
+// (Xft.dpi 192). In each, holding the trigger opens the wheel, which the screen shows whole before
+// the pointer moves (read from Xvfb's framebuffer, what the screen really shows), and a flick onto
+// a workspace lands its three xterms in their columns. One display per case, so the cases run in
+// parallel.
+
+#include "PivoraX11Fixture.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <numbers>
+
+namespace vantory {
+namespace {
+
+using testing::ClientApp;
+using testing::waitUntil;
+
+struct DesktopCase {
+    const char* name;
+    const char* windowManager; // openbox, icewm, fluxbox
+    const char* compositor;    // nullptr: none
+    int ratio;
+};
+
+// Xvfb's screen as its framebuffer file holds it (XWD: a big-endian header, a colour map, then
+// the pixels), read a pixel at a time while the server draws.
+class Framebuffer {
+public:
+    explicit Framebuffer(const fs::path& file) : fd_(::open(file.c_str(), O_RDONLY)) {
+        std::array<std::uint32_t, 25> header{};
+        if (fd_ < 0 || ::pread(fd_, header.data(), sizeof header, 0) != sizeof header) return;
+        for (auto& field : header)
+            field = __builtin_bswap32(field);
+        width_ = int(header[4]);
+        height_ = int(header[5]);
+        bytesPerLine_ = header[12];
+        const bool ok = header[11] == 32 && header[7] == 0; // 32 bits a pixel, LSB first
+        if (ok) offset_ = header[0] + header[19] * 12;
+    }
+    ~Framebuffer() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Framebuffer(const Framebuffer&) = delete;
+    Framebuffer& operator=(const Framebuffer&) = delete;
+
+    bool valid() const { return offset_ > 0; }
+    // 0xRRGGBB of the pixel at a root position; 0 outside the screen.
+    std::uint32_t at(int x, int y) const {
+        std::uint32_t pixel = 0;
+        if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+        const off_t where = off_t(offset_) + off_t(y) * bytesPerLine_ + off_t(x) * 4;
+        if (::pread(fd_, &pixel, 4, where) != 4) return 0;
+        return pixel & 0xFFFFFF;
+    }
+
+private:
+    int fd_ = -1;
+    int width_ = 0;
+    int height_ = 0;
+    std::uint32_t bytesPerLine_ = 0;
+    std::uint32_t offset_ = 0;
+};
+
+int difference(std::uint32_t a, std::uint32_t b) {
+    int sum = 0;
+    for (int shift : {0, 8, 16})
+        sum += std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
+    return sum;
+}
+
+class DesktopMatrix : public PivoraX11Test, public ::testing::WithParamInterface<DesktopCase> {
+protected:
+    void SetUp() override {
+        // The cases start desktops of their own; like the other x11 tests they run only where
+        // the test run provides displays.
+        if (testing::testDisplayName().empty())
+            GTEST_SKIP() << "no test display (VANTORY_TEST_DISPLAY)";
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
+        const DesktopCase& c = GetParam();
+        char pattern[] = "/tmp/vantory-matrix-XXXXXX";
+        root_ = mkdtemp(pattern);
+        for (const char* d : {"home", "config", "data/Vantory", "fb", "icewm"})
+            fs::create_directories(root_ / d);
+        const int r = c.ratio;
+        display_ = std::make_unique<testing::PrivateDisplay>(
+            false, std::vector<std::string>{"-fbdir", (root_ / "fb").string()}, std::string{},
+            std::to_string(1920 * r) + "x" + std::to_string(1080 * r) + "x24");
+        ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
+        // A plain blue desktop, and the desktop's ratio for Qt, before anything else starts.
+        shell("xsetroot -solid '#3a6ea5'");
+        if (r != 1) shell("echo 'Xft.dpi: " + std::to_string(96 * r) + "' | xrdb -nocpp -merge");
+
+        startWindowManager(c.windowManager);
+        ASSERT_TRUE(testing::PrivateDisplay::windowManaged(name()))
+            << c.windowManager << " did not start";
+        x_ = x11::X11Connection::open(name());
+        ASSERT_TRUE(x_);
+        if (c.compositor) {
+            if (std::string(c.compositor) == "picom")
+                helper({"picom", "--backend", "xrender", "--config", "/dev/null"});
+            else
+                helper({c.compositor});
+            ASSERT_TRUE(waitUntil([&] { return compositorRunning(); }))
+                << c.compositor << " did not start";
+        }
+        services_ = std::make_unique<LinuxDesktopServices>(x11::X11Connection::open(name()),
+                                                           scheduler_, root_ / "test.json");
+    }
+
+    void startWindowManager(const std::string& wm) {
+        if (wm == "openbox") {
+            const fs::path config = root_ / "rc.xml";
+            std::ofstream(config) << testing::openboxWithoutKeys;
+            helper({"openbox", "--sm-disable", "--config-file", config.string()});
+        } else if (wm == "icewm") {
+            // No Alt+Tab switcher of its own, so the trigger is free.
+            std::ofstream(root_ / "icewm" / "preferences")
+                << "QuickSwitch=0\nKeySysSwitchNext=\"\"\nKeySysSwitchLast=\"\"\n";
+            helper({"ICEWM_PRIVCFG=" + (root_ / "icewm").string(), "icewm"});
+        } else if (wm == "fluxbox") {
+            // An empty key file: Fluxbox binds no keys at all.
+            std::ofstream(root_ / "fluxbox-keys") << "";
+            std::ofstream(root_ / "fluxbox-init")
+                << "session.keyFile: " << (root_ / "fluxbox-keys").string() << "\n";
+            helper({"fluxbox", "-rc", (root_ / "fluxbox-init").string()});
+        }
+    }
+
+    // A helper program on the display with the test's home, ended in TearDown.
+    void helper(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(),
+                         {"DISPLAY=" + name(), "HOME=" + (root_ / "home").string()});
+        auto pid = processes_.spawn("env", arguments, {.nullStdio = true});
+        ASSERT_TRUE(pid);
+        helpers_.push_back(*pid);
+    }
+    void shell(const std::string& command) {
+        auto pid = processes_.spawn("env", {"DISPLAY=" + name(), "sh", "-c", command},
+                                    {.nullStdio = true});
+        ASSERT_TRUE(pid);
+        ASSERT_TRUE(processes_.waitForExit(*pid, Seconds(20)));
+    }
+    bool compositorRunning() {
+        const auto atom = x_->atom("_NET_WM_CM_S0");
+        auto* reply = xcb_get_selection_owner_reply(
+            x_->xcb(), xcb_get_selection_owner(x_->xcb(), atom), nullptr);
+        const bool owned = reply && reply->owner != XCB_NONE;
+        std::free(reply);
+        return owned;
+    }
+};
+
+TEST_P(DesktopMatrix, TheWheelShowsWholeAndAWorkspaceLandsItsWindows) {
+    const double r = GetParam().ratio;
+    for (const char* at : {"60x15+40+600", "60x15+500+650", "60x15+900+700"}) {
+        std::string geometry = at;
+        if (r != 1) {
+            int x = 0, y = 0;
+            std::sscanf(at, "60x15+%d+%d", &x, &y);
+            geometry = "60x15+" + std::to_string(int(x * r)) + "+" + std::to_string(int(y * r));
+        }
+        xterms_.push_back(
+            std::make_unique<ClientApp>(processes_, *x_, ClientApp::Kind::xterm, geometry, name()));
+        ASSERT_NE(xterms_.back()->window(), 0u);
+    }
+    auto bundle = runningApplication(services_->applications, *xterms_[0]->pid());
+    ASSERT_TRUE(bundle && bundle->bundleID);
+    // Four workspaces, so the ring is full all round; the first, at the top, holds the xterms.
+    std::vector<WorkspaceGroup> groups;
+    for (const char* title : {"Trio", "Second", "Third", "Fourth"})
+        groups.push_back(xtermColumns(title, *bundle->bundleID));
+    std::ofstream(root_ / "data" / "Vantory" / "workspaces.json") << *encodeWorkspaces(groups);
+
+    const Pid pivora = startPivora();
+    // Ready once its Studio shows at launch; closed, since it would stand over the wheel.
+    ASSERT_TRUE(waitUntil([&] { return studioOf(pivora).has_value(); }, std::chrono::seconds(60)))
+        << "no Studio at launch";
+    auto close = processes_.spawn(
+        "env", {"DISPLAY=" + name(), "wmctrl", "-i", "-c", std::to_string(studioOf(pivora)->id)},
+        {.nullStdio = true});
+    ASSERT_TRUE(close && processes_.waitForExit(*close, Seconds(20)));
+    ASSERT_TRUE(waitUntil([&] { return !studioOf(pivora); }));
+
+    const Framebuffer screen(root_ / "fb" / "Xvfb_screen0");
+    ASSERT_TRUE(screen.valid());
+    const Point centre{960 * r, 540 * r};
+    // Where the wheel will stand: its hub, and the middle of each of its four slices; and two
+    // corners of its window, which must go on showing what lies below.
+    auto place = [&](double points, double degrees) {
+        const double a = degrees * std::numbers::pi / 180;
+        return std::pair{int(centre.x + points * r * std::cos(a)),
+                         int(centre.y + points * r * std::sin(a))};
+    };
+    // The hub up and to the left of the pointer: Xvfb draws the pointer into its framebuffer.
+    std::vector<std::pair<int, int>> wheelPoints{place(40, -135)};
+    for (double degrees : {-90.0, 0.0, 90.0, 180.0})
+        wheelPoints.push_back(place(150, degrees));
+    const std::vector<std::pair<int, int>> cornerPoints{
+        {int(centre.x - 272 * r), int(centre.y - 271 * r)},
+        {int(centre.x + 272 * r), int(centre.y - 271 * r)}};
+    auto snapshot = [&](const auto& points) {
+        std::vector<std::uint32_t> out;
+        for (auto [x, y] : points)
+            out.push_back(screen.at(x, y));
+        return out;
+    };
+    // Nothing else changes the screen meanwhile: wait until it is still.
+    movePointer(int(centre.x), int(centre.y));
+    waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    const auto wheelBefore = snapshot(wheelPoints);
+    const auto cornersBefore = snapshot(cornerPoints);
+
+    // Holding the trigger (Alt held, Tab pressed) opens the wheel at the pointer.
+    xdotool({"keydown", "alt", "key", "Tab"});
+    std::optional<ShownWindow> wheel;
+    ASSERT_TRUE(waitUntil([&] {
+        return (wheel = windowOfSize(pivora, 560 * r, 610 * r)).has_value();
+    })) << "no wheel of 560 x 610 points";
+    EXPECT_EQ(wheel->rect.x, centre.x - 280 * r);
+    EXPECT_NEAR(wheel->rect.y, centre.y - 279 * r, r);
+
+    // Seen whole before the pointer moves: every slice and the hub show, and the window's corners
+    // show the desktop, not a black box.
+    const bool shown = waitUntil(
+        [&] {
+            const auto now = snapshot(wheelPoints);
+            for (std::size_t i = 0; i < now.size(); ++i)
+                if (difference(now[i], wheelBefore[i]) < 24) return false;
+            return true;
+        },
+        std::chrono::seconds(5));
+    EXPECT_TRUE(shown) << "the wheel is not seen whole";
+    const auto corners = snapshot(cornerPoints);
+    for (std::size_t i = 0; i < corners.size(); ++i)
+        EXPECT_LT(difference(corners[i], cornersBefore[i]), 24) << "corner " << i;
+
+    // Onto the workspace's slice (straight up), and Alt released.
+    for (int step = 1; step <= 6; ++step) {
+        movePointer(int(centre.x), int(centre.y - 20 * step * r));
+        waitUntil([] { return false; }, std::chrono::milliseconds(30));
+    }
+    waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    xdotool({"keyup", "alt"});
+
+    // The three xterms land in their columns, whatever the window manager's panels take.
+    const double width = 1920 * r, height = 1080 * r, column = width / 3;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(waitUntil([&] {
+            auto f = x11::outerFrame(*x_, xterms_[std::size_t(i)]->window());
+            return f && f->x >= i * column && f->x < i * column + 20 * r &&
+                   f->width > column - 40 * r && f->width <= column && f->y < 60 * r &&
+                   f->maxY() > height - 60 * r;
+        })) << "xterm "
+            << i << " not in its column";
+    }
+    EXPECT_TRUE(waitUntil([&] { return windowOfSize(pivora, 560 * r, 96 * r).has_value(); }))
+        << "no result toast of 560 x 96 points";
+}
+
+const DesktopCase desktops[] = {
+    {"OpenboxXcompmgr", "openbox", "xcompmgr", 1},
+    {"OpenboxXcompmgrRatio2", "openbox", "xcompmgr", 2},
+    {"OpenboxAlone", "openbox", nullptr, 1},
+    {"OpenboxAloneRatio2", "openbox", nullptr, 2},
+    {"OpenboxPicom", "openbox", "picom", 1},
+    {"OpenboxPicomRatio2", "openbox", "picom", 2},
+    {"IceWM", "icewm", nullptr, 1},
+    {"IceWMRatio2", "icewm", nullptr, 2},
+    {"Fluxbox", "fluxbox", nullptr, 1},
+    {"FluxboxRatio2", "fluxbox", nullptr, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopMatrix, ::testing::ValuesIn(desktops),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace vantory
