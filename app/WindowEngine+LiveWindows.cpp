@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 namespace vantory {
 
@@ -29,6 +30,9 @@ std::vector<LiveWindowItem> WindowEngine::scanLiveWindows(std::size_t limit) {
     if (!list) return items;
     const Pid own = desktop_.applications.ownPid();
     const auto apps = desktop_.applications.runningApplications();
+    std::unordered_map<Pid, const RunningApplication*> appByPid;
+    for (const auto& app : apps)
+        appByPid.emplace(app.pid, &app);
     WindowNumberSet seen;
     for (const auto& entry : *list) {
         if (items.size() >= limit) break;
@@ -38,8 +42,9 @@ std::vector<LiveWindowItem> WindowEngine::scanLiveWindows(std::size_t limit) {
             entry.bounds->h() < kMinLiveWindow.height)
             continue;
         const Pid pid = *entry.ownerPID;
-        auto app = std::ranges::find(apps, pid, &RunningApplication::pid);
-        const bool running = app != apps.end();
+        const auto found = appByPid.find(pid);
+        const RunningApplication* app = found != appByPid.end() ? found->second : nullptr;
+        const bool running = app != nullptr;
         const std::string bundleID = running ? app->bundleID.value_or("") : "";
         if (excludedBundleIDs().contains(bundleID)) continue;
         const std::string ownerName = entry.ownerName.value_or("");

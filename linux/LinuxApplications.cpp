@@ -37,24 +37,26 @@ std::optional<std::string> runnableExecutable(const std::filesystem::path& link)
 }
 
 std::vector<RunningApplication> LinuxApplications::runningApplications() {
-    // Mapping order of the client list: roughly the order applications started.
-    std::vector<Pid> order;
-    std::set<Pid> seen;
-    auto& x = ctx_.x();
-    const auto windows = x11::clientList(x);
-    for (const auto& pid : x11::windowPids(x, windows))
-        if (pid && *pid != ctx_.ownPid() && seen.insert(*pid).second) order.push_back(*pid);
+    std::vector<Pid> order = ctx_.ownersInMappingOrder();
+    std::set<Pid> seen(order.begin(), order.end());
     for (Pid pid : ctx_.launchedAlive())
         if (seen.insert(pid).second) order.push_back(pid);
     order.push_back(ctx_.ownPid());
     return ctx_.describeEach(order);
 }
 
+std::optional<RunningApplication> LinuxApplications::runningApplication(Pid pid) {
+    return ctx_.describe(pid);
+}
+
 std::optional<RunningApplication> LinuxApplications::frontmostApplication() {
     auto& x = ctx_.x();
     auto active = x11::activeWindow(x);
     if (!active) return std::nullopt;
-    auto pid = x11::windowPid(x, *active);
+    // Listed windows' owners are kept; only ours (never listed) are asked.
+    std::optional<Pid> pid;
+    if (auto c = ctx_.client(*active)) pid = c->pid;
+    if (!pid) pid = x11::windowPid(x, *active);
     if (!pid) return std::nullopt;
     return ctx_.describe(*pid);
 }
@@ -68,12 +70,11 @@ std::optional<std::string> LinuxApplications::ownBundlePath() {
 }
 
 bool LinuxApplications::activate(Pid pid) {
-    auto& x = ctx_.x();
     std::optional<x11::WindowId> target;
     // The front-most shown window, else the front-most minimised one.
     for (const auto& c : ctx_.clientsOf(pid)) {
         if (!isAppWindow(c)) continue;
-        if (!x11::isMinimized(x, c.id)) {
+        if (!ctx_.isMinimized(c.id)) {
             target = c.id;
             break;
         }
@@ -97,7 +98,7 @@ bool LinuxApplications::hide(Pid pid) {
     if (clients.empty()) return false;
     auto& hidden = ctx_.hiddenBy(pid);
     for (const auto& c : clients) {
-        if (!isAppWindow(c) || x11::isMinimized(x, c.id)) continue;
+        if (!isAppWindow(c) || ctx_.isMinimized(c.id)) continue;
         x11::requestMinimize(x, c.id);
         const uint32_t mark = 1;
         xcb_change_property(x.xcb(), XCB_PROP_MODE_REPLACE, c.id, x.atom(hiddenMark),
@@ -120,7 +121,7 @@ bool LinuxApplications::unhide(Pid pid) {
         if (!isAppWindow(*it)) continue;
         const bool marked = x.cardinal(it->id, mark, XCB_ATOM_CARDINAL).has_value();
         if (marked) xcb_delete_property(x.xcb(), it->id, mark);
-        if (!x11::isMinimized(x, it->id)) continue;
+        if (!ctx_.isMinimized(it->id)) continue;
         if (!marked && std::find(hidden.begin(), hidden.end(), it->id) == hidden.end()) continue;
         // Shown again, not activated: unhiding leaves the focus where it is.
         x11::requestRestore(x, it->id);

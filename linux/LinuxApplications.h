@@ -22,6 +22,7 @@ public:
     explicit LinuxApplications(X11Context& context) : ctx_(context) {}
 
     std::vector<RunningApplication> runningApplications() override;
+    std::optional<RunningApplication> runningApplication(Pid pid) override;
     std::optional<RunningApplication> frontmostApplication() override;
     Pid ownPid() override { return ctx_.ownPid(); }
     std::optional<std::string> ownBundleID() override;

@@ -3,6 +3,7 @@
 #include "linux/X11Control.h"
 #include "linux/X11Window.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -73,7 +74,7 @@ std::optional<AXValue> X11Accessibility::applicationAttribute(Pid pid, std::stri
             if (auto c = ctx_.client(*active); c && c->pid == pid && isApplicationWindow(*c))
                 return windowElement(c->id);
         for (const auto& c : ctx_.clientsOf(pid))
-            if (isApplicationWindow(c) && !x11::isMinimized(x, c.id)) return windowElement(c.id);
+            if (isApplicationWindow(c) && !ctx_.isMinimized(c.id)) return windowElement(c.id);
         return std::nullopt;
     }
     if (attribute == ax::enhancedUserInterface) return false;
@@ -92,7 +93,7 @@ std::optional<AXValue> X11Accessibility::windowAttribute(const ClientWindow& c,
         if (subrole) return *subrole;
         return std::nullopt;
     }
-    if (attribute == ax::title) return x11::windowTitle(x, c.id).value_or("");
+    if (attribute == ax::title) return ctx_.windowFacts({c.id}).front().title.value_or("");
     if (attribute == ax::position || attribute == ax::size) {
         auto frame = outerFrame(c.id);
         if (!frame) return std::nullopt;
@@ -100,9 +101,12 @@ std::optional<AXValue> X11Accessibility::windowAttribute(const ClientWindow& c,
         if (attribute == ax::position) return tl.origin();
         return tl.size();
     }
-    if (attribute == ax::minimized) return x11::isMinimized(x, c.id);
-    if (attribute == ax::fullScreen)
-        return x11::hasState(x, c.id, x.ewmh()->_NET_WM_STATE_FULLSCREEN);
+    if (attribute == ax::minimized) return ctx_.isMinimized(c.id);
+    if (attribute == ax::fullScreen) {
+        const auto states = ctx_.states(c.id);
+        return std::find(states.begin(), states.end(), x.ewmh()->_NET_WM_STATE_FULLSCREEN) !=
+               states.end();
+    }
     return std::nullopt;
 }
 
@@ -148,7 +152,7 @@ bool X11Accessibility::setAttribute(const AXElement& element, std::string_view a
         if (!b) return false;
         if (*b)
             x11::requestMinimize(x, c->id);
-        else if (x11::isMinimized(x, c->id))
+        else if (ctx_.isMinimized(c->id))
             x11::requestRestore(x, c->id); // restored, not activated: the focus stays put
         return true;
     }

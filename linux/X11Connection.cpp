@@ -258,10 +258,24 @@ void X11Connection::sync() {
         xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
 }
 
+void X11Connection::peekEvents(const std::function<void(const xcb_generic_event_t&)>& peek) {
+    const std::size_t before = pending_.size();
+    for (std::size_t i = peeked_; i < pending_.size(); ++i)
+        peek(*pending_[i]);
+    while (xcb_generic_event_t* event = xcb_poll_for_event(conn_)) {
+        noteTimestamp(*event);
+        pending_.push_back(event);
+        peek(*event);
+    }
+    peeked_ = pending_.size();
+    if (pending_.size() > before && setAside_) setAside_();
+}
+
 void X11Connection::dispatchEvents(const std::function<void(const xcb_generic_event_t&)>& handler) {
     while (!pending_.empty()) {
         xcb_generic_event_t* event = pending_.front();
         pending_.pop_front();
+        if (peeked_ > 0) --peeked_;
         handler(*event);
         std::free(event);
     }

@@ -99,9 +99,15 @@ public:
 
     // Hands every queued event to handler (events a wait set aside first).
     void dispatchEvents(const std::function<void(const xcb_generic_event_t&)>& handler);
+    // Reads the events that arrived without handing them out: each new one is shown to peek and
+    // kept, in order, for the next dispatchEvents (the set-aside handler is told). Caches kept
+    // by events see a change this way before the event loop's next turn dispatches it.
+    void peekEvents(const std::function<void(const xcb_generic_event_t&)>& peek);
     // Adds to the events we select on a window (ours are per connection, other clients keep
     // theirs).
     void selectEvents(WindowId window, uint32_t mask);
+    // The window is gone: its id may be given out again, with nothing selected on it.
+    void forgetWindow(WindowId window) { masks_.erase(window); }
 
     // Checks a request that may fail (BadWindow) and swallows its error.
     bool checked(xcb_void_cookie_t cookie);
@@ -122,6 +128,8 @@ private:
     std::optional<std::vector<uint32_t>> supported_;
     std::unordered_map<WindowId, uint32_t> masks_;
     std::deque<xcb_generic_event_t*> pending_;
+    // How many events at the front of pending_ a peek has already seen.
+    std::size_t peeked_ = 0;
     xcb_timestamp_t lastTime_ = XCB_CURRENT_TIME;
     std::function<void()> setAside_;
     std::unordered_map<const xcb_extension_t*, bool> extensions_;

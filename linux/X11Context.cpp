@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace vantory {
@@ -108,9 +111,14 @@ std::vector<ClientWindow> X11Context::clients(const std::vector<x11::WindowId>& 
         const auto pids = x11::windowPids(*x_, unknown);
         const auto types = x_->cardinalsOfEach(typesAsked, XCB_ATOM_ATOM);
         for (size_t i = 0; i < unknown.size(); ++i)
-            if (pids[i])
+            if (pids[i]) {
                 known_[unknown[i]] = {unknown[i], *pids[i],
                                       x11::windowKindFromTypes(*x_, types[i])};
+                // Its properties are kept from now on: a change must tell us.
+                if (*pids[i] != ownPid_)
+                    x_->selectEvents(unknown[i], XCB_EVENT_MASK_PROPERTY_CHANGE);
+            }
+        x_->flush();
     }
     std::vector<ClientWindow> out;
     out.reserve(ids.size());
@@ -123,17 +131,40 @@ std::vector<ClientWindow> X11Context::clients(const std::vector<x11::WindowId>& 
 std::vector<ClientWindow> X11Context::clientsFrontToBack() {
     const auto ids = stackFrontToBack();
     // Windows that left the list are forgotten; their ids may be given out again.
-    for (auto it = known_.begin(); it != known_.end();)
-        it = std::find(ids.begin(), ids.end(), it->first) == ids.end() ? known_.erase(it)
-                                                                       : std::next(it);
-    return clients(ids);
+    const std::unordered_set<x11::WindowId> listed(ids.begin(), ids.end());
+    bool forgot = false;
+    for (auto it = known_.begin(); it != known_.end();) {
+        if (listed.count(it->first)) {
+            ++it;
+            continue;
+        }
+        props_.erase(it->first);
+        x_->forgetWindow(it->first);
+        it = known_.erase(it);
+        forgot = true;
+    }
+    auto out = clients(ids);
+    if (forgot) {
+        // A process whose last window went and that we did not launch may be gone, and its pid
+        // given out again: what identified it is asked again.
+        std::unordered_set<Pid> owners;
+        for (const auto& [w, c] : known_)
+            owners.insert(c.pid);
+        std::erase_if(identities_, [&](const auto& entry) {
+            return !owners.count(entry.first) && !launched_.count(entry.first);
+        });
+    }
+    return out;
 }
 
 std::optional<ClientWindow> X11Context::client(x11::WindowId id) {
     if (id == 0) return std::nullopt;
     const auto ids = stackFrontToBack();
     if (std::find(ids.begin(), ids.end(), id) == ids.end()) {
-        known_.erase(id);
+        if (known_.erase(id)) {
+            props_.erase(id);
+            x_->forgetWindow(id);
+        }
         return std::nullopt;
     }
     auto found = clients({id});
@@ -148,29 +179,100 @@ std::vector<ClientWindow> X11Context::clientsOf(Pid pid) {
     return out;
 }
 
-AppIdentity X11Context::identify(Pid pid) {
-    if (auto it = identities_.find(pid); it != identities_.end()) {
-        if (processAlive(pid)) return it->second;
-        identities_.erase(it);
+std::vector<Pid> X11Context::ownersInMappingOrder() {
+    clientsFrontToBack();
+    std::vector<Pid> order;
+    std::unordered_set<Pid> seen;
+    for (const auto& c : clients(x11::clientList(*x_)))
+        if (seen.insert(c.pid).second) order.push_back(c.pid);
+    return order;
+}
+
+void X11Context::note(const xcb_generic_event_t& event) {
+    if ((event.response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return;
+    const auto& changed = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+    if (changed.window == x_->root())
+        stack_.reset();
+    else
+        props_.erase(changed.window);
+}
+
+void X11Context::catchUp() {
+    x_->peekEvents([this](const xcb_generic_event_t& event) { note(event); });
+}
+
+std::vector<const x11::WindowFacts*>
+X11Context::propertiesOf(const std::vector<x11::WindowId>& windows,
+                         std::vector<x11::WindowFacts>& scratch) {
+    catchUp();
+    std::vector<x11::WindowId> stale;
+    for (x11::WindowId w : windows)
+        if (!props_.count(w)) stale.push_back(w);
+    scratch = x11::readWindowProperties(*x_, stale);
+    // Only what a PropertyNotify would tell about is kept; an answer of a broken connection
+    // is none.
+    if (!x_->isBroken())
+        for (std::size_t i = 0; i < stale.size(); ++i)
+            if (auto c = known_.find(stale[i]); c != known_.end() && c->second.pid != ownPid_)
+                props_[stale[i]] = scratch[i];
+    std::unordered_map<x11::WindowId, const x11::WindowFacts*> unkept;
+    for (std::size_t i = 0; i < stale.size(); ++i)
+        unkept[stale[i]] = &scratch[i];
+    std::vector<const x11::WindowFacts*> out;
+    out.reserve(windows.size());
+    for (x11::WindowId w : windows) {
+        auto it = props_.find(w);
+        out.push_back(it != props_.end() ? &it->second : unkept.at(w));
     }
+    return out;
+}
+
+std::vector<x11::WindowFacts> X11Context::windowFacts(const std::vector<x11::WindowId>& windows) {
+    std::vector<x11::WindowFacts> scratch;
+    const auto props = propertiesOf(windows, scratch);
+    std::vector<x11::WindowFacts> out;
+    out.reserve(windows.size());
+    for (const auto* p : props)
+        out.push_back(*p);
+    x11::readWindowPlaces(*x_, windows, out);
+    return out;
+}
+
+std::vector<bool> X11Context::areMinimized(const std::vector<x11::WindowId>& windows) {
+    const xcb_atom_t hidden = x_->ewmh()->_NET_WM_STATE_HIDDEN;
+    if (!x_->wmSupports(hidden)) return x11::areMinimized(*x_, windows);
+    std::vector<x11::WindowFacts> scratch;
+    std::vector<bool> out;
+    out.reserve(windows.size());
+    for (const auto* p : propertiesOf(windows, scratch))
+        out.push_back(std::find(p->states.begin(), p->states.end(), hidden) != p->states.end());
+    return out;
+}
+
+std::vector<xcb_atom_t> X11Context::states(x11::WindowId window) {
+    std::vector<x11::WindowFacts> scratch;
+    return propertiesOf({window}, scratch).front()->states;
+}
+
+AppIdentity X11Context::identify(Pid pid) {
+    // Kept while the process has listed windows or was launched by us (see clientsFrontToBack).
+    if (auto it = identities_.find(pid); it != identities_.end()) return it->second;
     WindowIdentity window;
     auto clients = clientsOf(pid);
     if (!clients.empty()) {
-        const x11::WindowId w = clients.front().id;
-        window.gtkApplicationId = x11::gtkApplicationId(*x_, w).value_or("");
-        if (auto cls = x11::wmClass(*x_, w)) {
-            window.wmClassInstance = cls->instance;
-            window.wmClassName = cls->className;
+        std::vector<x11::WindowFacts> scratch;
+        const auto* front = propertiesOf({clients.front().id}, scratch).front();
+        window.gtkApplicationId = front->gtkApplicationId.value_or("");
+        if (front->wmClass) {
+            window.wmClassInstance = front->wmClass->instance;
+            window.wmClassName = front->wmClass->className;
         }
     }
     return identifyFrom(pid, window, !clients.empty());
 }
 
 AppIdentity X11Context::identify(Pid pid, const WindowIdentity& window) {
-    if (auto it = identities_.find(pid); it != identities_.end()) {
-        if (processAlive(pid)) return it->second;
-        identities_.erase(it);
-    }
+    if (auto it = identities_.find(pid); it != identities_.end()) return it->second;
     return identifyFrom(pid, window, true);
 }
 
@@ -208,27 +310,34 @@ std::optional<RunningApplication> X11Context::describe(Pid pid) {
 
 std::vector<RunningApplication> X11Context::describeEach(const std::vector<Pid>& pids) {
     const auto all = clientsFrontToBack();
+    // Each process's windows in one pass over the list.
+    std::unordered_map<Pid, std::vector<const ClientWindow*>> byPid;
+    for (Pid pid : pids)
+        byPid[pid];
     // Whether an application is hidden needs the state of each of its ordinary windows: asked
     // for all of them together.
     std::vector<x11::WindowId> asked;
-    for (const auto& c : all)
-        if ((c.kind == x11::WindowKind::normal || c.kind == x11::WindowKind::dialog) &&
-            std::find(pids.begin(), pids.end(), c.pid) != pids.end())
+    for (const auto& c : all) {
+        auto it = byPid.find(c.pid);
+        if (it == byPid.end()) continue;
+        it->second.push_back(&c);
+        if (c.kind == x11::WindowKind::normal || c.kind == x11::WindowKind::dialog)
             asked.push_back(c.id);
-    const auto states = x11::areMinimized(*x_, asked);
+    }
+    const auto states = areMinimized(asked);
     std::map<x11::WindowId, bool> minimized;
     for (std::size_t i = 0; i < asked.size(); ++i)
         minimized[asked[i]] = states[i];
     std::vector<RunningApplication> out;
     for (Pid pid : pids)
-        if (auto app = describeFrom(pid, all, minimized)) out.push_back(std::move(*app));
+        if (auto app = describeFrom(pid, byPid.at(pid), minimized)) out.push_back(std::move(*app));
     return out;
 }
 
 std::optional<RunningApplication>
-X11Context::describeFrom(Pid pid, const std::vector<ClientWindow>& all,
+X11Context::describeFrom(Pid pid, const std::vector<const ClientWindow*>& clients,
                          const std::map<x11::WindowId, bool>& minimized) {
-    if (!processAlive(pid)) return std::nullopt;
+    if (pid <= 0) return std::nullopt;
     RunningApplication app;
     app.pid = pid;
     if (pid == ownPid_) {
@@ -238,21 +347,19 @@ X11Context::describeFrom(Pid pid, const std::vector<ClientWindow>& all,
         app.bundleID = ownDesktopId;
         return app;
     }
-    std::vector<ClientWindow> clients;
-    for (const auto& c : all)
-        if (c.pid == pid) clients.push_back(c);
     const bool launched = launched_.count(pid) > 0;
     if (clients.empty() && !launched) return std::nullopt;
+    if (clients.empty() && !processAlive(pid)) return std::nullopt;
     const AppIdentity id = identify(pid);
     app.bundleID = id.bundleID;
     app.localizedName = id.name;
     app.bundlePath = id.path;
     bool hasNormal = false;
     bool anyShown = false;
-    for (const auto& c : clients) {
-        if (c.kind == x11::WindowKind::normal || c.kind == x11::WindowKind::dialog) {
+    for (const ClientWindow* c : clients) {
+        if (c->kind == x11::WindowKind::normal || c->kind == x11::WindowKind::dialog) {
             hasNormal = true;
-            auto it = minimized.find(c.id);
+            auto it = minimized.find(c->id);
             anyShown = anyShown || (it != minimized.end() ? !it->second : true);
         }
     }
@@ -274,6 +381,7 @@ std::vector<Pid> X11Context::launchedAlive() {
             out.push_back(it->first);
             ++it;
         } else {
+            identities_.erase(it->first);
             it = launched_.erase(it);
         }
     }
@@ -299,10 +407,7 @@ void X11Context::pump() {
     }
     x_->dispatchEvents([this](const xcb_generic_event_t& event) {
         const uint8_t kind = event.response_type & 0x7f;
-        if (kind == XCB_PROPERTY_NOTIFY) {
-            const auto& changed = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-            if (changed.window == x_->root()) stack_.reset();
-        }
+        note(event);
         // Sent events are no input of the user's (bit 0x80 marks them).
         const bool sent = (event.response_type & 0x80) != 0;
         if (!sent && (kind == XCB_KEY_PRESS || kind == XCB_BUTTON_PRESS))

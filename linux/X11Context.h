@@ -9,6 +9,7 @@
 #include "linux/WindowRole.h"
 #include "linux/X11Connection.h"
 #include "linux/X11Monitors.h"
+#include "linux/X11Window.h"
 #include "port/Applications.h"
 #include "port/HandlerList.h"
 #include "port/Pid.h"
@@ -72,6 +73,18 @@ public:
     // One client window of another program; none when it is gone or ours.
     std::optional<ClientWindow> client(x11::WindowId id);
     std::vector<ClientWindow> clientsOf(Pid pid);
+    // The owners of the client list's windows in mapping order (roughly the order applications
+    // started), each once; this program is left out.
+    std::vector<Pid> ownersInMappingOrder();
+
+    // What the window list reads of windows: their properties as kept current by PropertyNotify,
+    // their place read now; one round trip when nothing changed.
+    std::vector<x11::WindowFacts> windowFacts(const std::vector<x11::WindowId>& windows);
+    // Minimised (see x11::isMinimized), from the kept states where the window manager has them.
+    std::vector<bool> areMinimized(const std::vector<x11::WindowId>& windows);
+    bool isMinimized(x11::WindowId window) { return areMinimized({window}).front(); }
+    // The kept _NET_WM_STATE atoms of a window.
+    std::vector<xcb_atom_t> states(x11::WindowId window);
 
     AppIdentity identify(Pid pid);
     // The same from the traits of one of its windows already read (the front-most).
@@ -112,8 +125,19 @@ private:
     // window not seen before in one more round trip for all of them together.
     std::vector<ClientWindow> clients(const std::vector<x11::WindowId>& frontToBack);
     std::vector<x11::WindowId> stackFrontToBack();
-    std::optional<RunningApplication> describeFrom(Pid pid, const std::vector<ClientWindow>& all,
+    // clients: the process's listed windows, front to back. A process with a listed window is
+    // alive (the list pass tells as much); only one without asks the kernel.
+    std::optional<RunningApplication> describeFrom(Pid pid,
+                                                   const std::vector<const ClientWindow*>& clients,
                                                    const std::map<x11::WindowId, bool>& minimized);
+    // The properties of windows, read for those not kept; pointers into props_ (or into
+    // scratch for windows not listed, which nothing tells us about).
+    std::vector<const x11::WindowFacts*> propertiesOf(const std::vector<x11::WindowId>& windows,
+                                                      std::vector<x11::WindowFacts>& scratch);
+    // Applies what an event says to the kept facts.
+    void note(const xcb_generic_event_t& event);
+    // Applies the events that arrived but were not dispatched yet.
+    void catchUp();
     AppIdentity identifyFrom(Pid pid, const WindowIdentity& window, bool hasWindows);
 
     std::unique_ptr<x11::X11Connection> x_;
@@ -138,6 +162,9 @@ private:
     // Owner and kind of the listed windows (neither changes while a window is listed); windows
     // without an owner yet are asked again.
     std::map<x11::WindowId, ClientWindow> known_;
+    // The properties of listed windows (those we select PropertyChange on), dropped when one
+    // changes and read again when next asked.
+    std::map<x11::WindowId, x11::WindowFacts> props_;
     std::map<Pid, std::string> launched_;
     std::map<Pid, std::vector<x11::WindowId>> hidden_;
     // A listener may cancel its own subscription, or another's, while it runs.

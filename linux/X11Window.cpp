@@ -228,7 +228,11 @@ std::optional<Rect> WindowFacts::outer() const {
     return outerFromClient(*client, frame, shadow);
 }
 
-std::vector<WindowFacts> readWindows(X11Connection& x, const std::vector<WindowId>& windows) {
+namespace {
+
+// Every request first, then every reply: one round trip for all windows, whichever parts.
+void readWindowsInto(X11Connection& x, const std::vector<WindowId>& windows, bool properties,
+                     bool places, std::vector<WindowFacts>& out) {
     auto* e = x.ewmh();
     const xcb_atom_t gtkFrame = x.atom("_GTK_FRAME_EXTENTS");
     const xcb_atom_t gtkId = x.atom("_GTK_APPLICATION_ID");
@@ -238,38 +242,70 @@ std::vector<WindowFacts> readWindows(X11Connection& x, const std::vector<WindowI
         xcb_get_window_attributes_cookie_t attributes;
         xcb_get_property_cookie_t frame, shadow, ewmhName, icccmName, states, desktop, cls, gtk;
     };
-    // Every request first, then every reply: one round trip for all windows.
-    std::vector<Asked> asked;
-    asked.reserve(windows.size());
-    for (WindowId w : windows)
-        asked.push_back(
-            {xcb_get_geometry(x.xcb(), w), xcb_translate_coordinates(x.xcb(), w, x.root(), 0, 0),
-             xcb_get_window_attributes(x.xcb(), w),
-             x.askProperty(w, e->_NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL),
-             x.askProperty(w, gtkFrame, XCB_ATOM_CARDINAL), x.askProperty(w, e->_NET_WM_NAME),
-             x.askProperty(w, XCB_ATOM_WM_NAME), x.askProperty(w, e->_NET_WM_STATE, XCB_ATOM_ATOM),
-             x.askProperty(w, e->_NET_WM_DESKTOP, XCB_ATOM_CARDINAL),
-             x.askProperty(w, XCB_ATOM_WM_CLASS), x.askProperty(w, gtkId)});
-    std::vector<WindowFacts> out(windows.size());
+    std::vector<Asked> asked(windows.size());
+    for (size_t i = 0; i < windows.size(); ++i) {
+        const WindowId w = windows[i];
+        Asked& a = asked[i];
+        if (places) {
+            a.geometry = xcb_get_geometry(x.xcb(), w);
+            a.translate = xcb_translate_coordinates(x.xcb(), w, x.root(), 0, 0);
+            a.attributes = xcb_get_window_attributes(x.xcb(), w);
+        }
+        if (properties) {
+            a.frame = x.askProperty(w, e->_NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL);
+            a.shadow = x.askProperty(w, gtkFrame, XCB_ATOM_CARDINAL);
+            a.ewmhName = x.askProperty(w, e->_NET_WM_NAME);
+            a.icccmName = x.askProperty(w, XCB_ATOM_WM_NAME);
+            a.states = x.askProperty(w, e->_NET_WM_STATE, XCB_ATOM_ATOM);
+            a.desktop = x.askProperty(w, e->_NET_WM_DESKTOP, XCB_ATOM_CARDINAL);
+            a.cls = x.askProperty(w, XCB_ATOM_WM_CLASS);
+            a.gtk = x.askProperty(w, gtkId);
+        }
+    }
+    out.resize(windows.size());
     for (size_t i = 0; i < windows.size(); ++i) {
         const Asked& a = asked[i];
         WindowFacts& f = out[i];
-        f.client = clientRectOf(x, a.geometry, a.translate);
-        Reply<xcb_get_window_attributes_reply_t> attrs(
-            xcb_get_window_attributes_reply(x.xcb(), a.attributes, nullptr));
-        f.viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
-        f.frame = extents(x.cardinalsOf(x.propertyReply(a.frame, XCB_ATOM_CARDINAL)));
-        f.shadow = extents(x.cardinalsOf(x.propertyReply(a.shadow, XCB_ATOM_CARDINAL)));
-        auto name = text(x.propertyReply(a.ewmhName));
-        auto old = text(x.propertyReply(a.icccmName));
-        f.title = name ? name : old;
-        f.states = x.cardinalsOf(x.propertyReply(a.states, XCB_ATOM_ATOM));
-        if (auto d = x.cardinalsOf(x.propertyReply(a.desktop, XCB_ATOM_CARDINAL)); !d.empty())
-            f.desktop = d.front();
-        f.wmClass = wmClassOf(x.propertyReply(a.cls));
-        f.gtkApplicationId = text(x.propertyReply(a.gtk));
+        if (places) {
+            f.client = clientRectOf(x, a.geometry, a.translate);
+            Reply<xcb_get_window_attributes_reply_t> attrs(
+                xcb_get_window_attributes_reply(x.xcb(), a.attributes, nullptr));
+            f.viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
+        }
+        if (properties) {
+            f.frame = extents(x.cardinalsOf(x.propertyReply(a.frame, XCB_ATOM_CARDINAL)));
+            f.shadow = extents(x.cardinalsOf(x.propertyReply(a.shadow, XCB_ATOM_CARDINAL)));
+            auto name = text(x.propertyReply(a.ewmhName));
+            auto old = text(x.propertyReply(a.icccmName));
+            f.title = name ? name : old;
+            f.states = x.cardinalsOf(x.propertyReply(a.states, XCB_ATOM_ATOM));
+            f.desktop.reset();
+            if (auto d = x.cardinalsOf(x.propertyReply(a.desktop, XCB_ATOM_CARDINAL)); !d.empty())
+                f.desktop = d.front();
+            f.wmClass = wmClassOf(x.propertyReply(a.cls));
+            f.gtkApplicationId = text(x.propertyReply(a.gtk));
+        }
     }
+}
+
+} // namespace
+
+std::vector<WindowFacts> readWindows(X11Connection& x, const std::vector<WindowId>& windows) {
+    std::vector<WindowFacts> out;
+    readWindowsInto(x, windows, true, true, out);
     return out;
+}
+
+std::vector<WindowFacts> readWindowProperties(X11Connection& x,
+                                              const std::vector<WindowId>& windows) {
+    std::vector<WindowFacts> out;
+    readWindowsInto(x, windows, true, false, out);
+    return out;
+}
+
+void readWindowPlaces(X11Connection& x, const std::vector<WindowId>& windows,
+                      std::vector<WindowFacts>& facts) {
+    readWindowsInto(x, windows, false, true, facts);
 }
 
 std::optional<uint32_t> desktopOf(X11Connection& x, WindowId w) {

@@ -101,6 +101,13 @@ struct WindowFacts {
     std::optional<Rect> outer() const;
 };
 std::vector<WindowFacts> readWindows(X11Connection& x, const std::vector<WindowId>& windows);
+// Parts of the same, each in one round trip: the properties (all but client and viewable),
+// which a PropertyNotify reports changed, and the place (client and viewable), which moves
+// with the window manager's frame and the ancestors' mapping without telling the client.
+std::vector<WindowFacts> readWindowProperties(X11Connection& x,
+                                              const std::vector<WindowId>& windows);
+void readWindowPlaces(X11Connection& x, const std::vector<WindowId>& windows,
+                      std::vector<WindowFacts>& facts);
 // The pid the X server knows for the window's client (X-Resource), which a sandboxed or
 // remote client cannot make up; _NET_WM_PID only where the server knows none.
 std::optional<pid_t> windowPid(X11Connection& x, WindowId w);

@@ -23,7 +23,7 @@ std::optional<std::vector<WindowInfo>> X11WindowList::copyWindowList(WindowListS
     for (const auto& c : clients)
         ids.push_back(c.id);
     // Everything listed about every window in one round trip.
-    const auto facts = x11::readWindows(x, ids);
+    const auto facts = ctx_.windowFacts(ids);
     const auto currentItems = x.cardinalsOf(x.propertyReply(currentAsked, XCB_ATOM_CARDINAL));
     // Unknown: every window counts as on it.
     const uint32_t current = currentItems.empty() ? allDesktops : currentItems.front();

@@ -31,6 +31,13 @@ public:
     virtual ~Applications() = default;
 
     virtual std::vector<RunningApplication> runningApplications() = 0;
+    // The one with that pid among them; a desktop that can describe one process alone
+    // answers without describing every other.
+    virtual std::optional<RunningApplication> runningApplication(Pid pid) {
+        for (auto& app : runningApplications())
+            if (app.pid == pid) return std::move(app);
+        return std::nullopt;
+    }
     virtual std::optional<RunningApplication> frontmostApplication() = 0;
 
     virtual Pid ownPid() = 0;
@@ -56,9 +63,7 @@ inline std::vector<RunningApplication> runningApplications(Applications& apps,
 }
 
 inline std::optional<RunningApplication> runningApplication(Applications& apps, Pid pid) {
-    for (auto& app : apps.runningApplications())
-        if (app.pid == pid) return std::move(app);
-    return std::nullopt;
+    return apps.runningApplication(pid);
 }
 
 } // namespace vantory

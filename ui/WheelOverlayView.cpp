@@ -25,8 +25,10 @@ double WheelOverlayView::Spring::progress(MonotonicTime now) const {
 
 bool WheelOverlayView::Spring::settled(MonotonicTime now) const {
     if (!running) return true;
+    // Found by walking the curve (thousands of steps): once per spring, not on every frame.
+    if (settlingTime < 0) settlingTime = SpringCurve{response, damping}.settlingTime();
     const double t = std::chrono::duration<double>(now - start).count();
-    return t >= SpringCurve{response, damping}.settlingTime();
+    return t >= settlingTime;
 }
 
 WheelOverlayView::WheelOverlayView(VantoryStore& store, Scheduler& scheduler, QWidget* parent)

@@ -43,6 +43,8 @@ private:
         double damping = 0.82;
         MonotonicTime start{};
         bool running = false;
+        // Of the curve, in seconds; found on first use.
+        mutable double settlingTime = -1;
         // Progress from 0 toward 1 (it may overshoot) at now; 1 once settled.
         double progress(MonotonicTime now) const;
         bool settled(MonotonicTime now) const;

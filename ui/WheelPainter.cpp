@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <QRadialGradient>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -775,11 +776,17 @@ void paintGhostPane(QPainter& p, const WorkspaceGroup& group, const GhostPane& p
 
 } // namespace
 
-void paintGhost(QPainter& p, const WorkspaceGroup& group, Size screen, const AppIconSource& icons) {
+void paintGhost(QPainter& p, const WorkspaceGroup& group, Size screen, const AppIconSource& icons,
+                const QRegion* only) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    for (const auto& pane : ghostPanes(group, screen))
+    for (const auto& pane : ghostPanes(group, screen)) {
+        const QRect area = QRectF(pane.rect.x, pane.rect.y, pane.rect.width, pane.rect.height)
+                               .toAlignedRect()
+                               .adjusted(-1, -1, 1, 1);
+        if (only && !only->intersects(area)) continue;
         paintGhostPane(p, group, pane, screen, icons);
+    }
     p.restore();
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 class QPainter;
+class QRegion;
 
 namespace vantory {
 
@@ -47,9 +48,10 @@ struct WheelScene {
 // an identifier it has no image for draws the generic application icon.
 void paintWheel(QPainter& painter, const WheelScene& scene, const AppIconSource& icons = {});
 
-// Paints the ghost of group over an area of screen size (origin at the painter's origin).
+// Paints the ghost of group over an area of screen size (origin at the painter's origin); with
+// only, just the panes that reach into it.
 void paintGhost(QPainter& painter, const WorkspaceGroup& group, Size screen,
-                const AppIconSource& icons = {});
+                const AppIconSource& icons = {}, const QRegion* only = nullptr);
 
 // The toast's capsule within its 560 × 96 panel.
 QRectF toastCapsule(const ActionToastPayload& payload, const QPaintDevice* device);

@@ -1,7 +1,9 @@
 #include "ui/WheelSurfaceViews.h"
 
 #include "core/AnimationCurves.h"
+#include "core/WheelFace.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace vantory {
@@ -16,10 +18,34 @@ LiveDesktopGhostOverlayView::LiveDesktopGhostOverlayView(GhostPreviewState& stat
     : QWidget(parent), state_(state), scheduler_(scheduler), shown_(state.group()) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(&state_, &GhostPreviewState::changed, this, [this](int p) {
-        if (p == int(GhostPreviewState::Property::group)) groupChanged();
-        update();
+    // Only the panes are painted, so only they are repainted: a full-screen translucent surface
+    // costs the whole screen's pixels on every frame.
+    connect(&state_, &GhostPreviewState::willChange, this, [this](int p) {
+        if (p == int(GhostPreviewState::Property::group)) before_ = panesRegion();
     });
+    connect(&state_, &GhostPreviewState::changed, this, [this](int p) {
+        if (p != int(GhostPreviewState::Property::group)) {
+            update();
+            return;
+        }
+        groupChanged();
+        update(before_ + panesRegion());
+        before_ = {};
+    });
+}
+
+QRegion LiveDesktopGhostOverlayView::panesRegion() const {
+    QRegion region;
+    const Size size = state_.screenSize();
+    for (const auto* group : {&leaving_, &shown_}) {
+        if (!*group) continue;
+        // Rims are antialiased across the pane's edge: a pixel more on each side.
+        for (const auto& pane : WheelFace::ghostPanes(**group, size))
+            region += QRectF(pane.rect.x, pane.rect.y, pane.rect.width, pane.rect.height)
+                          .toAlignedRect()
+                          .adjusted(-1, -1, 1, 1);
+    }
+    return region;
 }
 
 LiveDesktopGhostOverlayView::~LiveDesktopGhostOverlayView() {
@@ -50,27 +76,29 @@ void LiveDesktopGhostOverlayView::groupChanged() {
 
 void LiveDesktopGhostOverlayView::frame() {
     frameTimer_ = {};
+    // The leaving panes too, while they are still known.
+    update(panesRegion());
     if (fadeIn() >= 1) {
         fading_ = false;
         leaving_.reset();
     } else {
         frameTimer_ = scheduler_.after(kFrame, [this] { frame(); });
     }
-    update();
 }
 
-void LiveDesktopGhostOverlayView::paintEvent(QPaintEvent*) {
+void LiveDesktopGhostOverlayView::paintEvent(QPaintEvent* event) {
     const Size size = state_.screenSize();
     if (!(size.width > 0)) return;
     QPainter p(this);
     const double in = fadeIn();
+    const QRegion& only = event->region();
     if (leaving_ && in < 1) {
         p.setOpacity(1 - in);
-        paintGhost(p, *leaving_, size, icons_);
+        paintGhost(p, *leaving_, size, icons_, &only);
     }
     if (shown_) {
         p.setOpacity(in);
-        paintGhost(p, *shown_, size, icons_);
+        paintGhost(p, *shown_, size, icons_, &only);
     }
 }
 

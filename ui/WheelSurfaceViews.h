@@ -7,6 +7,7 @@
 #include "port/Scheduler.h"
 #include "ui/WheelPainter.h"
 
+#include <QRegion>
 #include <QWidget>
 
 namespace vantory {
@@ -27,6 +28,8 @@ protected:
 private:
     void groupChanged();
     void frame();
+    // Where the panes of the groups shown now stand: all that a change or a fade repaints.
+    QRegion panesRegion() const;
 
     GhostPreviewState& state_;
     Scheduler& scheduler_;
@@ -36,6 +39,8 @@ private:
     MonotonicTime fadeStart_{};
     bool fading_ = false;
     TimerHandle frameTimer_;
+    // The panes before a change of group, repainted with the new ones.
+    QRegion before_;
 };
 
 class ActionToastView final : public QWidget {

@@ -4,8 +4,13 @@
 // over a stretch of idle with every engine running. The start is measured with no saved
 // workspaces and with a file of 2,000 groups.
 //
+// A soak then opens the wheel through XTEST again and again: first held still and let go (the
+// CPU of an open), then moved onto a workspace of four xlogo windows and let go (an apply), and
+// reads the resident memory after them, at device-pixel ratio 1 and 2.
+//
 // Run: build with -DVANTORY_BENCH=ON (the executable beside this one, pivora/pivora, is the one
-// measured), then `bench_PivoraStartBench`. VANTORY_IDLE_SECONDS shortens the idle stretch (60).
+// measured), then `bench_PivoraStartBench`. VANTORY_IDLE_SECONDS shortens the idle stretch (60),
+// VANTORY_SOAK_ROUNDS the soak (100 applies, a fifth as many still opens).
 
 #include "bench/SampleGroups.h"
 #include "core/WorkspaceJson.h"
@@ -17,6 +22,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
+#include <xcb/xtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -44,18 +50,20 @@ public:
     }
     bool ready() const { return tray_ != 0; }
 
-    // Starts the program and waits for its icon to dock; none when it never did.
-    std::optional<std::pair<Pid, Clock::duration>> start() {
+    // Starts the program and waits for its icon to dock; none when it never did. extraEnv, such
+    // as QT_SCALE_FACTOR=2, goes to the program's environment.
+    std::optional<std::pair<Pid, Clock::duration>> start(const std::string& extraEnv = {}) {
         xcb_flush(x_->xcb());
         while (auto* e = xcb_poll_for_event(x_->xcb()))
             std::free(e);
         const auto began = Clock::now();
-        auto pid = processes_.spawn(
-            "env",
-            {"DISPLAY=" + display_->name(), "HOME=" + (root_ / "home").string(),
-             "XDG_CONFIG_HOME=" + (root_ / "config").string(),
-             "XDG_DATA_HOME=" + (root_ / "data").string(), pivoraExecutable().string()},
-            {.nullStdio = true});
+        std::vector<std::string> args{"DISPLAY=" + display_->name(),
+                                      "HOME=" + (root_ / "home").string(),
+                                      "XDG_CONFIG_HOME=" + (root_ / "config").string(),
+                                      "XDG_DATA_HOME=" + (root_ / "data").string()};
+        if (!extraEnv.empty()) args.push_back(extraEnv);
+        args.push_back(pivoraExecutable().string());
+        auto pid = processes_.spawn("env", args, {.nullStdio = true});
         if (!pid) return std::nullopt;
         const auto limit = began + std::chrono::seconds(20);
         while (Clock::now() < limit) {
@@ -84,6 +92,44 @@ public:
         const auto groups = bench::sampleGroups(count);
         fs::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary) << *encodeWorkspaces(groups);
+    }
+
+    // Four xlogo windows and a workspace with a quarter of the screen for each, for the program
+    // started next. False when the windows did not show.
+    bool prepareWorkspace() {
+        if (logos_.empty())
+            for (int i = 0; i < 4; ++i)
+                if (auto pid =
+                        processes_.spawn("xlogo",
+                                         {"-display", display_->name(), "-geometry",
+                                          "300x200+" + std::to_string(100 + 50 * i) + "+300"},
+                                         {.nullStdio = true}))
+                    logos_.push_back(*pid);
+        WorkspaceGroup quarters{Uuid::random(), "Quarters", "", "square.grid.2x2", "#38BDF8", {},
+                                false,          8,          8};
+        for (int i = 0; i < 4; ++i) {
+            LayoutSlot slot;
+            slot.id = Uuid::random();
+            slot.bundleID = "XLogo";
+            slot.appName = "xlogo";
+            slot.rect = {(i % 2) * 0.5, (i / 2) * 0.5, 0.5, 0.5};
+            quarters.slots.push_back(slot);
+        }
+        fs::create_directories(root_ / "data" / "Vantory");
+        std::ofstream(root_ / "data" / "Vantory" / "workspaces.json")
+            << *encodeWorkspaces({quarters});
+        return logos_.size() == 4;
+    }
+    void xdotool(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"DISPLAY=" + display_->name(), "xdotool"});
+        if (auto pid = processes_.spawn("env", arguments, {.nullStdio = true}))
+            processes_.waitForExit(*pid, Seconds(20));
+    }
+    // The pointer moved as a mouse moves it (XTEST).
+    void movePointer(int x, int y) {
+        xcb_test_fake_input(x_->xcb(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, x_->root(),
+                            static_cast<int16_t>(x), static_cast<int16_t>(y), 0);
+        x_->sync();
     }
 
 private:
@@ -121,6 +167,8 @@ private:
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     ~Stage() {
+        for (Pid pid : logos_)
+            stop(pid);
         if (trayer_) stop(trayer_);
         x_.reset();
         display_.reset();
@@ -137,6 +185,7 @@ private:
     std::unique_ptr<x11::X11Connection> x_;
     Pid trayer_ = 0;
     xcb_window_t tray_ = 0;
+    std::vector<Pid> logos_;
 };
 
 long residentKilobytes(Pid pid) {
@@ -215,6 +264,68 @@ void BM_IdleAfterStart(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_IdleAfterStart)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+void pause(std::chrono::milliseconds d) {
+    std::this_thread::sleep_for(d);
+}
+
+// The soak at the argument's device-pixel ratio.
+void BM_SoakOpensAndApplies(benchmark::State& state) {
+    auto& stage = Stage::get();
+    if (!stage.ready() || !stage.prepareWorkspace()) {
+        state.SkipWithError("no Xvfb, openbox, trayer or xlogo windows");
+        return;
+    }
+    const char* env = std::getenv("VANTORY_SOAK_ROUNDS");
+    const int applies = env ? std::max(1, std::atoi(env)) : 100;
+    const int opens = std::max(1, applies / 5);
+    const int ratio = int(state.range(0));
+    for (auto _ : state) {
+        auto started = stage.start("QT_SCALE_FACTOR=" + std::to_string(ratio));
+        if (!started) {
+            state.SkipWithError("the icon never docked");
+            return;
+        }
+        const Pid pid = started->first;
+        pause(std::chrono::seconds(2));
+        state.counters["resident_MB_started"] = double(residentKilobytes(pid)) / 1024;
+        // Held still for half a second and let go at the centre: the wheel closes, nothing runs.
+        stage.movePointer(960, 540);
+        const double before = cpuSeconds(pid);
+        for (int i = 0; i < opens; ++i) {
+            stage.xdotool({"keydown", "alt", "key", "Tab"});
+            pause(std::chrono::milliseconds(500));
+            stage.xdotool({"keyup", "alt"});
+            pause(std::chrono::milliseconds(300));
+        }
+        state.counters["ms_cpu_per_open"] = (cpuSeconds(pid) - before) * 1000 / opens;
+        // Onto the workspace's slice (straight up) and let go: the workspace is applied.
+        const double applyBefore = cpuSeconds(pid);
+        for (int i = 0; i < applies; ++i) {
+            stage.movePointer(960, 540);
+            stage.xdotool({"keydown", "alt", "key", "Tab"});
+            pause(std::chrono::milliseconds(150));
+            for (int y = 520; y >= 420; y -= 20) {
+                stage.movePointer(960, y);
+                pause(std::chrono::milliseconds(20));
+            }
+            pause(std::chrono::milliseconds(150));
+            stage.xdotool({"keyup", "alt"});
+            pause(std::chrono::milliseconds(700));
+        }
+        state.counters["ms_cpu_per_open_and_apply"] =
+            (cpuSeconds(pid) - applyBefore) * 1000 / applies;
+        state.counters["resident_MB_after"] = double(residentKilobytes(pid)) / 1024;
+        state.SetIterationTime(1);
+        stage.stop(pid);
+    }
+}
+BENCHMARK(BM_SoakOpensAndApplies)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 } // namespace
 } // namespace vantory

@@ -1,10 +1,13 @@
 // A whole workspace apply on four real windows (xlogo under openbox), from the call until every
 // window stands in its slot, less the pauses the run waited out. The pauses run in real time (the
 // window manager acts during them, as it does for the user), on the program's own event loop.
+// Arguments: the windows on screen (the four and more), and whose the others are: another
+// program's (0) or more windows of the workspace's application, in a process of its own (1).
 //
 // Run: build with -DVANTORY_BENCH=ON, then `bench_X11ApplyBench`. It starts its own Xvfb and
 // openbox.
 
+#include "ManyWindows.h"
 #include "app/VantoryStore.h"
 #include "app/WindowEngine.h"
 #include "linux/LinuxDesktopServices.h"
@@ -20,6 +23,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -76,8 +80,31 @@ public:
     WindowEngine& engine() { return *engine_; }
     PauseLedger& scheduler() { return ledger_; }
     LinuxDesktopServices& services() { return *services_; }
+    // Windows beyond the four: count of them, another program's or the workspace's app's.
+    bool setExtras(int count, bool sameApp) {
+        if (extras_ && extraCount_ == count && extraSameApp_ == sameApp) return true;
+        extras_.reset();
+        const auto listed = [&] { return x11::clientList(x()).size(); };
+        const auto end = Clock::now() + std::chrono::seconds(20);
+        while (listed() > windows_.size() && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        extraCount_ = count;
+        extraSameApp_ = sameApp;
+        extras_ = std::make_unique<bench::ManyWindows>(
+            display_->name(), count, sameApp ? "xlogo" : "other", sameApp ? "XLogo" : "Other");
+        return extras_->waitListed(x(), windows_.size());
+    }
+    // The workspace's application's windows that may be chosen for a slot.
+    std::vector<x11::WindowId> candidates() {
+        if (!extraSameApp_) return windows_;
+        std::vector<x11::WindowId> out;
+        for (auto w : x11::clientList(x()))
+            if (auto c = x11::wmClass(x(), w); c && c->className == "XLogo") out.push_back(w);
+        return out;
+    }
 
     ~Stage() {
+        extras_.reset();
         engine_.reset();
         notifier_.reset();
         for (Pid pid : children_) {
@@ -152,7 +179,17 @@ private:
     std::unique_ptr<SimulatedDesktop> sim_;
     std::unique_ptr<VantoryStore> store_;
     std::unique_ptr<WindowEngine> engine_;
+    std::unique_ptr<bench::ManyWindows> extras_;
+    int extraCount_ = -1;
+    bool extraSameApp_ = false;
 };
+
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 WorkspaceGroup quarters(double padding) {
     WorkspaceGroup g;
@@ -177,15 +214,24 @@ void BM_ApplyFourRealWindows(benchmark::State& state) {
         state.SkipWithError("no display with four xlogo windows");
         return;
     }
+    if (!stage.setExtras(int(state.range(0)) - 4, state.range(1) != 0)) {
+        state.SkipWithError("the other windows did not show");
+        return;
+    }
+    const auto candidates = stage.candidates();
+    // The windows found in their slots last time are looked at first.
+    std::vector<x11::WindowId> lastLanded = stage.windows();
     const WorkspaceGroup groups[] = {quarters(8), quarters(40)};
     int round = 0;
     double toReport = 0;
     double late = 0;
+    double cpu = 0;
     for (auto _ : state) {
         const WorkspaceGroup& group = groups[round++ % 2];
         std::optional<WorkspaceApplyReport> report;
         stage.scheduler().waited = Seconds{0};
         stage.scheduler().late = Seconds{0};
+        const double cpuStart = cpuSeconds();
         const auto start = Clock::now();
         stage.engine().applyGroup(group, std::nullopt, false,
                                   [&](const WorkspaceApplyReport& r) { report = r; });
@@ -196,6 +242,7 @@ void BM_ApplyFourRealWindows(benchmark::State& state) {
             return;
         }
         const Seconds paused = stage.scheduler().waited;
+        cpu += cpuSeconds() - cpuStart;
         late += stage.scheduler().late.count();
         toReport += std::chrono::duration<double>(Clock::now() - start).count() - paused.count();
         // Until the window manager has put every window where it was sent.
@@ -206,14 +253,21 @@ void BM_ApplyFourRealWindows(benchmark::State& state) {
             group, stage.engine().usableFrame(*screen, stage.services().screens.screens()[0]));
         for (const auto& [id, f] : frames)
             wanted.push_back(f);
-        auto landed = [&] {
-            std::size_t n = 0;
-            for (auto w : stage.windows()) {
+        auto landedAmong = [&](const std::vector<x11::WindowId>& windows) {
+            std::vector<x11::WindowId> found;
+            for (auto w : windows) {
                 auto f = x11::outerFrame(stage.x(), w);
                 for (const auto& r : wanted)
-                    n += f && *f == r;
+                    if (f && *f == r) found.push_back(w);
             }
-            return n == 4;
+            return found;
+        };
+        auto landed = [&] {
+            if (landedAmong(lastLanded).size() == 4) return true;
+            auto found = landedAmong(candidates);
+            if (found.size() != 4) return false;
+            lastLanded = found;
+            return true;
         };
         while (!landed() && Clock::now() - start < std::chrono::seconds(5))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
@@ -227,9 +281,21 @@ void BM_ApplyFourRealWindows(benchmark::State& state) {
     // The run itself, until its report; the rest is the window manager moving the windows.
     state.counters["ms_to_report"] = toReport * 1000 / double(state.iterations());
     state.counters["ms_timers_late"] = late * 1000 / double(state.iterations());
+    // Our CPU until the report (all threads; the X server's and the window manager's not).
+    state.counters["ms_cpu_to_report"] = cpu * 1000 / double(state.iterations());
 }
 
-BENCHMARK(BM_ApplyFourRealWindows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
+BENCHMARK(BM_ApplyFourRealWindows)
+    ->Args({4, 0})
+    ->Args({10, 0})
+    ->Args({50, 0})
+    ->Args({200, 0})
+    ->Args({10, 1})
+    ->Args({50, 1})
+    ->Args({200, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(12);
 
 } // namespace
 } // namespace vantory

@@ -112,11 +112,28 @@ std::array<Rect, 4> layout(int round) {
     return {Rect(ox, 0, w, h), Rect(ox + w, 0, w, h), Rect(ox, h, w, h), Rect(ox + w, h, w, h)};
 }
 
+// The decorations of each window, which moves leave as they are: read in one round trip.
+struct Decorations {
+    std::vector<x11::Extents> frame, shadow;
+};
+Decorations decorations(x11::X11Connection& x, const std::vector<x11::WindowId>& windows) {
+    Decorations d;
+    for (const auto& f : x11::readWindowProperties(x, windows)) {
+        d.frame.push_back(f.frame);
+        d.shadow.push_back(f.shadow);
+    }
+    return d;
+}
+
+// Every window's place read in one round trip, so that a landing is seen as soon as it happened.
 bool allLanded(x11::X11Connection& x, const std::vector<x11::WindowId>& windows,
-               const std::array<Rect, 4>& frames) {
+               const Decorations& d, const std::array<Rect, 4>& frames) {
+    std::vector<x11::WindowFacts> places(windows.size());
+    x11::readWindowPlaces(x, windows, places);
     for (size_t i = 0; i < windows.size(); ++i) {
-        auto f = x11::outerFrame(x, windows[i]);
-        if (!f || *f != frames[i]) return false;
+        if (!places[i].client) return false;
+        if (x11::outerFromClient(*places[i].client, d.frame[i], d.shadow[i]) != frames[i])
+            return false;
     }
     return true;
 }
@@ -129,14 +146,19 @@ void BM_OwnRequests(benchmark::State& state) {
         state.SkipWithError("no display with four xlogo windows");
         return;
     }
+    const Decorations d = decorations(stage.x(), stage.windows());
     int round = 0;
     double total = 0;
     for (auto _ : state) {
         const auto frames = layout(round++);
         const auto start = Clock::now();
+        // As the window engine sends them: the decorations of all read together, then a request
+        // for each.
+        const Decorations now = decorations(stage.x(), stage.windows());
         for (size_t i = 0; i < 4; ++i)
-            x11::requestOuterFrame(stage.x(), stage.windows()[i], frames[i]);
-        if (!waitUntil([&] { return allLanded(stage.x(), stage.windows(), frames); },
+            x11::requestOuterFrame(stage.x(), stage.windows()[i], frames[i], true, true,
+                                   now.frame[i], now.shadow[i]);
+        if (!waitUntil([&] { return allLanded(stage.x(), stage.windows(), d, frames); },
                        std::chrono::seconds(5))) {
             state.SkipWithError("a window did not land");
             return;
@@ -157,6 +179,7 @@ void BM_Wmctrl(benchmark::State& state) {
         return;
     }
     PosixProcesses processes;
+    const Decorations d = decorations(stage.x(), stage.windows());
     int round = 0;
     double total = 0;
     for (auto _ : state) {
@@ -175,7 +198,7 @@ void BM_Wmctrl(benchmark::State& state) {
                 processes.spawn("wmctrl", {"-i", "-r", id, "-e", geometry}, {.nullStdio = true});
             if (pid) processes.waitForExit(*pid, Seconds(5));
         }
-        if (!waitUntil([&] { return allLanded(stage.x(), stage.windows(), frames); },
+        if (!waitUntil([&] { return allLanded(stage.x(), stage.windows(), d, frames); },
                        std::chrono::seconds(5))) {
             state.SkipWithError("a window did not land");
             return;

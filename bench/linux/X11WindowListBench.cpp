@@ -3,8 +3,10 @@
 // is latency-bound (round trips to the X server), so the figures show how many it takes.
 //
 // Run: build with -DVANTORY_BENCH=ON, then `bench_X11WindowListBench`. It starts its own Xvfb
-// and openbox with sixteen xlogo windows.
+// and openbox with sixteen xlogo windows; the window list runs again with another program's
+// windows added, up to the argument's count in all.
 
+#include "ManyWindows.h"
 #include "linux/PosixProcesses.h"
 #include "linux/X11Accessibility.h"
 #include "linux/X11Context.h"
@@ -38,8 +40,22 @@ public:
     bool ready() const { return ctx_ && pids_.size() == windowCount; }
     X11Context& context() { return *ctx_; }
     const std::vector<Pid>& pids() const { return pids_; }
+    // Windows of another program beside the sixteen, so that there are total in all.
+    bool setTotal(int total) {
+        if (total == total_) return true;
+        extras_.reset();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (x11::clientList(ctx_->x()).size() > windowCount &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        extras_ = std::make_unique<bench::ManyWindows>(display_.name(), total - windowCount,
+                                                       "other", "Other");
+        total_ = total;
+        return extras_->waitListed(ctx_->x(), windowCount);
+    }
 
     ~Stage() {
+        extras_.reset();
         ctx_.reset();
         for (Pid pid : pids_) {
             processes_.terminate(pid);
@@ -72,6 +88,8 @@ private:
     PosixProcesses processes_;
     std::unique_ptr<X11Context> ctx_;
     std::vector<Pid> pids_;
+    std::unique_ptr<bench::ManyWindows> extras_;
+    int total_ = windowCount;
 };
 
 void BM_WindowList(benchmark::State& state) {
@@ -80,18 +98,23 @@ void BM_WindowList(benchmark::State& state) {
         state.SkipWithError("no display with sixteen xlogo windows");
         return;
     }
+    const int total = int(state.range(1));
+    if (!stage.setTotal(total)) {
+        state.SkipWithError("the other program's windows did not show");
+        return;
+    }
     X11WindowList list(stage.context());
     const auto scope = state.range(0) ? WindowListScope::onScreenOnly : WindowListScope::allWindows;
     for (auto _ : state) {
         auto windows = list.copyWindowList(scope);
-        if (!windows || windows->size() < windowCount) {
+        if (!windows || windows->size() < std::size_t(total)) {
             state.SkipWithError("windows missing from the list");
             return;
         }
         benchmark::DoNotOptimize(windows);
     }
     state.counters["us_per_window"] = benchmark::Counter(
-        windowCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        total, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_ScreensWithUsableFrames(benchmark::State& state) {
@@ -100,6 +123,7 @@ void BM_ScreensWithUsableFrames(benchmark::State& state) {
         state.SkipWithError("no display with sixteen xlogo windows");
         return;
     }
+    stage.setTotal(windowCount);
     X11Screens screens(stage.context());
     for (auto _ : state)
         benchmark::DoNotOptimize(screens.screens());
@@ -112,6 +136,7 @@ void BM_AccessibilityFrames(benchmark::State& state) {
         state.SkipWithError("no display with sixteen xlogo windows");
         return;
     }
+    stage.setTotal(windowCount);
     X11Accessibility ax(stage.context());
     for (auto _ : state) {
         int read = 0;
@@ -130,7 +155,9 @@ void BM_AccessibilityFrames(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_WindowList)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowList)
+    ->ArgsProduct({{0, 1}, {windowCount, 50, 200}})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreensWithUsableFrames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AccessibilityFrames)->Unit(benchmark::kMicrosecond);
 

@@ -29,8 +29,11 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <filesystem>
@@ -211,6 +214,103 @@ void BM_OpenToFirstFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// Lets the event loop run for d without spinning: the CPU it takes is the program's own.
+void idleFor(std::chrono::milliseconds d) {
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(d);
+    while (wake.isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// The process's CPU time (user and system, all threads) in seconds.
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The program's CPU for one whole open: the wheel presented, held with the pointer still for
+// the argument's milliseconds, closed. The cost should not grow with the hold.
+void BM_CpuPerOpen(benchmark::State& state) {
+    Stage::get();
+    Wheel wheel;
+    WheelOverlayView* view = wheel.surfaces->wheelView();
+    if (!view) {
+        state.SkipWithError("no wheel view");
+        return;
+    }
+    const auto hold = std::chrono::milliseconds(state.range(0));
+    double cpu = 0;
+    for (auto _ : state) {
+        const double before = cpuSeconds();
+        wheel.controller->openWheel({}, WheelRing::workspaces, {960, 540});
+        idleFor(hold);
+        wheel.controller->closeWheel();
+        idleFor(std::chrono::milliseconds(100));
+        cpu += cpuSeconds() - before;
+        state.SetIterationTime(cpuSeconds() - before);
+    }
+    state.counters["ms_cpu_per_open"] = cpu * 1000 / double(state.iterations());
+}
+BENCHMARK(BM_CpuPerOpen)
+    ->Arg(500)
+    ->Arg(3000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(6);
+
+// The program's CPU for one change of the hovered slice with the wheel open: the pointer moves
+// from one workspace slice to the next, the wheel animates and the ghost preview shows the
+// newly hovered workspace, until both have settled. Argument: the ghost preview on (1) or off.
+void BM_CpuPerHoverChange(benchmark::State& state) {
+    Stage::get();
+    Wheel wheel;
+    WheelOverlayView* view = wheel.surfaces->wheelView();
+    if (!view) {
+        state.SkipWithError("no wheel view");
+        return;
+    }
+    wheel.store->setShowDesktopGhostPreview(state.range(0) != 0);
+    wheel.controller->openWheel({}, WheelRing::workspaces, {960, 540});
+    idleFor(std::chrono::milliseconds(600));
+    const auto slices = wheel.store->currentSlices();
+    if (slices.size() < 2) {
+        state.SkipWithError("fewer than two slices");
+        return;
+    }
+    // 120 points out from the centre toward slice i, in the views' frame (y down).
+    auto toward = [&](int i) {
+        return WheelFace::sectorPose(i, int(slices.size()), wheel.store->wheelVisualStyle(),
+                                     std::nullopt)
+            .direction;
+    };
+    int round = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        const Point d = toward(round++ % 2);
+        const double before = cpuSeconds();
+        // The simulated pointer is in the bottom-left space of the 1080-point screen.
+        wheel.desktop.setPointerLocation({960 + d.x * 120, 540 - d.y * 120});
+        InputEvent move;
+        move.type = InputEventType::mouseMoved;
+        move.location = {960 + d.x * 120, 540 + d.y * 120};
+        wheel.desktop.simulateInput(move);
+        idleFor(std::chrono::milliseconds(400));
+        cpu += cpuSeconds() - before;
+        state.SetIterationTime(cpuSeconds() - before);
+    }
+    wheel.controller->closeWheel();
+    state.counters["ms_cpu_per_change"] = cpu * 1000 / double(state.iterations());
+}
+BENCHMARK(BM_CpuPerHoverChange)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 // Counts what wakes the program: timers and queued calls reaching any object.
 class WakeUpCounter : public QObject {

@@ -15,6 +15,8 @@
 #include "ui/WheelPainter.h"
 #include "ui/WheelSurfaceViews.h"
 
+#include <QCoreApplication>
+#include <QPaintEvent>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -266,6 +268,76 @@ TEST_F(WheelViewTest, GhostOfAThreeSlotGroup) {
     fx.store->ghostState().setScreenSize({0, 800});
     const QImage none = grab(view, "ghost-zero-width");
     EXPECT_EQ(at(none, 640, 400).alpha(), 0);
+}
+
+// The areas a view is asked to paint.
+class PaintRecorder : public QObject {
+public:
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+};
+
+TEST_F(WheelViewTest, GhostRepaintsOnlyThePanesItShowsAndShowed) {
+    StoreFixture fx;
+    LiveDesktopGhostOverlayView view(fx.store->ghostState(), fx.scheduler);
+    view.resize(1280, 800);
+    fx.store->ghostState().setScreenSize({1280, 800});
+    view.show();
+    QCoreApplication::processEvents();
+    PaintRecorder recorder;
+    view.installEventFilter(&recorder);
+    // Two one-slot groups in the left half: the right half is never a pane.
+    auto group = [](const char* name, NormalizedRect r) {
+        WorkspaceGroup g = threeGroups()[0];
+        g.id = Uuid::random();
+        g.name = name;
+        g.slots.resize(1);
+        g.slots[0].rect = r;
+        return g;
+    };
+    const WorkspaceGroup tall = group("tall", {0, 0, 0.5, 1});
+    const WorkspaceGroup top = group("top", {0, 0, 0.5, 0.5});
+    auto panes = [](const WorkspaceGroup& g) {
+        QRegion r;
+        for (const auto& pane : WheelFace::ghostPanes(g, {1280, 800}))
+            r += QRectF(pane.rect.x, pane.rect.y, pane.rect.width, pane.rect.height)
+                     .toAlignedRect()
+                     .adjusted(-1, -1, 1, 1);
+        return r;
+    };
+    // Frames of the cross-fade, each painted as the event loop would.
+    auto settle = [&] {
+        for (int i = 0; i < 20; ++i) {
+            fx.scheduler.advance(Seconds{1.0 / 60});
+            QCoreApplication::processEvents();
+        }
+    };
+    struct Step {
+        const WorkspaceGroup* to;
+        QRegion allowed;
+        QPoint mustRepaint;
+    };
+    const Step steps[] = {
+        {&tall, panes(tall), {100, 700}},
+        // The tall pane's lower half goes: it is cleared, though the new group has no pane there.
+        {&top, panes(tall) + panes(top), {100, 700}},
+        {nullptr, panes(top), {100, 100}},
+    };
+    for (const auto& step : steps) {
+        recorder.painted = {};
+        fx.store->ghostState().setGroup(step.to ? std::optional(*step.to) : std::nullopt);
+        settle();
+        EXPECT_FALSE(recorder.painted.isEmpty());
+        EXPECT_TRUE((recorder.painted - step.allowed).isEmpty())
+            << (step.to ? step.to->name : "none");
+        EXPECT_TRUE(recorder.painted.contains(step.mustRepaint))
+            << (step.to ? step.to->name : "none");
+        EXPECT_FALSE(recorder.painted.contains(QPoint(1000, 400)));
+    }
+    EXPECT_FALSE(view.isAnimating());
 }
 
 // Each surface drawn as its panel shows it on a screen at that ratio: the image is the panel's
