@@ -49,17 +49,7 @@ TEST_F(PivoraX11Test, ALaunchedApplicationGetsTheEnvironmentPivoraWasStartedWith
         << "the tray icon never docked";
     ASSERT_NO_FATAL_FAILURE(closeStudio(pivora));
 
-    // The workspace's slice lies straight up from the centre.
-    movePointer(960, 540);
-    xdotool({"keydown", "alt", "key", "Tab"});
-    ASSERT_TRUE(waitUntil([&] { return windowOfSize(pivora, 560, 610).has_value(); }))
-        << "no wheel";
-    for (int y = 520; y >= 420; y -= 20) {
-        movePointer(960, y);
-        waitUntil([] { return false; }, std::chrono::milliseconds(30));
-    }
-    waitUntil([] { return false; }, std::chrono::milliseconds(300));
-    xdotool({"keyup", "alt"});
+    ASSERT_NO_FATAL_FAILURE(applyTopSlice(pivora));
 
     // The terminal it launched: a process carrying the mark.
     std::optional<std::vector<std::string>> launched;
