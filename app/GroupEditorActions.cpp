@@ -22,15 +22,21 @@ std::string wheelKeyTooltip(int index) {
     return "Not on the wheel (first five groups only)";
 }
 
-namespace {
-SidebarRowState rowFor(const GroupEditorState& state, const WorkspaceGroup& group, int index,
-                       const std::optional<Uuid>& shownID) {
+std::optional<Uuid> sidebarShownGroupID(const GroupEditorState& state) {
+    const auto shown = state.selectedGroup();
+    return shown ? std::optional(shown->id) : std::nullopt;
+}
+
+SidebarRowState sidebarRowAt(const GroupEditorState& state, std::size_t index,
+                             const std::optional<Uuid>& shownID, std::optional<std::string> summary) {
+    const WorkspaceGroup& group = state.store().groups()[index];
+    const int i = static_cast<int>(index);
     SidebarRowState row;
     row.id = group.id;
     row.name = group.name;
-    row.summary = slotSummary(group);
-    row.keyNumber = wheelKeyNumber(index);
-    row.keyTooltip = wheelKeyTooltip(index);
+    row.summary = summary ? std::move(*summary) : slotSummary(group);
+    row.keyNumber = wheelKeyNumber(i);
+    row.keyTooltip = wheelKeyTooltip(i);
     row.selected = state.activeTab() == EditorTab::workspaces && shownID == group.id;
     row.live = state.store().activeStickyGroupID() == group.id;
     row.hovered = state.hoveredSidebarGroupID() == group.id;
@@ -38,19 +44,13 @@ SidebarRowState rowFor(const GroupEditorState& state, const WorkspaceGroup& grou
     return row;
 }
 
-std::optional<Uuid> shownGroupID(const GroupEditorState& state) {
-    const auto shown = state.selectedGroup();
-    return shown ? std::optional(shown->id) : std::nullopt;
-}
-} // namespace
-
 std::vector<SidebarRowState> sidebarRows(const GroupEditorState& state) {
     std::vector<SidebarRowState> rows;
-    const auto& groups = state.store().groups();
-    const auto shownID = shownGroupID(state);
-    rows.reserve(groups.size());
-    for (std::size_t i = 0; i < groups.size(); ++i)
-        rows.push_back(rowFor(state, groups[i], static_cast<int>(i), shownID));
+    const auto shownID = sidebarShownGroupID(state);
+    const std::size_t count = state.store().groups().size();
+    rows.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        rows.push_back(sidebarRowAt(state, i, shownID));
     return rows;
 }
 

@@ -40,6 +40,13 @@ struct SidebarRowState {
 
 // One row per group of the store, in store order.
 std::vector<SidebarRowState> sidebarRows(const GroupEditorState& state);
+// The id of the group the detail pane shows (the one a row shows as selected); none without groups.
+std::optional<Uuid> sidebarShownGroupID(const GroupEditorState& state);
+// The row of the group at `index` of the store, as sidebarRows gives it, without its summary when
+// `summary` is none (a list over many groups works that out only for the rows it shows).
+SidebarRowState sidebarRowAt(const GroupEditorState& state, std::size_t index,
+                             const std::optional<Uuid>& shownID,
+                             std::optional<std::string> summary = std::nullopt);
 std::optional<int> wheelKeyNumber(int index);
 std::string wheelKeyTooltip(int index);
 

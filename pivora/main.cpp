@@ -304,7 +304,7 @@ int main(int argc, char** argv) {
                                                       [&terminals = parts.terminalLauncher] {
                                                           return terminals.preferredTerminal();
                                                       },
-                                                      home}));
+                                                      home, &scheduler}));
             surfaces->setIconSource(icons);
             return surfaces;
         },

@@ -1,6 +1,6 @@
 #pragma once
 
-// The Studio's root view: the sidebar (product mark, tab switch, one row per workspace, the
+// The Studio's root view: the sidebar (product mark, tab switch, the list of workspaces, the
 // creation bar) beside the tab content (the Workspaces tab's content from a factory hook, or the
 // Trigger tab). It owns the Studio's kept state, so it is made once with the window and keeps
 // that state while the window is closed and opened again.
@@ -11,12 +11,14 @@
 #include "ui/KitViews.h"
 #include "ui/StudioWindow.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QScrollArea;
 class QStackedWidget;
@@ -25,6 +27,7 @@ class QVBoxLayout;
 namespace vantory {
 
 class SaveNoticeBanner;
+class SidebarList;
 class StudioButton;
 class StudioSegmentedControl;
 class TriggerSettingsPane;
@@ -38,46 +41,9 @@ struct GroupEditorViewOptions {
     // The icons of the rows' miniatures (none: tiles only).
     AppIconSource icons;
     PermissionCardPlatform platform = PermissionCardPlatform::linuxX11;
-};
-
-// One row of the sidebar, keyed by its group's id and updated in place.
-class SidebarRowView final : public QWidget {
-public:
-    SidebarRowView(GroupEditorState& state, const AppIconSource& icons, QWidget* parent);
-
-    void setRow(const SidebarRowState& row, const WorkspaceGroup& group);
-    const SidebarRowState& row() const { return row_; }
-
-    // In widget coordinates.
-    QRectF miniatureRect() const;
-    QRectF badgeRect() const;
-    QRectF applyRect() const;
-    std::optional<QRectF> liveDotRect() const;
-    // The help text shown at a point; empty where none.
-    QString toolTipAt(QPointF point) const;
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    bool event(QEvent*) override;
-
-private:
-    struct Geometry;
-    Geometry geometryFor(double width) const;
-    std::optional<WorkspaceGroup> currentGroup() const;
-
-    GroupEditorState& state_;
-    const AppIconSource& icons_;
-    SidebarRowState row_;
-    WorkspaceGroup group_;
-    enum class Press { none, main, apply } press_ = Press::none;
+    // Given, the view is built in parts, each on its own turn of this scheduler's queue (the
+    // sidebar, then the open tab's page, then the other); without, all at once.
+    Scheduler* stagedBuild = nullptr;
 };
 
 class GroupEditorView final : public QWidget {
@@ -94,8 +60,7 @@ public:
     GroupEditorAppearance& appearance() { return *appearance_; }
 
     StudioSegmentedControl* tabSwitch() const { return tabSwitch_; }
-    SidebarRowView* row(const Uuid& id) const;
-    std::vector<SidebarRowView*> rowsInOrder() const;
+    SidebarList* sidebarList() const { return list_; }
     StudioButton* captureButton() const { return capture_; }
     StudioButton* newGroupButton() const { return newGroup_; }
     StudioButton* aiQuadButton() const { return aiQuad_; }
@@ -104,6 +69,8 @@ public:
     SaveNoticeBanner* saveNotice() const { return saveNotice_; }
     // The page the tab content shows now.
     QWidget* currentPage() const;
+    // Every part is made (at once when built without steps).
+    bool isBuilt() const;
 
     QSize sizeHint() const override { return {932, 660}; }
 
@@ -112,7 +79,12 @@ protected:
     void showEvent(QShowEvent*) override;
 
 private:
-    QWidget* makeSidebar();
+    static void runSteps(Scheduler& scheduler, QPointer<GroupEditorView> view,
+                         std::vector<std::function<void()>> steps, std::size_t next);
+    void fillSidebar();
+    void makeWorkspacesPage();
+    void makeTriggerPage();
+    void makeSidebar(QWidget* sidebar);
     QWidget* makeCreationBar(QWidget* parent);
     void syncRows();
     void syncTab();
@@ -123,10 +95,10 @@ private:
     std::unique_ptr<GroupEditorAppearance> appearance_;
     GroupEditorViewOptions options_;
 
+    QWidget* sidebar_ = nullptr;
+    QVBoxLayout* content_ = nullptr;
     StudioSegmentedControl* tabSwitch_ = nullptr;
-    QWidget* rowsHost_ = nullptr;
-    QVBoxLayout* rowsLayout_ = nullptr;
-    std::map<Uuid, SidebarRowView*> rows_;
+    SidebarList* list_ = nullptr;
     StudioButton* capture_ = nullptr;
     StudioButton* newGroup_ = nullptr;
     StudioButton* aiQuad_ = nullptr;

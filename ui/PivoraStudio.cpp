@@ -21,6 +21,7 @@ StudioWindow::ContentFactory pivoraStudioContent(VantoryStore& store, PivoraStud
         ports.applications, ports.installed, ports.scheduler, ports.preferredTerminal, ports.home));
     GroupEditorViewOptions options;
     options.icons = ports.icons;
+    options.stagedBuild = ports.stagedBuild;
     options.workspacesContent = [ports](GroupEditorState& state, QWidget* parent) -> QWidget* {
         WorkspaceDetailPaneServices pane{
             {ports.applications, ports.folderChooser, ports.scheduler, ports.home.string()},

@@ -30,6 +30,9 @@ struct PivoraStudioPorts {
     // The terminal new AI Quad workspaces use (bundle identifier, name).
     std::function<std::pair<std::string, std::string>()> preferredTerminal;
     std::filesystem::path home;
+    // Given, the Studio is built in parts over a few turns of this scheduler's queue (the
+    // program's own, so its start never waits on the whole window).
+    Scheduler* stagedBuild = nullptr;
 };
 
 // The Studio window's content hook. Everything it refers to must outlive the window.

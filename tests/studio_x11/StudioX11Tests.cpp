@@ -9,6 +9,7 @@
 #include "tests/support/X11UiSupport.h"
 #include "ui/GroupEditorView.h"
 #include "ui/QtScheduler.h"
+#include "ui/SidebarList.h"
 #include "ui/StudioControls.h"
 #include "ui/StudioWindow.h"
 
@@ -90,14 +91,16 @@ TEST_F(StudioX11, NewGroupAndARowClickedWithXtestReachTheWorkspacesFile) {
     EXPECT_NE(file.find("\"Workspace 3\""), std::string::npos);
 
     // The first row, clicked on its name: selected again.
-    auto* row = view->row(groups[0].id);
-    ASSERT_TRUE(row);
-    ASSERT_TRUE(waitFor([&] { return row->isVisible(); }));
-    clickAt(*row, QPointF(90, row->height() / 2.0));
+    SidebarList& list = *view->sidebarList();
+    ASSERT_EQ(list.indexOf(groups[0].id), 0);
+    ASSERT_TRUE(waitFor([&] { return list.isVisible(); }));
+    const QRectF row = list.rowRect(0);
+    clickAt(*list.viewport(), row.topLeft() + QPointF(90, row.height() / 2.0));
     ASSERT_TRUE(waitFor([&] { return view->state().selectedGroupID() == groups[0].id; }));
     // The pointer rests on the row: it is hovered and offers its apply button.
     EXPECT_TRUE(waitFor([&] { return view->state().hoveredSidebarGroupID() == groups[0].id; }));
-    EXPECT_TRUE(row->row().selected);
+    EXPECT_TRUE(list.rowAt(0).selected);
+    EXPECT_TRUE(list.rowAt(0).applyShown());
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QDir dir(QCoreApplication::applicationDirPath());

@@ -9,11 +9,13 @@
 #include "tests/ui/UiTestSupport.h"
 #include "ui/AppIconCache.h"
 #include "ui/PermissionStatusCard.h"
+#include "ui/SidebarList.h"
 #include "ui/StudioControls.h"
 #include "ui/TriggerSettingsPane.h"
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -76,53 +78,54 @@ TEST_F(StudioViewTest, SevenGroupsWithOneSelectedOneHoveredOneLive) {
     testing::saveRender(image, "studio-workspaces-seven");
     ASSERT_EQ(image.size(), QSize(932, 660));
 
-    const auto rows = view->rowsInOrder();
-    ASSERT_EQ(rows.size(), 7u);
-    const auto at = [&](int i, QPointF p) {
-        return image.pixelColor(centreIn(*view, *rows[i], p));
-    };
+    SidebarList& list = *view->sidebarList();
+    ASSERT_EQ(list.count(), 7);
+    const auto at = [&](QPointF p) { return image.pixelColor(centreIn(*view, *list.viewport(), p)); };
+    const auto geometry = [&](int i) { return list.rowGeometry(i); };
+    const auto tip = [&](QPointF p) { return list.toolTipAt(p).toStdString(); };
     // Row backgrounds: selected lighter than hovered lighter than plain.
-    const QPointF blank(rows[0]->width() - 40, 4);
-    EXPECT_GT(brightness(at(1, blank)), brightness(at(3, blank)) + 0.01);
-    EXPECT_GT(brightness(at(3, blank)), brightness(at(0, blank)) + 0.005);
+    const auto blank = [&](int i) { return list.rowRect(i).topRight() + QPointF(-40, 4); };
+    EXPECT_GT(brightness(at(blank(1))), brightness(at(blank(3))) + 0.01);
+    EXPECT_GT(brightness(at(blank(3))), brightness(at(blank(0))) + 0.005);
     // Badges 1 to 5: blue on the selected row, grey elsewhere; none on rows 6 and 7.
-    const QColor selectedBadge = at(1, rows[1]->badgeRect().center() + QPointF(3, 0));
+    const QColor selectedBadge = at(geometry(1).badge.center() + QPointF(3, 0));
     EXPECT_GT(selectedBadge.blueF(), 0.8);
     EXPECT_LT(selectedBadge.redF(), 0.3);
     for (int i : {0, 2, 3, 4}) {
-        const QColor grey = at(i, rows[i]->badgeRect().center() + QPointF(3, 0));
+        const QColor grey = at(geometry(i).badge.center() + QPointF(3, 0));
         EXPECT_NEAR(grey.redF(), grey.blueF(), 0.05) << i;
     }
     for (int i : {5, 6}) {
-        EXPECT_FALSE(rows[i]->row().keyNumber);
-        EXPECT_EQ(rows[i]->toolTipAt(rows[i]->miniatureRect().center()),
+        EXPECT_FALSE(list.rowAt(i).keyNumber);
+        EXPECT_EQ(tip(geometry(i).miniature.center()),
                   "Not on the wheel (first five groups only)");
     }
-    EXPECT_EQ(rows[2]->toolTipAt(rows[2]->miniatureRect().center()), "Wheel key 3");
+    EXPECT_EQ(tip(geometry(2).miniature.center()), "Wheel key 3");
     // The live dot glows green beside the live row's name only.
-    ASSERT_TRUE(rows[2]->liveDotRect());
-    EXPECT_FALSE(rows[1]->liveDotRect());
-    const QColor dot = at(2, rows[2]->liveDotRect()->center());
+    ASSERT_TRUE(geometry(2).dot);
+    EXPECT_FALSE(geometry(1).dot);
+    const QColor dot = at(geometry(2).dot->center());
     EXPECT_GT(dot.greenF(), 0.6);
-    EXPECT_EQ(rows[2]->toolTipAt(rows[2]->liveDotRect()->center()), "Live on this desktop");
+    EXPECT_EQ(tip(geometry(2).dot->center()), "Live on this desktop");
     // The apply button: blue on the hovered row, faint on the selected, absent elsewhere.
-    const QColor hoveredApply = at(3, rows[3]->applyRect().center() + QPointF(-6, -6));
+    const QColor hoveredApply = at(geometry(3).apply.center() + QPointF(-6, -6));
     EXPECT_GT(hoveredApply.blueF(), 0.8);
-    const QColor selectedApply = at(1, rows[1]->applyRect().center() + QPointF(-6, -6));
+    const QColor selectedApply = at(geometry(1).apply.center() + QPointF(-6, -6));
     EXPECT_LT(selectedApply.blueF(), 0.5);
-    EXPECT_GT(brightness(selectedApply), brightness(at(0, rows[0]->applyRect().center())) + 0.03);
-    EXPECT_EQ(rows[3]->toolTipAt(rows[3]->applyRect().center()), "Apply Research now");
-    EXPECT_EQ(rows[0]->toolTipAt(rows[0]->applyRect().center()), "");
+    EXPECT_GT(brightness(selectedApply), brightness(at(geometry(0).apply.center())) + 0.03);
+    EXPECT_EQ(tip(geometry(3).apply.center()), "Apply Research now");
+    EXPECT_EQ(tip(geometry(0).apply.center()), "");
     // A long name wraps: its row is taller than the others.
-    EXPECT_GT(rows[6]->height(), rows[5]->height() + 10);
-    // Rows stay the same widgets across store changes (keyed by id).
-    SidebarRowView* research = view->row(groups[3].id);
+    EXPECT_GT(list.rowRect(6).height(), list.rowRect(5).height() + 10);
+    // The rows follow the store: a deleted group's row goes, the others move up in order.
     store->deleteGroup(groups[0].id);
     QCoreApplication::processEvents();
-    EXPECT_EQ(view->row(groups[3].id), research);
-    EXPECT_EQ(view->rowsInOrder().front(), view->row(groups[1].id));
+    ASSERT_EQ(list.count(), 6);
+    EXPECT_EQ(list.rowAt(0).id, groups[1].id);
+    EXPECT_EQ(list.indexOf(groups[3].id), 2);
+    EXPECT_EQ(list.rowAt(2).keyNumber, 3);
     store->setActiveStickyGroupID(std::nullopt);
-    EXPECT_FALSE(view->row(groups[2].id)->liveDotRect());
+    EXPECT_FALSE(list.rowGeometry(*list.indexOf(groups[2].id)).dot);
 }
 
 TEST_F(StudioViewTest, AVeryLongNameTakesTwoLinesAndEndsInAnEllipsis) {
@@ -137,10 +140,91 @@ TEST_F(StudioViewTest, AVeryLongNameTakesTwoLinesAndEndsInAnEllipsis) {
         view->render(&image);
         testing::saveRender(image, ratio == 1 ? "studio-long-name" : "studio-long-name@2x");
     }
-    const auto rows = view->rowsInOrder();
-    ASSERT_EQ(rows.size(), 2u);
+    const SidebarList& list = *view->sidebarList();
+    ASSERT_EQ(list.count(), 2);
     // Two lines at most, like the name that just wraps once.
-    EXPECT_EQ(rows[1]->height(), rows[0]->height());
+    EXPECT_EQ(list.rowRect(1).height(), list.rowRect(0).height());
+}
+
+TEST_F(StudioViewTest, AListOfTwentyThousandGroupsHitsAndShowsRowsByIndex) {
+    // Every seventh name takes two lines, so rows differ in height.
+    std::vector<std::string> names;
+    for (int i = 0; i < 20000; ++i)
+        names.push_back(i % 7 == 3 ? "Group " + std::to_string(i) + " with a name far longer than the row"
+                                   : "Group " + std::to_string(i));
+    const auto groups = setGroups(names);
+    auto view = makeView(EditorTab::workspaces, groups[0].id);
+    SidebarList& list = *view->sidebarList();
+    QScrollBar& bar = *list.verticalScrollBar();
+    const int viewHeight = list.viewport()->height();
+    ASSERT_EQ(list.count(), 20000);
+
+    // The rows in view fill it from the top, one under the other.
+    const auto checkView = [&](const char* where) {
+        const auto [first, last] = list.visibleRange();
+        ASSERT_LT(first, last) << where;
+        EXPECT_LE(list.rowRect(first).top(), SidebarList::endMargin) << where;
+        EXPECT_GT(list.rowRect(first).bottom(), 0) << where;
+        EXPECT_TRUE(last == list.count() || list.rowRect(last - 1).bottom() >= viewHeight) << where;
+        for (int i = first; i + 1 < last; ++i) {
+            EXPECT_EQ(list.rowRect(i + 1).top(), list.rowRect(i).bottom() + SidebarList::spacing)
+                << where << " " << i;
+            EXPECT_EQ(list.hitTest(list.rowRect(i).center()).index, i) << where << " " << i;
+            // The gap under a row belongs to no row.
+            EXPECT_EQ(list.hitTest(QPointF(100, list.rowRect(i).bottom() + 1)).index, -1) << where;
+        }
+    };
+    checkView("top");
+    EXPECT_EQ(list.visibleRange().first, 0);
+    EXPECT_GT(list.rowRect(3).height(), list.rowRect(2).height() + 10);
+
+    struct Case {
+        const char* name;
+        int row;
+        QPointF offset; // from the row's top-left corner
+        int index;
+        SidebarRowPart part;
+    };
+    const double applyX = list.rowRect(0).width() - 8 - 11;
+    const Case cases[] = {
+        {"the miniature", 0, {20, 20}, 0, SidebarRowPart::miniature},
+        {"the badge of the fifth", 4, {55, 30}, 4, SidebarRowPart::badge},
+        {"no badge after the fifth", 5, {55, 30}, 5, SidebarRowPart::label},
+        {"the name", 1, {100, 12}, 1, SidebarRowPart::label},
+        {"the apply button of the selected", 0, {applyX, 23}, 0, SidebarRowPart::apply},
+        {"a hidden apply button", 2, {applyX, 23}, 2, SidebarRowPart::none},
+        {"the side margin", 1, {-3, 12}, -1, SidebarRowPart::none},
+        {"the edge past the row", 1, {list.rowRect(1).width() + 2, 12}, -1, SidebarRowPart::none},
+    };
+    for (const auto& c : cases) {
+        const QPointF point = list.rowRect(c.row).topLeft() + c.offset;
+        const auto hit = list.hitTest(point);
+        EXPECT_EQ(hit.index, c.index) << c.name;
+        if (hit.index >= 0)
+            EXPECT_EQ(sidebarRowPart(list.rowAt(hit.index), list.rowGeometry(hit.index), point),
+                      c.part)
+                << c.name;
+    }
+
+    // Anywhere in the list, and at its end, whose last row ends the content.
+    bar.setValue(bar.maximum() / 2);
+    checkView("middle");
+    EXPECT_GT(list.visibleRange().first, 5000);
+    bar.setValue(bar.maximum());
+    checkView("end");
+    EXPECT_EQ(list.visibleRange().second, list.count());
+    EXPECT_EQ(list.rowRect(list.count() - 1).bottom() + SidebarList::endMargin, viewHeight);
+    EXPECT_EQ(list.rowAt(list.count() - 1).name, "Group 19999");
+    // A click there selects that group.
+    click(*list.viewport(), list.rowGeometry(list.count() - 1).name.center());
+    EXPECT_EQ(view->state().selectedGroupID(), groups.back().id);
+    for (double ratio : {1.0, 2.0}) {
+        QImage image(view->size() * ratio, QImage::Format_ARGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        view->render(&image);
+        testing::saveRender(image, ratio == 1 ? "studio-list-end" : "studio-list-end@2x");
+    }
 }
 
 TEST_F(StudioViewTest, RowButtonsSelectAndApplyOnlyWhereShown) {
@@ -149,18 +233,19 @@ TEST_F(StudioViewTest, RowButtonsSelectAndApplyOnlyWhereShown) {
     store->onExecuteSlice = [&](const WheelSlicePayload& p) { applied.push_back(p.group()->name); };
     auto view = makeView(EditorTab::settings, groups[0].id);
     view->state().setSelectedSlotIndex(2);
-    auto* c = view->row(groups[2].id);
+    SidebarList& list = *view->sidebarList();
+    QWidget& rows = *list.viewport();
     // On the Trigger tab no row looks selected; a hidden apply button takes no click.
-    EXPECT_FALSE(c->row().selected);
-    click(*c, c->applyRect().center());
+    EXPECT_FALSE(list.rowAt(2).selected);
+    click(rows, list.rowGeometry(2).apply.center());
     EXPECT_TRUE(applied.empty());
     // Hovered, it applies (the group as stored now).
     view->state().setHoveredSidebarGroupID(groups[2].id);
-    click(*c, c->applyRect().center());
+    click(rows, list.rowGeometry(2).apply.center());
     EXPECT_EQ(applied, std::vector<std::string>{"C"});
     EXPECT_EQ(view->state().activeTab(), EditorTab::settings);
     // The main button selects the group, slot 0, the Workspaces tab.
-    click(*c, c->miniatureRect().center());
+    click(rows, list.rowGeometry(2).miniature.center());
     EXPECT_EQ(view->state().selectedGroupID(), groups[2].id);
     EXPECT_EQ(view->state().selectedSlotIndex(), 0);
     EXPECT_EQ(view->state().activeTab(), EditorTab::workspaces);
@@ -190,7 +275,7 @@ TEST_F(StudioViewTest, TabSwitchAndStoreRequestsMirrorEachOther) {
 TEST_F(StudioViewTest, CreationBarAddsAndSelectsGroups) {
     setGroups({});
     auto view = makeView(EditorTab::settings);
-    EXPECT_TRUE(view->rowsInOrder().empty());
+    EXPECT_EQ(view->sidebarList()->count(), 0);
     testing::saveRender(grab(*view), "studio-workspaces-empty-trigger");
     clickButton(*view->newGroupButton());
     ASSERT_EQ(store->groups().size(), 1u);
@@ -200,9 +285,8 @@ TEST_F(StudioViewTest, CreationBarAddsAndSelectsGroups) {
     ASSERT_EQ(store->groups().size(), 2u);
     EXPECT_EQ(store->groups()[1].name, "AI Quad");
     EXPECT_EQ(store->groups()[1].slots[0].workingDirectory, "~");
-    const auto rows = view->rowsInOrder();
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_TRUE(rows[1]->row().selected);
+    ASSERT_EQ(view->sidebarList()->count(), 2);
+    EXPECT_TRUE(view->sidebarList()->rowAt(1).selected);
     EXPECT_EQ(view->aiQuadButton()->toolTip(),
               "Create a 2\u00D72 terminal workspace with 4 pre-configured CLI slots");
     // Capture with no request set does nothing.
