@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <thread>
 
@@ -32,6 +33,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
+
+// The Studio's "Change app" button for the first workspace's first slot, in the window.
+constexpr int kChangeAppX = 0;
+constexpr int kChangeAppY = 0;
 
 fs::path pivoraExecutable() {
     if (const char* chosen = std::getenv("PIVORA_EXECUTABLE"); chosen && *chosen) return chosen;
@@ -190,6 +195,18 @@ public:
             processes_.waitForExit(*pid, Seconds(60));
     }
 
+    // A click at a point of the Studio window (in its own coordinates), through XTEST.
+    void clickInStudio(int x, int y) {
+        run({"xdotool", "search", "--sync", "--name", "^Pivora Studio$", "windowactivate", "--sync",
+             "mousemove", "--window", "%1", std::to_string(x), std::to_string(y), "sleep", "0.2",
+             "click", "1", "sleep", "0.3"});
+    }
+
+    std::string workspacesFile() const {
+        std::ifstream in(dataHome() / "Vantory" / "workspaces.json");
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
 private:
     void drain() {
         xcb_flush(x_->xcb());
@@ -268,6 +285,73 @@ BENCHMARK(BM_StallWheelDuringAgentScan)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// The Studio's first workspace renamed by typing 20 characters into its name field (clicked at
+// its place in the window), with a file of `groups` groups. The typed text must reach the file.
+void BM_StallTypingInStudio(benchmark::State& state) {
+    Stage stage;
+    if (!stage.ready()) {
+        state.SkipWithError("no Xvfb, openbox or trayer");
+        return;
+    }
+    bench::writeDesktopEntries(stage.applications(), 600);
+    writeGroups(stage.dataHome(), int(state.range(0)));
+    const std::string typed = "qwertyuiopasdfghjklz";
+    for (auto _ : state) {
+        if (!stage.start()) {
+            state.SkipWithError("the icon never docked");
+            return;
+        }
+        // Past the Studio's first appearance.
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        // The name field: right of the sidebar (244), under the header's top margin.
+        stage.clickInStudio(244 + 24 + 120, 34);
+        const double stall = stage.longestStall(
+            [&] { stage.run({"xdotool", "type", "--delay", "60", typed}); },
+            std::chrono::seconds(1));
+        state.SetIterationTime(stall / 1000);
+        const bool saved = stage.workspacesFile().find(typed) != std::string::npos;
+        stage.stop();
+        if (!saved) {
+            state.SkipWithError("the typed text never reached the workspaces file");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_StallTypingInStudio)
+    ->ArgName("groups")
+    ->Arg(200)
+    ->Arg(2000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The app picker opened from the Studio's first slot ("Change app") and a search typed into it.
+void BM_StallAppPickerSearch(benchmark::State& state) {
+    Stage stage;
+    if (!stage.ready()) {
+        state.SkipWithError("no Xvfb, openbox or trayer");
+        return;
+    }
+    bench::writeDesktopEntries(stage.applications(), 600);
+    writeGroups(stage.dataHome(), 200);
+    for (auto _ : state) {
+        if (!stage.start()) {
+            state.SkipWithError("the icon never docked");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const double stall = stage.longestStall(
+            [&] {
+                stage.clickInStudio(kChangeAppX, kChangeAppY);
+                stage.run({"xdotool", "type", "--delay", "60", "application 1"});
+            },
+            std::chrono::seconds(1));
+        state.SetIterationTime(stall / 1000);
+        stage.stop();
+    }
+}
+BENCHMARK(BM_StallAppPickerSearch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 } // namespace vantory

@@ -200,10 +200,11 @@ TEST_F(StudioViewTest, AListOfTwentyThousandGroupsHitsAndShowsRowsByIndex) {
         const QPointF point = list.rowRect(c.row).topLeft() + c.offset;
         const auto hit = list.hitTest(point);
         EXPECT_EQ(hit.index, c.index) << c.name;
-        if (hit.index >= 0)
+        if (hit.index >= 0) {
             EXPECT_EQ(sidebarRowPart(list.rowAt(hit.index), list.rowGeometry(hit.index), point),
                       c.part)
                 << c.name;
+        }
     }
 
     // Anywhere in the list, and at its end, whose last row ends the content.
