@@ -354,7 +354,12 @@ void WorkspaceDetailPane::refresh() {
         Rules::groupSummary(group->slots.size(), Rules::indexInGroups(groups, group->id),
                             store.triggerMode(), store.activeStickyGroupID() == group->id)));
     delete_->setVisible(groups.size() > 1);
-    stage_->setGroup(*group, effective);
+    // The stage draws the slots and the gaps, not the names: typing a name leaves it as painted
+    // (a repaint of the stage per keystroke is most of a keystroke's cost).
+    WorkspaceGroup staged = *group;
+    staged.name.clear();
+    staged.subtitle.clear();
+    stage_->setGroup(staged, effective);
 
     std::optional<int> selectedTemplate;
     if (auto t = Rules::currentTemplate(group->slots))

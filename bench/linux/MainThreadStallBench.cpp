@@ -34,9 +34,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-// The Studio's "Change app" button for the first workspace's first slot, in the window.
-constexpr int kChangeAppX = 0;
-constexpr int kChangeAppY = 0;
+// In the Studio window at ratio 1: the selected workspace's name field, and the "Change app"
+// button of its first slot in the inspector under the stage.
+constexpr int kNameFieldX = 330;
+constexpr int kNameFieldY = 50;
+constexpr int kChangeAppX = 843;
+constexpr int kChangeAppY = 475;
 
 fs::path pivoraExecutable() {
     if (const char* chosen = std::getenv("PIVORA_EXECUTABLE"); chosen && *chosen) return chosen;
@@ -304,8 +307,7 @@ void BM_StallTypingInStudio(benchmark::State& state) {
         }
         // Past the Studio's first appearance.
         std::this_thread::sleep_for(std::chrono::seconds(3));
-        // The name field: right of the sidebar (244), under the header's top margin.
-        stage.clickInStudio(244 + 24 + 120, 34);
+        stage.clickInStudio(kNameFieldX, kNameFieldY);
         const double stall = stage.longestStall(
             [&] { stage.run({"xdotool", "type", "--delay", "60", typed}); },
             std::chrono::seconds(1));
