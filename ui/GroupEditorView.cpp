@@ -11,13 +11,9 @@
 #include <QBoxLayout>
 #include <QPointer>
 #include <QFontMetricsF>
-#include <QHelpEvent>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QStackedWidget>
-#include <QToolTip>
 
 #include <algorithm>
 

@@ -15,12 +15,10 @@
 #include <QWidget>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
-class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
