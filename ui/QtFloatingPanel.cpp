@@ -212,6 +212,9 @@ QRegion opaqueRegion(const QImage& image, int threshold) {
 }
 
 QImage QtFloatingPanel::contentImage() {
+    // A panel resized while hidden sends its resize event only when shown, after its shape is
+    // cut: the content takes the panel's size now, or the shape is cut to the old one.
+    if (content_->size() != size()) content_->setGeometry(rect());
     QImage image = kitImage(size(), 1);
     if (auto* settled = dynamic_cast<SettledPainting*>(content_)) {
         // What it shows once settled holds what its entrance shows on the way.
