@@ -158,7 +158,7 @@ TEST_P(DesktopMatrix, TheWheelShowsWholeAndAWorkspaceLandsItsWindows) {
     const XvfbFramebuffer screen(root_ / "fb" / "Xvfb_screen0");
     ASSERT_TRUE(screen.valid());
     const Point centre{960 * r, 540 * r};
-    // Where the wheel will stand: its hub, and the middle of each of its four slices; and two
+    // Where the wheel will stand: its hub, and a point of each of its four slices; and two
     // corners of its window, which must go on showing what lies below.
     auto place = [&](double points, double degrees) {
         const double a = degrees * std::numbers::pi / 180;
@@ -167,8 +167,10 @@ TEST_P(DesktopMatrix, TheWheelShowsWholeAndAWorkspaceLandsItsWindows) {
     };
     // The hub up and to the left of the pointer: Xvfb draws the pointer into its framebuffer.
     std::vector<std::pair<int, int>> wheelPoints{place(40, -135)};
+    // In each slice's body, off its icons and title: a grey application icon can match the
+    // grey desktop a compositor paints.
     for (double degrees : {-90.0, 0.0, 90.0, 180.0})
-        wheelPoints.push_back(place(150, degrees));
+        wheelPoints.push_back(place(150, degrees + 25));
     const std::vector<std::pair<int, int>> cornerPoints{
         {int(centre.x - 272 * r), int(centre.y - 271 * r)},
         {int(centre.x + 272 * r), int(centre.y - 271 * r)}};
