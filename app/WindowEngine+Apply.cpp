@@ -33,7 +33,9 @@ void WindowEngine::applyGroup(const WorkspaceGroup& group, std::optional<Screen>
     state.group = LayoutResolver::repairLayout(group);
     state.targetScreenFrame = LayoutResolver::flipped(target->frame, primary.frame.maxY());
     state.targetUsableFrame = usableFrame(*target, primary);
-    state.targetFrames = LayoutResolver::frames(state.group, state.targetUsableFrame);
+    state.targetFrames = LayoutResolver::frames(
+        LayoutResolver::inDevicePixels(state.group, target->backingScaleFactor),
+        state.targetUsableFrame);
     // Nothing to place: the run that may be going on is left alone.
     if (state.targetFrames.empty()) return;
 

@@ -62,7 +62,7 @@ void WindowEngine::swapDisplays(ApplyRunState& state) {
     auto moved =
         moveDisplacedGroup(state.targetDisplayID, partnerID, state.group.id, state.claimedWindowIDs,
                            state.targetScreenFrame, state.targetUsableFrame,
-                           usableFrame(*partner, state.primaryScreen));
+                           usableFrame(*partner, state.primaryScreen), partner->backingScaleFactor);
     state.movedWindowIDs = std::move(moved.moved);
     state.swappedGroupName = std::move(moved.groupName);
     if (targetWorkspace && !state.movedWindowIDs.empty() && state.swappedGroupName) {
@@ -185,7 +185,8 @@ Task<bool> WindowEngine::verifyPlacement(ApplyRunState& state) {
     }
     if (!settledFrames.empty()) {
         const FrameMap reflowFrames = LayoutResolver::framesRespectingMinimumSizes(
-            state.group, state.targetFrames, settledFrames, state.targetUsableFrame);
+            LayoutResolver::inDevicePixels(state.group, state.targetScreen.backingScaleFactor),
+            state.targetFrames, settledFrames, state.targetUsableFrame);
         for (const auto& w : state.placedWindows) {
             const auto it = reflowFrames.find(slotIDOf(w));
             if (it != reflowFrames.end() &&

@@ -84,7 +84,8 @@ Task<void> WindowEngine::retileStickyGroup(AXElement element, Screen screen, Scr
     }
 
     auto result =
-        stickyState.reflowAfterResize(windowID, desktop_.scheduler.wallNow(), *observed, visible);
+        stickyState.reflowAfterResize(windowID, desktop_.scheduler.wallNow(), *observed, visible,
+                                      screen.backingScaleFactor);
     if (!result) co_return;
     for (const auto& sibling : result->siblingFrames)
         if (auto w = boundWindow(sibling.binding, std::nullopt))

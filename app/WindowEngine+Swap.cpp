@@ -49,12 +49,11 @@ std::optional<Screen> WindowEngine::swapPartnerScreen(const Uuid& groupID, const
     return std::nullopt;
 }
 
-DisplacedGroupMove WindowEngine::moveDisplacedGroup(std::uint32_t targetID, std::uint32_t partnerID,
-                                                    const Uuid& groupID,
-                                                    const WindowNumberSet& claimed,
-                                                    const Rect& targetFrame,
-                                                    const Rect& targetUsable,
-                                                    const Rect& partnerUsable) {
+DisplacedGroupMove
+WindowEngine::moveDisplacedGroup(std::uint32_t targetID, std::uint32_t partnerID,
+                                 const Uuid& groupID, const WindowNumberSet& claimed,
+                                 const Rect& targetFrame, const Rect& targetUsable,
+                                 const Rect& partnerUsable, double partnerPixelsPerPoint) {
     assertMainThread();
     auto& ax = desktop_.accessibility;
     DisplacedGroupMove result;
@@ -62,7 +61,8 @@ DisplacedGroupMove WindowEngine::moveDisplacedGroup(std::uint32_t targetID, std:
     if (auto entry = displayWorkspaces.find(targetID);
         entry != displayWorkspaces.end() && entry->second.group.id != groupID) {
         const DisplayWorkspace displaced = entry->second;
-        const FrameMap frames = LayoutResolver::frames(displaced.group, partnerUsable);
+        const FrameMap frames = LayoutResolver::frames(
+            LayoutResolver::inDevicePixels(displaced.group, partnerPixelsPerPoint), partnerUsable);
         struct Kept {
             StickySlotBinding binding;
             AXElement window;

@@ -139,7 +139,7 @@ public:
     DisplacedGroupMove moveDisplacedGroup(std::uint32_t targetID, std::uint32_t partnerID,
                                           const Uuid& groupID, const WindowNumberSet& claimed,
                                           const Rect& targetFrame, const Rect& targetUsable,
-                                          const Rect& partnerUsable);
+                                          const Rect& partnerUsable, double partnerPixelsPerPoint);
 
     // ---- Workspace apply
     // Resolves the group's frames on the screen (none: the one under the pointer) and starts the

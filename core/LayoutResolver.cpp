@@ -14,6 +14,16 @@ constexpr double kNearEnd = 0.995;
 
 } // namespace
 
+WorkspaceGroup inDevicePixels(WorkspaceGroup group, double devicePixelsPerPoint) {
+    group.gap *= devicePixelsPerPoint;
+    group.outerPadding *= devicePixelsPerPoint;
+    for (LayoutSlot& slot : group.slots) {
+        slot.minWidth *= devicePixelsPerPoint;
+        slot.minHeight *= devicePixelsPerPoint;
+    }
+    return group;
+}
+
 FrameMap frames(const WorkspaceGroup& group, const Rect& area) {
     // A negative or NaN padding (or gap) fails the comparison and counts as 0.
     const double pad = group.outerPadding >= 0 ? group.outerPadding : 0;

@@ -31,6 +31,12 @@ namespace LayoutResolver {
 // wider and taller than 100 points, or the group has no slots.
 FrameMap frames(const WorkspaceGroup& group, const Rect& area);
 
+// A group's lengths (gap, outer padding, its slots' minimum sizes) are points; a screen's area
+// is measured in device pixels. The group with those lengths in device pixels at
+// `devicePixelsPerPoint` (the screen's backing scale factor), to be resolved in such an area, so
+// the gaps look the same at every ratio. Only for resolving: what is stored stays in points.
+WorkspaceGroup inDevicePixels(WorkspaceGroup group, double devicePixelsPerPoint);
+
 // (minX, primaryMaxY − maxY, width, height): converts in both directions between the screens'
 // bottom-left space and the windows' top-left space.
 Rect flipped(const Rect& rect, double primaryMaxY);

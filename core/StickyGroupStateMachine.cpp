@@ -54,10 +54,10 @@ std::optional<StickyActivationAnswer> StickyGroupStateMachine::handleActivation(
     return answer;
 }
 
-std::optional<StickyReflowResult> StickyGroupStateMachine::reflowAfterResize(std::uint32_t windowID,
-                                                                             TimePoint now,
-                                                                             const Rect& observed,
-                                                                             const Rect& visible) {
+std::optional<StickyReflowResult>
+StickyGroupStateMachine::reflowAfterResize(std::uint32_t windowID, TimePoint now,
+                                           const Rect& observed, const Rect& visible,
+                                           double devicePixelsPerPoint) {
     if (!isActive() || now < suppressUntil) return std::nullopt;
     auto resized = std::ranges::find(bindings, windowID, &StickySlotBinding::windowID);
     if (resized == bindings.end()) return std::nullopt;
@@ -66,7 +66,8 @@ std::optional<StickyReflowResult> StickyGroupStateMachine::reflowAfterResize(std
     if (slot == slots.end()) return std::nullopt;
     const NormalizedRect r = slot->rect;
 
-    const double pad = activeGroup->outerPadding;
+    const double pad =
+        LayoutResolver::inDevicePixels(*activeGroup, devicePixelsPerPoint).outerPadding;
     const double inset = std::isnan(pad) || pad < 0 ? 0 : pad;
     const Rect area = visible.insetBy(inset, inset);
     if (!(area.w() > kMinAreaSide && area.h() > kMinAreaSide)) return std::nullopt;
@@ -92,7 +93,8 @@ std::optional<StickyReflowResult> StickyGroupStateMachine::reflowAfterResize(std
     if (r.y > kBorder) horizontal(r.y, (observed.minY() - area.minY()) / area.h());
     if (!changed) return std::nullopt;
 
-    const FrameMap frames = LayoutResolver::frames(changedGroup, visible);
+    const FrameMap frames = LayoutResolver::frames(
+        LayoutResolver::inDevicePixels(changedGroup, devicePixelsPerPoint), visible);
     std::vector<StickySiblingFrame> siblings;
     for (const auto& b : bindings) {
         if (b.slotID == resized->slotID) continue;

@@ -67,9 +67,11 @@ public:
 
     // The group with the split edges moved to where the user dragged the bound window `windowID`
     // (observed frame, in `visible`), and the frames its other bound windows take; none when
-    // nothing moved far enough.
+    // nothing moved far enough. Frames are device pixels, `devicePixelsPerPoint` of them to a
+    // point of the group's gap and padding.
     std::optional<StickyReflowResult> reflowAfterResize(std::uint32_t windowID, TimePoint now,
-                                                        const Rect& observed, const Rect& visible);
+                                                        const Rect& observed, const Rect& visible,
+                                                        double devicePixelsPerPoint);
 
     // Takes the group as the store holds it now, so that a re-tile changes only rectangles of
     // the current workspace. Resets and answers false when the group is gone, no longer sticky,

@@ -9,7 +9,9 @@
 // points, the unit of every size the views and controllers name (the wheel's 560 x 610, its
 // margins and hit radii); a screen's backingScaleFactor says how many device pixels one point
 // covers on it (1, 1.25, 1.5, 2, ...). Screen::toDevice and Screen::toPoints are the one place
-// where the two meet; the views leave the rest to Qt, whose ratio is the same number.
+// where the two meet; the views leave the rest to Qt, whose ratio is the same number. A
+// workspace's gap, padding and minimum window sizes are points too: the window engine resolves
+// a group in device pixels through LayoutResolver::inDevicePixels at the screen's factor.
 
 #include "core/Geometry.h"
 

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <array>
@@ -156,6 +157,7 @@ void QtFloatingPanel::orderFrontRegardless() {
         // The native window exists from here on; its shape is set before it is mapped, so the
         // first frame the server shows is already cut to the content.
         applyDesktopHints();
+        keepOnScreenOfGeometry();
         refreshShape();
         show();
         detachFromGroup();
@@ -164,6 +166,15 @@ void QtFloatingPanel::orderFrontRegardless() {
     }
     raise();
     if (owner_) owner_->restack(this);
+}
+
+void QtFloatingPanel::keepOnScreenOfGeometry() {
+    // Qt scales the shape by the ratio of the screen it holds the window on, and learns that a
+    // hidden window moved to another screen only once it is shown: on monitors of different
+    // ratios the first frame would be cut to a shape of the wrong scale.
+    auto* window = windowHandle();
+    auto* screen = QGuiApplication::screenAt(geometry().center());
+    if (window && screen && window->screen() != screen) window->setScreen(screen);
 }
 
 void QtFloatingPanel::compositorChanged(bool running) {
@@ -212,6 +223,9 @@ QRegion opaqueRegion(const QImage& image, int threshold) {
 }
 
 QImage QtFloatingPanel::contentImage() {
+    // A panel resized while hidden sends its resize event only when shown, after its shape is
+    // cut: the content takes the panel's size now, or the shape is cut to the old one.
+    if (content_->size() != size()) content_->setGeometry(rect());
     QImage image = kitImage(size(), 1);
     if (auto* settled = dynamic_cast<SettledPainting*>(content_)) {
         // What it shows once settled holds what its entrance shows on the way.
@@ -246,14 +260,21 @@ void QtFloatingPanel::refreshShape() {
     auto* settled = dynamic_cast<SettledPainting*>(content_);
     if (settled && settledShape_ && settledShape_->key == settled->settledKey() &&
         settledShape_->size == size()) {
-        setMask(settledShape_->region);
+        cutTo(settledShape_->region);
         return;
     }
     // Half-covered pixels belong to the shape; faint ones (soft shadows) do not.
     QRegion shape = opaqueRegion(contentImage(), 128);
     if (shape.isEmpty()) shape = QRegion(0, 0, 1, 1);
     if (settled) settledShape_ = SettledShape{settled->settledKey(), size(), shape};
+    cutTo(shape);
+}
+
+void QtFloatingPanel::cutTo(const QRegion& shape) {
     setMask(shape);
+    // A widget given the same mask again keeps its window's shape as it was, scaled for the
+    // screen it was cut on: the window is cut again at the ratio of the screen it is on now.
+    if (auto* window = windowHandle()) window->setMask(shape);
 }
 
 void QtFloatingPanel::setBlurRegion(const QRegion& region) {

@@ -81,6 +81,8 @@ private:
     void applyWindowFlags();
     void applyDesktopHints();
     void detachFromGroup();
+    void keepOnScreenOfGeometry();
+    void cutTo(const QRegion& shape);
     // What the content paints now and, for a view that animates in, once settled (points).
     QImage contentImage();
     void setBlurRegion(const QRegion& region);

@@ -2,6 +2,7 @@
 
 #include "ui/FocusSpotlightView.h"
 #include "ui/GlassPinView.h"
+#include "ui/KitUnits.h"
 #include "ui/QtFloatingPanel.h"
 
 #include <QWindow>
@@ -10,9 +11,10 @@ namespace vantory {
 
 namespace {
 
-// Cut-outs arrive in device pixels; the view draws in points.
-FocusSpotlightContent inPoints(FocusSpotlightContent content, const QWidget& panel) {
-    const double ratio = panel.devicePixelRatioF();
+// Cut-outs arrive in device pixels; the view draws in points. The ratio is the one of the screen
+// the panel stands on: before its window exists Qt would answer the highest of all screens.
+FocusSpotlightContent inPoints(FocusSpotlightContent content, const QtFloatingPanel& panel) {
+    const double ratio = deviceRatioAt(panel.frame());
     if (ratio != 1)
         for (auto& r : content.cutoutRects)
             r = {r.x / ratio, r.y / ratio, r.width / ratio, r.height / ratio};

@@ -157,10 +157,10 @@ void drawAppIcon(QPainter& p, const AppIconSource& icons, const std::string& bun
 }
 
 // Layers that stay the same from frame to frame (a wedge, its label, the hub, the pill) are
-// painted once into an image and then only placed, so an animated frame costs a few blits.
+// painted once into an image and then only placed, so an animated frame costs a few blits. A key
+// names a picture, not where it stands: it is placed at the bounds it is asked for now.
 struct Sprite {
     QImage image;
-    QPointF topLeft;
 };
 
 void drawSprite(QPainter& p, const QString& key, const QRectF& bounds,
@@ -184,9 +184,9 @@ void drawSprite(QPainter& p, const QString& key, const QRectF& bounds,
         }
         // The wheel shows a few dozen distinct layers; a full cache starts over.
         if (cache.size() > 160) cache.clear();
-        it = cache.insert(fullKey, {std::move(image), bounds.topLeft()});
+        it = cache.insert(fullKey, {std::move(image)});
     }
-    p.drawImage(it->topLeft, it->image);
+    p.drawImage(bounds.topLeft(), it->image);
 }
 
 QString sliceKey(const WheelSliceModel& slice) {

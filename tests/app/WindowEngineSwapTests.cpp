@@ -34,7 +34,7 @@ protected:
 
     DisplacedGroupMove move(const Uuid& applied, const WindowNumberSet& claimed) {
         return engine->moveDisplacedGroup(1, 2, applied, claimed, targetFrame, targetUsable,
-                                          partnerUsable);
+                                          partnerUsable, 1);
     }
 };
 

@@ -469,3 +469,28 @@ TEST(WorkspaceApply, SwapRecordsEachWorkspaceOnOneDisplay) {
         }
     }
 }
+
+// A group's gap and padding are points: on a screen of two device pixels to the point the
+// windows stand twice as many device pixels apart and from the usable area's edges.
+TEST(WorkspaceApply, GapsAndPaddingAreInPoints) {
+    for (double r : {1.0, 2.0}) {
+        SCOPED_TRACE(r);
+        ApplyWorld w;
+        auto& d = w.desktop();
+        const Pid notes = w.addApp(kNotes, "Notes");
+        const std::uint32_t notesWindow = w.addWindow(notes, Rect(100, 100, 500, 400));
+        const auto group =
+            columnsOf("Pair", {{DesktopFixture::finderBundleID, "Finder"}, {kNotes, "Notes"}});
+        Screen screen = d.screens().at(0);
+        screen.backingScaleFactor = r;
+        ASSERT_TRUE(w.applyToEnd(group, screen));
+        const Rect usable = w.engine->usableFrame(screen, d.screens().at(0));
+        const Rect left = w.frameOf(w.fx.finderWindow);
+        const Rect right = w.frameOf(notesWindow);
+        EXPECT_EQ(left.minX() - usable.minX(), 8 * r);
+        EXPECT_EQ(left.minY() - usable.minY(), 8 * r);
+        EXPECT_EQ(right.minX() - left.maxX(), 8 * r);
+        EXPECT_EQ(usable.maxX() - right.maxX(), 8 * r);
+        EXPECT_EQ(usable.maxY() - right.maxY(), 8 * r);
+    }
+}

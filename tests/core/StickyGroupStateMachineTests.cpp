@@ -108,24 +108,35 @@ TEST(StickyGroupStateMachine, ActivationOfAnUnboundApplicationKeepsTheSuppressio
 }
 
 TEST(StickyGroupStateMachine, DraggingTheSharedEdgeMovesTheNeighbour) {
-    auto m = activeMachine();
-    // The left window's right edge now ends at x 800: (800 - 8) / 1424 of the padded area.
-    auto result = m.reflowAfterResize(11, at(1), Rect(8, 33, 792, 859), visible);
-    ASSERT_TRUE(result);
-    const double edge = 792.0 / 1424.0;
-    EXPECT_NEAR(result->group.slots[0].rect.width, edge, 1e-9);
-    EXPECT_NEAR(result->group.slots[1].rect.x, edge, 1e-9);
-    EXPECT_NEAR(result->group.slots[1].rect.width, 1 - edge, 1e-9);
-    EXPECT_EQ(result->group.slots[1].rect.y, 0);
+    // The same drag on a screen of twice the device pixels per point: the gap and the padding
+    // are points, so every frame doubles and the edge stays at the same share of the area.
+    for (double r : {1.0, 2.0}) {
+        SCOPED_TRACE(r);
+        auto scaled = [r](Rect f) { return Rect(f.x * r, f.y * r, f.w() * r, f.h() * r); };
+        auto m = activeMachine();
+        // The left window's right edge now ends at x 800: (800 - 8) / 1424 of the padded area.
+        auto result =
+            m.reflowAfterResize(11, at(1), scaled(Rect(8, 33, 792, 859)), scaled(visible), r);
+        ASSERT_TRUE(result);
+        const double edge = 792.0 / 1424.0;
+        EXPECT_NEAR(result->group.slots[0].rect.width, edge, 1e-9);
+        EXPECT_NEAR(result->group.slots[1].rect.x, edge, 1e-9);
+        EXPECT_NEAR(result->group.slots[1].rect.width, 1 - edge, 1e-9);
+        EXPECT_EQ(result->group.slots[1].rect.y, 0);
+        // What is kept stays in points.
+        EXPECT_EQ(result->group.gap, 8);
+        EXPECT_EQ(result->group.outerPadding, 8);
 
-    ASSERT_EQ(result->siblingFrames.size(), 1u);
-    EXPECT_EQ(result->siblingFrames[0].binding, pairBindings()[1]);
-    // Half a gap right of the new edge, up to the padding.
-    EXPECT_EQ(result->siblingFrames[0].frame, Rect(804, 33, 628, 859));
+        ASSERT_EQ(result->siblingFrames.size(), 1u);
+        EXPECT_EQ(result->siblingFrames[0].binding, pairBindings()[1]);
+        // Half a gap right of the new edge, up to the padding.
+        EXPECT_EQ(result->siblingFrames[0].frame, scaled(Rect(804, 33, 628, 859)));
 
-    EXPECT_EQ(m.activeGroup, result->group);
-    EXPECT_EQ(m.suppressUntil, at(1.45));
-    EXPECT_FALSE(m.reflowAfterResize(11, at(1.2), Rect(8, 33, 700, 859), visible));
+        EXPECT_EQ(m.activeGroup, result->group);
+        EXPECT_EQ(m.suppressUntil, at(1.45));
+        EXPECT_FALSE(
+            m.reflowAfterResize(11, at(1.2), scaled(Rect(8, 33, 700, 859)), scaled(visible), r));
+    }
 }
 
 TEST(StickyGroupStateMachine, ResizesThatChangeNothing) {
@@ -148,7 +159,8 @@ TEST(StickyGroupStateMachine, ResizesThatChangeNothing) {
     };
     for (const auto& c : cases) {
         auto m = activeMachine();
-        EXPECT_FALSE(m.reflowAfterResize(c.windowID, at(c.when), c.observed, c.visible)) << c.name;
+        EXPECT_FALSE(m.reflowAfterResize(c.windowID, at(c.when), c.observed, c.visible, 1))
+            << c.name;
         EXPECT_EQ(m.activeGroup, twoColumns()) << c.name;
     }
 }
@@ -156,7 +168,7 @@ TEST(StickyGroupStateMachine, ResizesThatChangeNothing) {
 TEST(StickyGroupStateMachine, ReflowWithoutABoundSiblingAnswersNone) {
     auto m = activeMachine();
     m.bindings.pop_back();
-    EXPECT_FALSE(m.reflowAfterResize(11, at(1), Rect(8, 33, 792, 859), visible));
+    EXPECT_FALSE(m.reflowAfterResize(11, at(1), Rect(8, 33, 792, 859), visible, 1));
 }
 
 TEST(StickyGroupStateMachine, AdoptingTheStoredGroup) {

@@ -6,11 +6,8 @@
 // parallel.
 
 #include "PivoraX11Fixture.h"
+#include "tests/support/XvfbFramebuffer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <numbers>
@@ -20,6 +17,7 @@ namespace {
 
 using testing::ClientApp;
 using testing::waitUntil;
+using testing::XvfbFramebuffer;
 
 struct DesktopCase {
     const char* name;
@@ -27,52 +25,6 @@ struct DesktopCase {
     const char* compositor;    // nullptr: none
     int ratio;
 };
-
-// Xvfb's screen as its framebuffer file holds it (XWD: a big-endian header, a colour map, then
-// the pixels), read a pixel at a time while the server draws.
-class Framebuffer {
-public:
-    explicit Framebuffer(const fs::path& file) : fd_(::open(file.c_str(), O_RDONLY)) {
-        std::array<std::uint32_t, 25> header{};
-        if (fd_ < 0 || ::pread(fd_, header.data(), sizeof header, 0) != sizeof header) return;
-        for (auto& field : header)
-            field = __builtin_bswap32(field);
-        width_ = int(header[4]);
-        height_ = int(header[5]);
-        bytesPerLine_ = header[12];
-        const bool ok = header[11] == 32 && header[7] == 0; // 32 bits a pixel, LSB first
-        if (ok) offset_ = header[0] + header[19] * 12;
-    }
-    ~Framebuffer() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Framebuffer(const Framebuffer&) = delete;
-    Framebuffer& operator=(const Framebuffer&) = delete;
-
-    bool valid() const { return offset_ > 0; }
-    // 0xRRGGBB of the pixel at a root position; 0 outside the screen.
-    std::uint32_t at(int x, int y) const {
-        std::uint32_t pixel = 0;
-        if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-        const off_t where = off_t(offset_) + off_t(y) * bytesPerLine_ + off_t(x) * 4;
-        if (::pread(fd_, &pixel, 4, where) != 4) return 0;
-        return pixel & 0xFFFFFF;
-    }
-
-private:
-    int fd_ = -1;
-    int width_ = 0;
-    int height_ = 0;
-    std::uint32_t bytesPerLine_ = 0;
-    std::uint32_t offset_ = 0;
-};
-
-int difference(std::uint32_t a, std::uint32_t b) {
-    int sum = 0;
-    for (int shift : {0, 8, 16})
-        sum += std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
-    return sum;
-}
 
 class DesktopMatrix : public PivoraX11Test, public ::testing::WithParamInterface<DesktopCase> {
 protected:
@@ -172,10 +124,6 @@ protected:
 
 TEST_P(DesktopMatrix, TheWheelShowsWholeAndAWorkspaceLandsItsWindows) {
     const double r = GetParam().ratio;
-    // Open fault: without a compositor at ratio 2 the wheel's right and lower slices stay outside
-    // its shape since the surfaces, wheel painting and window-facts changes met.
-    if (!GetParam().compositor && r != 1)
-        GTEST_SKIP() << "known fault: the wheel's shape without a compositor at ratio 2";
     for (const char* at : {"60x15+40+600", "60x15+500+650", "60x15+900+700"}) {
         std::string geometry = at;
         if (r != 1) {
@@ -203,15 +151,14 @@ TEST_P(DesktopMatrix, TheWheelShowsWholeAndAWorkspaceLandsItsWindows) {
         "env", {"DISPLAY=" + name(), "wmctrl", "-i", "-c", std::to_string(studioOf(pivora)->id)},
         {.nullStdio = true});
     ASSERT_TRUE(close && processes_.waitForExit(*close, Seconds(20)));
-    // Not every window manager passes the request on; the wheel stands above the Studio anyway.
     // Not every window manager passes the request on (and a loaded machine is slow); the wheel
     // stands above the Studio anyway.
     waitUntil([&] { return !studioOf(pivora); });
 
-    const Framebuffer screen(root_ / "fb" / "Xvfb_screen0");
+    const XvfbFramebuffer screen(root_ / "fb" / "Xvfb_screen0");
     ASSERT_TRUE(screen.valid());
     const Point centre{960 * r, 540 * r};
-    // Where the wheel will stand: its hub, and the middle of each of its four slices; and two
+    // Where the wheel will stand: its hub, and a point of each of its four slices; and two
     // corners of its window, which must go on showing what lies below.
     auto place = [&](double points, double degrees) {
         const double a = degrees * std::numbers::pi / 180;
@@ -220,8 +167,10 @@ TEST_P(DesktopMatrix, TheWheelShowsWholeAndAWorkspaceLandsItsWindows) {
     };
     // The hub up and to the left of the pointer: Xvfb draws the pointer into its framebuffer.
     std::vector<std::pair<int, int>> wheelPoints{place(40, -135)};
+    // In each slice's body, off its icons and title: a grey application icon can match the
+    // grey desktop a compositor paints.
     for (double degrees : {-90.0, 0.0, 90.0, 180.0})
-        wheelPoints.push_back(place(150, degrees));
+        wheelPoints.push_back(place(150, degrees + 25));
     const std::vector<std::pair<int, int>> cornerPoints{
         {int(centre.x - 272 * r), int(centre.y - 271 * r)},
         {int(centre.x + 272 * r), int(centre.y - 271 * r)}};
@@ -254,7 +203,7 @@ TEST_P(DesktopMatrix, TheWheelShowsWholeAndAWorkspaceLandsItsWindows) {
         [&] {
             const auto now = snapshot(wheelPoints);
             for (std::size_t i = 0; i < now.size(); ++i)
-                if (difference(now[i], wheelBefore[i]) < 24) return false;
+                if (XvfbFramebuffer::difference(now[i], wheelBefore[i]) < 24) return false;
             return true;
         },
         std::chrono::seconds(20));
@@ -268,7 +217,7 @@ TEST_P(DesktopMatrix, TheWheelShowsWholeAndAWorkspaceLandsItsWindows) {
     keepScreen();
     const auto corners = snapshot(cornerPoints);
     for (std::size_t i = 0; i < corners.size(); ++i)
-        EXPECT_LT(difference(corners[i], cornersBefore[i]), 24)
+        EXPECT_LT(XvfbFramebuffer::difference(corners[i], cornersBefore[i]), 24)
             << "corner " << i << ": " << std::hex << cornersBefore[i] << " then " << corners[i];
 
     // Onto the workspace's slice (straight up), and Alt released.

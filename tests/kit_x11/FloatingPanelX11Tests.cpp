@@ -64,6 +64,14 @@ public:
     }
 };
 
+// Paints nothing while it enters and its whole rectangle once settled, as the wheel does.
+class EnteringContent : public QWidget, public SettledPainting {
+public:
+    void paintEvent(QPaintEvent*) override {}
+    void paintSettled(QPainter& p) override { p.fillRect(rect(), QColor(200, 40, 40)); }
+    std::size_t settledKey() const override { return 1; }
+};
+
 // A plain window that counts the clicks it gets.
 class Target : public QWidget {
 public:
@@ -229,6 +237,33 @@ TEST_F(FloatingPanelX11, TranslucentWithACompositorOpaqueAndShapedWithout) {
             .save(dir.filePath(composited ? QStringLiteral("renders/panel-x11-composited.png")
                                           : QStringLiteral("renders/panel-x11-opaque.png")));
         panel->orderOut();
+    }
+}
+
+// A panel made at one size and given another while hidden (the wheel is made ahead at its size
+// in points, then framed in device pixels) is cut to its content at the new size, so nothing of
+// it is left out of the first frame.
+TEST_F(FloatingPanelX11, APanelResizedWhileHiddenIsCutToItsContentAtTheNewSize) {
+    ASSERT_FALSE(QtFloatingPanels::compositorRunning());
+    Target below;
+    ASSERT_TRUE(below.showAt(QRect(50, 50, 500, 400)));
+    QtFloatingPanels panels;
+    auto panel =
+        panels.makeQtPanel({0, 0, 100, 100}, {PanelLevel::status, 265, false, false, true});
+    panel->setContentWidget(new EnteringContent);
+    // 300 x 200 with its top left at (150, 150), in the desktop's bottom-left space.
+    const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
+    panel->setFrame({150, double(screenHeight - 150 - 200), 300, 200}, false);
+    panel->orderFrontRegardless();
+    ASSERT_TRUE(waitFor([&] { return panel->windowHandle()->isExposed(); }));
+    // Every corner of the panel shows the panel's dark underlay, not the green window below.
+    for (QPoint p : {QPoint(155, 155), QPoint(445, 155), QPoint(155, 345), QPoint(445, 345)}) {
+        QColor seen;
+        EXPECT_TRUE(waitFor([&] {
+            seen = screenAt(p.x(), p.y());
+            return seen.green() < 100;
+        })) << p.x()
+            << "," << p.y() << ": " << seen.name().toStdString();
     }
 }
 

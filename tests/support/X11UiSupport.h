@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vantory::testing {
 
@@ -44,11 +45,17 @@ bool waitFor(Pred done, std::chrono::milliseconds limit = std::chrono::seconds(1
 // A private display (with its window manager) and a Qt application drawing on it, for one test
 // suite. Null when no test display is given (VANTORY_TEST_DISPLAY) or none could be started.
 struct QtOnPrivateDisplay {
-    static std::unique_ptr<QtOnPrivateDisplay> start(const char* programName) {
+    // serverArguments and screen go to Xvfb (PrivateDisplay); the commands run on the display
+    // before Qt opens it (monitors, resources Qt reads once).
+    static std::unique_ptr<QtOnPrivateDisplay>
+    start(const char* programName, const std::vector<std::string>& serverArguments = {},
+          const std::string& screen = "1920x1080x24", const std::vector<std::string>& before = {}) {
         if (!std::getenv("VANTORY_TEST_DISPLAY")) return nullptr;
-        auto made = std::make_unique<QtOnPrivateDisplay>();
+        auto made = std::make_unique<QtOnPrivateDisplay>(serverArguments, screen);
         if (made->display.name().empty()) return nullptr;
         setenv("DISPLAY", made->display.name().c_str(), 1);
+        for (const auto& command : before)
+            run(command + " 2>&1");
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         // No session bus: Qt would keep what it allocated for one past the leak check.
         setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
@@ -59,6 +66,9 @@ struct QtOnPrivateDisplay {
         made->app = std::make_unique<QApplication>(argc, argv);
         return made;
     }
+    explicit QtOnPrivateDisplay(const std::vector<std::string>& serverArguments = {},
+                                const std::string& screen = "1920x1080x24")
+        : display(true, serverArguments, {}, screen) {}
     ~QtOnPrivateDisplay() { app.reset(); }
 
     // Two monitors side by side on the one screen, as RandR shows them.

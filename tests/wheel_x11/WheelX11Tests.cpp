@@ -12,7 +12,9 @@
 #include "linux/X11Input.h"
 #include "tests/linux/PrivateDisplay.h"
 #include "tests/support/X11UiSupport.h"
+#include "tests/support/XvfbFramebuffer.h"
 #include "ui/QtScheduler.h"
+#include "ui/QtScreens.h"
 #include "ui/QtWheelSurfaces.h"
 
 #include <QApplication>
@@ -26,10 +28,13 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <numbers>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -89,10 +94,12 @@ protected:
                          [this] { services_->context.pump(); });
         pumpX = [this] { services_->context.pump(); };
         input_ = std::make_unique<X11Input>(s.context);
+        // Qt's ratio on each monitor, as the program sees its screens.
+        screens_ = std::make_unique<QtScaledScreens>(s.screens);
         store_ = std::make_unique<VantoryStore>(
             VantoryStoreEnvironment{*scheduler_, s.settings, s.accessibility, root_, {}});
         const Desktop desktop{*scheduler_,    s.accessibility, s.windowList, s.spaces,
-                              s.applications, s.workspace,     s.screens,    *input_,
+                              s.applications, s.workspace,     *screens_,    *input_,
                               s.processes,    s.settings,      haptics_};
         engine_ = std::make_unique<WindowEngine>(*store_, desktop);
         surfaces_ = std::make_unique<QtWheelSurfaces>(*store_, *scheduler_);
@@ -108,6 +115,7 @@ protected:
         engine_.reset();
         store_.reset();
         input_.reset();
+        screens_.reset();
         notifier_.reset();
         services_.reset();
         scheduler_.reset();
@@ -164,6 +172,7 @@ protected:
     std::unique_ptr<LinuxDesktopServices> services_;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::unique_ptr<X11Input> input_;
+    std::unique_ptr<QtScaledScreens> screens_;
     std::unique_ptr<VantoryStore> store_;
     std::unique_ptr<WindowEngine> engine_;
     std::unique_ptr<QtWheelSurfaces> surfaces_;
@@ -233,6 +242,164 @@ TEST_F(WheelX11, AToastShowsAtTheTopCentreForTwoSeconds) {
     EXPECT_LT(shownFor, 6);
     EXPECT_FALSE(store_->activeToast());
     EXPECT_EQ(activeWindow(), xterm);
+}
+
+// Two monitors of different ratios side by side on one screen, as RandR shows them: the left
+// one 1200 x 1600 pixels at one device pixel to the point, the right one 2000 x 1600 at two
+// (QT_SCREEN_SCALE_FACTORS), with no compositing manager, so the wheel is cut to its shape.
+class WheelX11MixedRatios : public WheelX11 {
+protected:
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/vantory-wheel-fb-XXXXXX";
+        framebufferFolder_ = mkdtemp(pattern);
+        setenv("QT_SCREEN_SCALE_FACTORS", "left=1;right=2", 1);
+        qt_ = testing::QtOnPrivateDisplay::start(
+            "wheel_x11_tests", {"-fbdir", framebufferFolder_.string()}, "3200x1600x24",
+            {"xrandr --setmonitor left 1200/317x1600/423+0+0 screen",
+             "xrandr --setmonitor right 2000/529x1600/423+1200+0 none",
+             // A plain blue desktop, where a wheel cut short would show.
+             "xsetroot -solid '#3a6ea5'"});
+    }
+    static void TearDownTestSuite() {
+        qt_.reset();
+        unsetenv("QT_SCREEN_SCALE_FACTORS");
+        fs::remove_all(framebufferFolder_);
+    }
+    static inline fs::path framebufferFolder_;
+};
+
+TEST_F(WheelX11MixedRatios, TheWheelShowsWholeHitsAndPlacesRightOnEachMonitor) {
+    std::string qtScreens;
+    for (const QScreen* s : QGuiApplication::screens())
+        qtScreens += s->name().toStdString() + " " + std::to_string(s->devicePixelRatio()) + "; ";
+    ASSERT_EQ(QGuiApplication::screens().size(), 2) << qtScreens;
+    const testing::XvfbFramebuffer framebuffer(framebufferFolder_ / "Xvfb_screen0");
+    ASSERT_TRUE(framebuffer.valid());
+    auto& x = services_->context.x();
+
+    struct Monitor {
+        int left;
+        int width;
+        double ratio;
+    };
+    for (const Monitor m : {Monitor{0, 1200, 1}, Monitor{1200, 2000, 2}}) {
+        const double r = m.ratio;
+        SCOPED_TRACE(r);
+        const int cx = m.left + m.width / 2, cy = 800;
+        movePointer(cx, cy);
+        const auto screen = engine_->screenUnderMouse();
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->frame.x, m.left);
+        ASSERT_EQ(screen->backingScaleFactor, r) << qtScreens;
+
+        // Where the wheel will stand: its hub (up and left of the pointer, which Xvfb draws), the
+        // middle of each of its six slices; and two corners of its window, which stay desktop.
+        auto place = [&](double points, double degrees) {
+            const double a = degrees * std::numbers::pi / 180;
+            return QPoint(int(cx + points * r * std::cos(a)), int(cy + points * r * std::sin(a)));
+        };
+        std::vector<QPoint> wheelPoints{place(40, -135)};
+        for (double degrees : {-90, -30, 30, 90, 150, 210})
+            wheelPoints.push_back(place(150, degrees));
+        const std::vector<QPoint> corners{QPoint(int(cx - 272 * r), int(cy - 271 * r)),
+                                          QPoint(int(cx + 272 * r), int(cy - 271 * r))};
+        auto snapshot = [&](const std::vector<QPoint>& points) {
+            std::vector<std::uint32_t> out;
+            for (QPoint p : points)
+                out.push_back(framebuffer.at(p.x(), p.y()));
+            return out;
+        };
+        waitFor([] { return false; }, 300ms);
+        const auto wheelBefore = snapshot(wheelPoints);
+        const auto cornersBefore = snapshot(corners);
+
+        controller_->openWheel({}, WheelRing::workspaces, services_->screens.pointerLocation());
+        QtFloatingPanel* wheel = panel(WheelSurface::wheel);
+        ASSERT_TRUE(wheel);
+        ASSERT_TRUE(waitFor([&] { return wheel->isVisible() && store_->wheelPresented(); }));
+        // 560 x 610 points about the pointer, in the monitor's device pixels.
+        std::optional<Rect> onScreen;
+        EXPECT_TRUE(waitFor([&] {
+            onScreen = x11::clientRect(x, x11::WindowId(wheel->winId()));
+            return onScreen && onScreen->x == cx - 280 * r &&
+                   std::abs(onScreen->y - (cy - 279 * r)) <= r && onScreen->w() == 560 * r &&
+                   onScreen->h() == 610 * r;
+        })) << (onScreen ? onScreen->x : -1)
+            << "," << (onScreen ? onScreen->y : -1) << " " << (onScreen ? onScreen->w() : -1) << "x"
+            << (onScreen ? onScreen->h() : -1);
+
+        // Seen whole before the pointer moves; the window's corners still show the desktop.
+        const bool whole = waitFor([&] {
+            const auto now = snapshot(wheelPoints);
+            for (std::size_t i = 0; i < now.size(); ++i)
+                if (testing::XvfbFramebuffer::difference(now[i], wheelBefore[i]) < 24) return false;
+            return true;
+        });
+        if (!whole) {
+            const auto now = snapshot(wheelPoints);
+            for (std::size_t i = 0; i < now.size(); ++i)
+                ADD_FAILURE() << "at " << wheelPoints[i].x() << "," << wheelPoints[i].y() << ": "
+                              << std::hex << wheelBefore[i] << " then " << now[i];
+        }
+        // What the screen shows, for a reviewer: <build>/ui/renders/wheel-x11-mixed-<ratio>.xwd.
+        fs::create_directories(QCoreApplication::applicationDirPath().toStdString() + "/renders");
+        fs::copy_file(framebufferFolder_ / "Xvfb_screen0",
+                      QCoreApplication::applicationDirPath().toStdString() +
+                          "/renders/wheel-x11-mixed-" + std::to_string(int(r)) + ".xwd",
+                      fs::copy_options::overwrite_existing);
+        const auto cornersNow = snapshot(corners);
+        for (std::size_t i = 0; i < corners.size(); ++i)
+            EXPECT_LT(testing::XvfbFramebuffer::difference(cornersNow[i], cornersBefore[i]), 24)
+                << "corner " << i;
+
+        // Hits in points: 40 up is the dead zone, 150 up the top slice, 150 down and right
+        // the third.
+        movePointer(cx, int(cy - 40 * r));
+        waitFor([] { return false; }, 200ms);
+        EXPECT_FALSE(store_->hoveredSliceIndex().has_value());
+        movePointer(cx, int(cy - 150 * r));
+        EXPECT_TRUE(waitFor([&] { return store_->hoveredSliceIndex() == 0; }));
+        const QPoint third = place(150, 30);
+        movePointer(third.x(), third.y());
+        EXPECT_TRUE(waitFor([&] { return store_->hoveredSliceIndex() == 2; }));
+        controller_->closeWheel();
+        EXPECT_TRUE(waitFor([&] { return !wheel->isVisible(); }));
+    }
+
+    // An apply on the monitor at ratio 2: the window keeps 8 points (16 pixels) of padding.
+    spawn("xterm", {"-title", "mixed-xterm", "-geometry", "60x15+100+100"});
+    const Pid xtermPid = children_.back();
+    x11::WindowId xterm = 0;
+    ASSERT_TRUE(waitFor([&] {
+        const auto out = run("xdotool search --name '^mixed-xterm$' 2>/dev/null");
+        if (out.empty()) return false;
+        xterm = x11::WindowId(std::stoul(out));
+        return true;
+    }));
+    std::optional<RunningApplication> app;
+    ASSERT_TRUE(waitFor([&] {
+        return (app = runningApplication(services_->applications, xtermPid)) && app->bundleID;
+    }));
+    WorkspaceGroup group{Uuid::random(), "Whole", "", "square", "#38BDF8", {}, false, 8, 8};
+    LayoutSlot slot;
+    slot.id = Uuid::random();
+    slot.bundleID = *app->bundleID;
+    slot.appName = "XTerm";
+    slot.rect = {0, 0, 1, 1};
+    group.slots.push_back(slot);
+    movePointer(2200, 800);
+    const auto right = engine_->screenUnderMouse();
+    ASSERT_TRUE(right && right->backingScaleFactor == 2);
+    bool done = false;
+    engine_->applyGroup(group, right, false, [&](const WorkspaceApplyReport&) { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }, 30s));
+    std::optional<Rect> placed;
+    EXPECT_TRUE(waitFor([&] {
+        placed = x11::outerFrame(x, xterm);
+        return placed && std::abs(placed->x - (1200 + 16)) <= 1 && std::abs(placed->y - 16) <= 1;
+    })) << (placed ? placed->x : -1)
+        << "," << (placed ? placed->y : -1);
+    EXPECT_LE(placed ? placed->maxX() : 0, 3200 - 16);
 }
 
 } // namespace
