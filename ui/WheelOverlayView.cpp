@@ -238,8 +238,13 @@ void WheelOverlayView::requestFrame() {
     if (!requested_) {
         update();
     } else {
+        // One rectangle for all asked since the last paint: the blits keep their fast path,
+        // which a clip of many rectangles would lose.
         const QRectF area = wheelChangedArea(*requested_, next);
-        if (!area.isEmpty()) update(area.toAlignedRect());
+        if (!area.isEmpty()) {
+            pending_ |= area.toAlignedRect();
+            update(pending_);
+        }
     }
     requested_ = std::move(next);
 }
@@ -257,6 +262,7 @@ void WheelOverlayView::resizeEvent(QResizeEvent* event) {
 }
 
 void WheelOverlayView::paintEvent(QPaintEvent*) {
+    pending_ = {};
     {
         QPainter painter(this);
         paintWheel(painter, requested_ ? *requested_ : scene(), icons_);

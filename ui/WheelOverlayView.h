@@ -84,6 +84,8 @@ private:
     TimerHandle frameTimer_;
     // The frame last asked for: what the next paint shows.
     std::optional<WheelScene> requested_;
+    // What was asked to be repainted since the last paint.
+    QRect pending_;
 };
 
 } // namespace vantory

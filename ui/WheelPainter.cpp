@@ -259,6 +259,31 @@ void blitImage(QPainter& p, QPointF at, const QImage& image) {
 
 namespace {
 
+// Draws an image through the painter's scale, in bands of rows. Qt hands a fill of more than 95
+// rows to its thread pool and waits for it; for an image scaled on every frame of an animation
+// the hand-over costs as much as the filtering. Bands of fewer rows are filled on this thread,
+// each clipped to its own rows and sampled with a row beyond them, so they join seamlessly.
+void drawScaled(QPainter& p, QPointF at, const QImage& image) {
+    const double ratio = image.devicePixelRatio();
+    const double deviceRowsPerRow = std::abs(p.deviceTransform().m22()) / ratio;
+    const int band = std::max(1, int(64 / std::max(deviceRowsPerRow, 0.01)));
+    const double w = image.width() / ratio;
+    // One span a row: antialiased edges would cut each row in three.
+    const bool antialiased = p.testRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    for (int y = 0; y < image.height(); y += band) {
+        const int h = std::min(band, image.height() - y);
+        const int top = std::max(0, y - 1);
+        const int bottom = std::min(image.height(), y + h + 1);
+        p.save();
+        p.setClipRect(QRectF(at.x(), at.y() + y / ratio, w, h / ratio), Qt::IntersectClip);
+        p.drawImage(QRectF(at.x(), at.y() + top / ratio, w, (bottom - top) / ratio), image,
+                    QRectF(0, top, image.width(), bottom - top));
+        p.restore();
+    }
+    p.setRenderHint(QPainter::Antialiasing, antialiased);
+}
+
 void drawSprite(QPainter& p, SpriteCache& cache, const QString& key, const QRectF& bounds,
                 const std::function<void(QPainter&)>& paint) {
     const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
@@ -897,9 +922,9 @@ void paintWheel(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
         if (scale != 1 && posesAtRest(s)) {
             // Growing in: the stage at rest, scaled as two images.
             const StageImages& stage = restingStage(p, s, icons);
-            p.drawImage(kStageBounds.topLeft(), stage.under);
+            drawScaled(p, kStageBounds.topLeft(), stage.under);
             paintAim(p, s);
-            p.drawImage(kStageBounds.topLeft(), stage.over);
+            drawScaled(p, kStageBounds.topLeft(), stage.over);
         } else {
             paintStageUnder(p, s);
             paintAim(p, s);
