@@ -204,7 +204,7 @@ private:
 };
 
 SpriteCache& layerSprites() {
-    static SpriteCache cache(24 << 20);
+    static SpriteCache cache(16 << 20);
     return cache;
 }
 // The aim's needle takes a new length with every pointer distance: its own small cache, so it
