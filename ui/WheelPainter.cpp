@@ -726,8 +726,19 @@ const QRectF kAimBounds(kCentre.x() + 60, kCentre.y() - 45, 50, 90);
 const QRectF kStageBounds(-4, -4, 508, 508);
 
 QRectF surfaceBounds(const WheelScene& s, int i) {
-    const auto pose = sectorPose(i, int(s.slices.size()), s.style, s.hovered);
-    return sectorWedge(pose, sectorStyle(s.style)).boundingRect().adjusted(-28, -28, 28, 28);
+    const int n = int(s.slices.size());
+    const auto pose = sectorPose(i, n, s.style, s.hovered);
+    // Asked on every frame for every sector: the wedge's outline is made once per pose.
+    static QHash<quint64, QRectF> known;
+    const quint64 key = quint64(s.style == WheelVisualStyle::liquidOptic) |
+                        quint64(pose.hovered) << 1 | quint64(i & 0xffff) << 2 |
+                        quint64(n & 0xffff) << 18;
+    if (auto it = known.constFind(key); it != known.constEnd()) return *it;
+    const QRectF bounds =
+        sectorWedge(pose, sectorStyle(s.style)).boundingRect().adjusted(-28, -28, 28, 28);
+    if (known.size() > 512) known.clear();
+    known.insert(key, bounds);
+    return bounds;
 }
 
 QRectF contentBounds(const WheelScene& s, int i) {
