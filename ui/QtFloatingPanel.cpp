@@ -189,6 +189,11 @@ void QtFloatingPanel::orderOut() {
     hide();
 }
 
+void QtFloatingPanel::releaseWindow() {
+    if (QWidget::isVisible() || !testAttribute(Qt::WA_WState_Created)) return;
+    destroy();
+}
+
 void QtFloatingPanel::setIgnoresMouseEvents(bool ignores) {
     if (config_.ignoresMouseEvents == ignores) return;
     config_.ignoresMouseEvents = ignores;
@@ -222,11 +227,11 @@ QRegion opaqueRegion(const QImage& image, int threshold) {
     return region;
 }
 
-QImage QtFloatingPanel::contentImage() {
+QImage QtFloatingPanel::contentImage(double ratio) {
     // A panel resized while hidden sends its resize event only when shown, after its shape is
     // cut: the content takes the panel's size now, or the shape is cut to the old one.
     if (content_->size() != size()) content_->setGeometry(rect());
-    QImage image = kitImage(size(), 1);
+    QImage image = kitImage(size(), ratio);
     if (auto* settled = dynamic_cast<SettledPainting*>(content_)) {
         // What it shows once settled holds what its entrance shows on the way.
         QPainter painter(&image);
@@ -250,23 +255,36 @@ void QtFloatingPanel::refreshShape() {
             this,
             [this] {
                 if (!QWidget::isVisible() || opaqueFallback_ || !content_) return;
-                // The glass's own faint fill counts; soft shadows around it do not.
-                setBlurRegion(opaqueRegion(contentImage(), 48));
+                // A wheel opened again as before blurs the same area, found without painting.
+                auto* settled = dynamic_cast<SettledPainting*>(content_);
+                if (settled)
+                    if (const QRegion* known = blurShapes_.find(settled->settledKey(), size())) {
+                        setBlurRegion(*known);
+                        return;
+                    }
+                // The glass's own faint fill counts; soft shadows around it do not. Painted at
+                // the screen's ratio: the layers the frames use serve here too.
+                const QImage painted = contentImage(devicePixelRatioF())
+                                           .scaled(size(), Qt::IgnoreAspectRatio,
+                                                   Qt::FastTransformation);
+                const QRegion region = opaqueRegion(painted, 48);
+                if (settled) blurShapes_.keep(settled->settledKey(), size(), region);
+                setBlurRegion(region);
             },
             Qt::QueuedConnection);
         return;
     }
     // A wheel opened again on the same ring is cut as before, without painting it again.
     auto* settled = dynamic_cast<SettledPainting*>(content_);
-    if (settled && settledShape_ && settledShape_->key == settled->settledKey() &&
-        settledShape_->size == size()) {
-        cutTo(settledShape_->region);
-        return;
-    }
+    if (settled)
+        if (const QRegion* known = settledShapes_.find(settled->settledKey(), size())) {
+            cutTo(*known);
+            return;
+        }
     // Half-covered pixels belong to the shape; faint ones (soft shadows) do not.
-    QRegion shape = opaqueRegion(contentImage(), 128);
+    QRegion shape = opaqueRegion(contentImage(1), 128);
     if (shape.isEmpty()) shape = QRegion(0, 0, 1, 1);
-    if (settled) settledShape_ = SettledShape{settled->settledKey(), size(), shape};
+    if (settled) settledShapes_.keep(settled->settledKey(), size(), shape);
     cutTo(shape);
 }
 
@@ -275,6 +293,22 @@ void QtFloatingPanel::cutTo(const QRegion& shape) {
     // A widget given the same mask again keeps its window's shape as it was, scaled for the
     // screen it was cut on: the window is cut again at the ratio of the screen it is on now.
     if (auto* window = windowHandle()) window->setMask(shape);
+}
+
+const QRegion* QtFloatingPanel::SettledShapes::find(std::size_t key, QSize size) {
+    const auto it = std::find_if(shapes.begin(), shapes.end(), [&](const SettledShape& s) {
+        return s.key == key && s.size == size;
+    });
+    if (it == shapes.end()) return nullptr;
+    std::rotate(shapes.begin(), it, it + 1);
+    return &shapes.front().region;
+}
+
+void QtFloatingPanel::SettledShapes::keep(std::size_t key, QSize size, const QRegion& region) {
+    // A ring's slices hovered one by one, and the ring with none.
+    constexpr std::size_t kKept = 16;
+    shapes.insert(shapes.begin(), SettledShape{key, size, region});
+    if (shapes.size() > kKept) shapes.pop_back();
 }
 
 void QtFloatingPanel::setBlurRegion(const QRegion& region) {

@@ -68,6 +68,10 @@ public:
     // area to blur behind (only with one); views call it when their outline changes.
     void refreshShape();
 
+    // Gives back the native window and its backing store while the panel is hidden (a
+    // full-screen one holds tens of megabytes at ratio 2); the next show makes them again.
+    void releaseWindow();
+
     // The opaque underlay drawn without a compositor.
     static constexpr Rgba opaqueUnderlay{0.078, 0.082, 0.092, 1};
 
@@ -83,8 +87,8 @@ private:
     void detachFromGroup();
     void keepOnScreenOfGeometry();
     void cutTo(const QRegion& shape);
-    // What the content paints now and, for a view that animates in, once settled (points).
-    QImage contentImage();
+    // What the content paints now and, for a view that animates in, once settled, at a ratio.
+    QImage contentImage(double ratio);
     void setBlurRegion(const QRegion& region);
     void compositorChanged(bool running);
 
@@ -93,13 +97,21 @@ private:
     Rect frame_;
     QWidget* content_ = nullptr;
     bool opaqueFallback_ = false;
-    // The last shape cut from a settled painting, by its key and the panel's size.
+    // Shapes found in settled paintings, by their key and the panel's size, the last used first:
+    // a wheel opened again, or hovered as before, is not painted again for them.
     struct SettledShape {
         std::size_t key = 0;
         QSize size;
         QRegion region;
     };
-    std::optional<SettledShape> settledShape_;
+    struct SettledShapes {
+        std::vector<SettledShape> shapes;
+        const QRegion* find(std::size_t key, QSize size);
+        void keep(std::size_t key, QSize size, const QRegion& region);
+    };
+    SettledShapes settledShapes_;
+    // The same for the area blurred behind.
+    SettledShapes blurShapes_;
 };
 
 class QtFloatingPanels final : public FloatingPanels {

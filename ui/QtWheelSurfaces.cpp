@@ -7,7 +7,21 @@ namespace vantory {
 
 QtWheelSurfaces::QtWheelSurfaces(VantoryStore& store, Scheduler& scheduler,
                                  StudioWindow::ContentFactory studioContent)
-    : store_(store), scheduler_(scheduler), studioContent_(std::move(studioContent)) {}
+    : store_(store), scheduler_(scheduler), studioContent_(std::move(studioContent)) {
+    // The ghost covers the screen: its window's pixels are given back when the wheel closes.
+    QObject::connect(&store_, &VantoryStore::changed, &context_, [this](int p) {
+        if (p != int(VantoryStore::Property::isWheelVisible) || store_.isWheelVisible()) return;
+        // Once the close has hidden it, unless the wheel opened again meanwhile.
+        QMetaObject::invokeMethod(
+            &context_,
+            [this] {
+                if (store_.isWheelVisible()) return;
+                if (auto* ghost = made_[static_cast<int>(WheelSurface::ghost)].data())
+                    ghost->releaseWindow();
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 std::unique_ptr<FloatingPanel> QtWheelSurfaces::makePanel(WheelSurface kind,
                                                           const FloatingPanelConfig& config,
@@ -40,7 +54,7 @@ std::unique_ptr<StudioSurface> QtWheelSurfaces::makeStudioWindow() {
 }
 
 QtFloatingPanel* QtWheelSurfaces::panel(WheelSurface kind) const {
-    return made_[static_cast<int>(kind)];
+    return made_[static_cast<int>(kind)].data();
 }
 
 } // namespace vantory

@@ -11,6 +11,8 @@
 #include "ui/WheelOverlayView.h"
 #include "ui/WheelPainter.h"
 
+#include <QPointer>
+
 namespace vantory {
 
 class QtWheelSurfaces final : public WheelSurfaceFactory {
@@ -34,8 +36,11 @@ private:
     StudioWindow::ContentFactory studioContent_;
     AppIconSource icons_;
     QtFloatingPanels panels_;
-    QtFloatingPanel* made_[3] = {nullptr, nullptr, nullptr};
+    // The controller owns the panels: these go null when it lets them go.
+    QPointer<QtFloatingPanel> made_[3];
     WheelOverlayView* wheelView_ = nullptr;
+    // Scopes the store connection to this object's life.
+    QObject context_;
 };
 
 } // namespace vantory

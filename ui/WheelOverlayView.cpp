@@ -4,7 +4,10 @@
 #include "core/WheelFace.h"
 
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScreen>
+
+#include <cmath>
 
 namespace vantory {
 
@@ -37,7 +40,7 @@ WheelOverlayView::WheelOverlayView(VantoryStore& store, Scheduler& scheduler, QW
     setAttribute(Qt::WA_TransparentForMouseEvents);
     resize(560, 610);
     connect(&store_, &VantoryStore::changed, this, [this](int p) { storeChanged(p); });
-    connect(&store_.pointerState(), &WheelPointerState::changed, this, [this] { update(); });
+    connect(&store_.pointerState(), &WheelPointerState::changed, this, [this] { requestFrame(); });
     // Start settled on what the store says now.
     storeChanged(-1);
     hoverSpring_.running = presentSpring_.running = ringSpring_.running = false;
@@ -106,7 +109,7 @@ void WheelOverlayView::storeChanged(int property) {
         retarget(now);
     }
     scheduleFrame();
-    update();
+    requestFrame();
 }
 
 void WheelOverlayView::retarget(MonotonicTime now) {
@@ -146,6 +149,22 @@ WheelScene WheelOverlayView::scene() const {
     }
     s.presented = presented_.at(presentSpring_.progress(now));
     s.ringFade = std::clamp(ringFade_.at(ringSpring_.progress(now)), 0.0, 1.0);
+    // What would not show against the rest, in device pixels at the stage's edge or in steps of
+    // opacity, is shown at rest.
+    const double pixel = 0.5 / std::max(1.0, devicePixelRatioF());
+    const double alpha = 0.5 / 255;
+    const double presented = presented_.to;
+    if (std::abs(s.presented - presented) * 0.09 * 250 < pixel &&
+        std::abs(std::clamp(s.presented, 0.0, 1.0) - std::clamp(presented, 0.0, 1.0)) < alpha)
+        s.presented = presented;
+    for (std::size_t i = 0; i < s.slices.size() && i < push_.size(); ++i) {
+        const double opacity = std::clamp(opacity_[i].to, 0.0, 1.0);
+        if (std::abs(s.push[i] - push_[i].to) < pixel && std::abs(s.opacity[i] - opacity) < alpha) {
+            s.push[i] = push_[i].to;
+            s.opacity[i] = opacity;
+        }
+    }
+    if (1 - s.ringFade < alpha) s.ringFade = 1;
     s.aimAngle = store_.pointerState().angle();
     s.aimDistance = store_.pointerState().distance();
     s.dropCount = int(store_.draggedFileURLs().size());
@@ -192,9 +211,17 @@ void WheelOverlayView::scheduleFrame() {
 void WheelOverlayView::frame() {
     frameTimer_ = {};
     const MonotonicTime now = scheduler_.monotonicNow();
-    // A settled spring stops exactly on its target.
+    // A settled spring stops exactly on its target; so does one that shows at rest.
     for (Spring* s : {&hoverSpring_, &presentSpring_, &ringSpring_})
         if (s->running && s->settled(now)) s->running = false;
+    const WheelScene shown = scene();
+    if (shown.presented == presented_.to) presentSpring_.running = false;
+    if (shown.ringFade == 1) ringSpring_.running = false;
+    bool atRest = true;
+    for (std::size_t i = 0; i < shown.slices.size() && i < push_.size(); ++i)
+        atRest = atRest && shown.push[i] == push_[i].to &&
+                 shown.opacity[i] == std::clamp(opacity_[i].to, 0.0, 1.0);
+    if (atRest) hoverSpring_.running = false;
     if (!hoverSpring_.running)
         for (std::size_t i = 0; i < push_.size(); ++i) {
             push_[i].from = push_[i].to;
@@ -202,14 +229,43 @@ void WheelOverlayView::frame() {
         }
     if (!presentSpring_.running) presented_.from = presented_.to;
     if (!ringSpring_.running) ringFade_.from = ringFade_.to;
-    update();
+    requestFrame();
     scheduleFrame();
 }
 
+void WheelOverlayView::requestFrame() {
+    WheelScene next = scene();
+    if (!requested_) {
+        update();
+    } else {
+        // One rectangle for all asked since the last paint: the blits keep their fast path,
+        // which a clip of many rectangles would lose.
+        const QRectF area = wheelChangedArea(*requested_, next);
+        if (!area.isEmpty()) {
+            pending_ |= area.toAlignedRect();
+            update(pending_);
+        }
+    }
+    requested_ = std::move(next);
+}
+
+void WheelOverlayView::setIconSource(AppIconSource icons) {
+    icons_ = std::move(icons);
+    requested_.reset();
+    requestFrame();
+}
+
+void WheelOverlayView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    requested_.reset();
+    requestFrame();
+}
+
 void WheelOverlayView::paintEvent(QPaintEvent*) {
+    pending_ = {};
     {
         QPainter painter(this);
-        paintWheel(painter, scene(), icons_);
+        paintWheel(painter, requested_ ? *requested_ : scene(), icons_);
     }
     if (onPainted) onPainted();
 }

@@ -4,7 +4,8 @@
 // and its pointer state, animated on the scheduler's clock. Three springs follow the store: the
 // hovered slice (pushes and recedes), the presentation (the stage grows and fades in) and the
 // ring (the new ring's sectors fade in). Frames run at the display's rate only while a spring
-// moves; once all have settled no timer is left.
+// moves on screen: within half a device pixel and half a step of opacity of its rest it shows
+// at rest, and once all do no timer is left. A frame repaints only what changed.
 
 #include "app/VantoryStore.h"
 #include "port/Scheduler.h"
@@ -27,7 +28,7 @@ public:
     // The frame as it stands now.
     WheelScene scene() const;
     bool isAnimating() const { return frameTimer_.isActive(); }
-    void setIconSource(AppIconSource icons) { icons_ = std::move(icons); }
+    void setIconSource(AppIconSource icons);
     // The wheel as it stands once presented, hover and ring fades settled.
     void paintSettled(QPainter& painter) override;
     std::size_t settledKey() const override;
@@ -36,6 +37,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Spring {
@@ -60,6 +62,8 @@ private:
     void startSpring(Spring& spring, MonotonicTime now);
     void scheduleFrame();
     void frame();
+    // Asks for the part of the canvas that changed since the frame asked for last.
+    void requestFrame();
 
     VantoryStore& store_;
     Scheduler& scheduler_;
@@ -78,6 +82,10 @@ private:
     Animated presented_;
     Animated ringFade_{1, 1};
     TimerHandle frameTimer_;
+    // The frame last asked for: what the next paint shows.
+    std::optional<WheelScene> requested_;
+    // What was asked to be repainted since the last paint.
+    QRect pending_;
 };
 
 } // namespace vantory

@@ -161,15 +161,136 @@ void drawAppIcon(QPainter& p, const AppIconSource& icons, const std::string& bun
 // names a picture, not where it stands: it is placed at the bounds it is asked for now.
 struct Sprite {
     QImage image;
+    QPointF offset; // of what it paints, from the bounds it was asked for
 };
 
-void drawSprite(QPainter& p, const QString& key, const QRectF& bounds,
+// Sprites by key within a budget of bytes; the least recently used leave first. A full ring
+// with its hovered variants fits, so a hover change only places images.
+class SpriteCache {
+public:
+    explicit SpriteCache(qsizetype budget) : budget_(budget) {}
+    const Sprite* find(const QString& key) {
+        auto it = entries_.find(key);
+        if (it == entries_.end()) return nullptr;
+        it->lastUse = ++clock_;
+        return &it->sprite;
+    }
+    const Sprite& insert(const QString& key, Sprite sprite) {
+        bytes_ += sprite.image.sizeInBytes();
+        entries_.insert(key, {std::move(sprite), ++clock_});
+        while (bytes_ > budget_ && entries_.size() > 1) {
+            auto oldest = entries_.end();
+            for (auto e = entries_.begin(); e != entries_.end(); ++e)
+                if (e.key() != key && (oldest == entries_.end() || e->lastUse < oldest->lastUse))
+                    oldest = e;
+            bytes_ -= oldest->sprite.image.sizeInBytes();
+            entries_.erase(oldest);
+        }
+        return entries_.find(key)->sprite;
+    }
+    void clear() {
+        entries_.clear();
+        bytes_ = 0;
+    }
+
+private:
+    struct Entry {
+        Sprite sprite;
+        quint64 lastUse = 0;
+    };
+    QHash<QString, Entry> entries_;
+    qsizetype budget_;
+    qsizetype bytes_ = 0;
+    quint64 clock_ = 0;
+};
+
+SpriteCache& layerSprites() {
+    static SpriteCache cache(16 << 20);
+    return cache;
+}
+// The aim's needle takes a new length with every pointer distance: its own small cache, so it
+// never pushes the ring's layers out.
+SpriteCache& aimSprites() {
+    static SpriteCache cache(1 << 20);
+    return cache;
+}
+
+// The smallest part of a transparent image that holds all it paints, in its pixels.
+QRect paintedBounds(const QImage& image) {
+    int top = image.height(), bottom = -1, left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        int x0 = 0;
+        while (x0 < image.width() && qAlpha(line[x0]) == 0)
+            ++x0;
+        if (x0 == image.width()) continue;
+        int x1 = image.width() - 1;
+        while (qAlpha(line[x1]) == 0)
+            --x1;
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, x0);
+        right = std::max(right, x1);
+    }
+    return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+} // namespace
+
+void blitImage(QPainter& p, QPointF at, const QImage& image) {
+    const QTransform d = p.deviceTransform();
+    const double ratio = image.devicePixelRatio();
+    // A shift alone at the image's own ratio: copied pixel for pixel at the nearest whole device
+    // pixel, by the blend that needs no filtering and no format conversion.
+    if (d.type() <= QTransform::TxScale && qFuzzyCompare(d.m11(), ratio) &&
+        qFuzzyCompare(d.m22(), ratio)) {
+        const QPointF device = d.map(at);
+        const QPointF whole(std::round(device.x()), std::round(device.y()));
+        const bool smooth = p.testRenderHint(QPainter::SmoothPixmapTransform);
+        const bool antialiased = p.testRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.drawImage(d.inverted().map(whole), image);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+        p.setRenderHint(QPainter::Antialiasing, antialiased);
+        return;
+    }
+    p.drawImage(at, image);
+}
+
+namespace {
+
+// Draws an image through the painter's scale, in bands of rows. Qt hands a fill of more than 95
+// rows to its thread pool and waits for it; for an image scaled on every frame of an animation
+// the hand-over costs as much as the filtering. Bands of fewer rows are filled on this thread,
+// each clipped to its own rows and sampled with a row beyond them, so they join seamlessly.
+void drawScaled(QPainter& p, QPointF at, const QImage& image) {
+    const double ratio = image.devicePixelRatio();
+    const double deviceRowsPerRow = std::abs(p.deviceTransform().m22()) / ratio;
+    const int band = std::max(1, int(64 / std::max(deviceRowsPerRow, 0.01)));
+    const double w = image.width() / ratio;
+    // One span a row: antialiased edges would cut each row in three.
+    const bool antialiased = p.testRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    for (int y = 0; y < image.height(); y += band) {
+        const int h = std::min(band, image.height() - y);
+        const int top = std::max(0, y - 1);
+        const int bottom = std::min(image.height(), y + h + 1);
+        p.save();
+        p.setClipRect(QRectF(at.x(), at.y() + y / ratio, w, h / ratio), Qt::IntersectClip);
+        p.drawImage(QRectF(at.x(), at.y() + top / ratio, w, (bottom - top) / ratio), image,
+                    QRectF(0, top, image.width(), bottom - top));
+        p.restore();
+    }
+    p.setRenderHint(QPainter::Antialiasing, antialiased);
+}
+
+void drawSprite(QPainter& p, SpriteCache& cache, const QString& key, const QRectF& bounds,
                 const std::function<void(QPainter&)>& paint) {
-    static QHash<QString, Sprite> cache;
     const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const QString fullKey = key + QLatin1Char('@') + QString::number(ratio);
-    auto it = cache.find(fullKey);
-    if (it == cache.end()) {
+    const Sprite* sprite = cache.find(fullKey);
+    if (!sprite) {
         QImage image(
             QSize(int(std::ceil(bounds.width() * ratio)), int(std::ceil(bounds.height() * ratio))),
             QImage::Format_ARGB32_Premultiplied);
@@ -182,11 +303,18 @@ void drawSprite(QPainter& p, const QString& key, const QRectF& bounds,
             q.translate(-bounds.topLeft());
             paint(q);
         }
-        // The wheel shows a few dozen distinct layers; a full cache starts over.
-        if (cache.size() > 160) cache.clear();
-        it = cache.insert(fullKey, {std::move(image)});
+        // Kept and placed without its clear margins: less to hold and less to blend.
+        const QRect used = paintedBounds(image);
+        Sprite made{used.isEmpty() ? QImage() : image.copy(used), QPointF(used.topLeft()) / ratio};
+        made.image.setDevicePixelRatio(ratio);
+        sprite = &cache.insert(fullKey, std::move(made));
     }
-    p.drawImage(bounds.topLeft(), it->image);
+    if (!sprite->image.isNull()) blitImage(p, bounds.topLeft() + sprite->offset, sprite->image);
+}
+
+void drawSprite(QPainter& p, const QString& key, const QRectF& bounds,
+                const std::function<void(QPainter&)>& paint) {
+    drawSprite(p, layerSprites(), key, bounds, paint);
 }
 
 QString sliceKey(const WheelSliceModel& slice) {
@@ -368,7 +496,7 @@ void paintAim(QPainter& p, const WheelScene& s) {
                             .arg(int(marks.kind))
                             .arg(marks.tick || marks.tipDot)
                             .arg(tip, 0, 'f', 2);
-    drawSprite(p, key, QRectF(kCentre.x() + 60, kCentre.y() - 45, 50, 90),
+    drawSprite(p, aimSprites(), key, QRectF(kCentre.x() + 60, kCentre.y() - 45, 50, 90),
                [&](QPainter& q) { paintAimMarks(q, marks); });
     p.restore();
 }
@@ -587,59 +715,178 @@ void WheelScene::settle() {
 
 namespace {
 
+QString styleKey(const WheelScene& s) {
+    return s.style == WheelVisualStyle::liquidOptic ? QStringLiteral("L") : QStringLiteral("H");
+}
+
+// Where each layer lies in the stage's frame (the 500-point square), before a sector's push.
+const QRectF kHubBounds(kCentre.x() - 110, kCentre.y() - 110, 220, 230);
+const QRectF kAimBounds(kCentre.x() + 60, kCentre.y() - 45, 50, 90);
+// All the stage's layers paint within this, pushed and hovered alike.
+const QRectF kStageBounds(-4, -4, 508, 508);
+
+QRectF surfaceBounds(const WheelScene& s, int i) {
+    const int n = int(s.slices.size());
+    const auto pose = sectorPose(i, n, s.style, s.hovered);
+    // Asked on every frame for every sector: the wedge's outline is made once per pose.
+    static QHash<quint64, QRectF> known;
+    const quint64 key = quint64(s.style == WheelVisualStyle::liquidOptic) |
+                        quint64(pose.hovered) << 1 | quint64(i & 0xffff) << 2 |
+                        quint64(n & 0xffff) << 18;
+    if (auto it = known.constFind(key); it != known.constEnd()) return *it;
+    const QRectF bounds =
+        sectorWedge(pose, sectorStyle(s.style)).boundingRect().adjusted(-28, -28, 28, 28);
+    if (known.size() > 512) known.clear();
+    known.insert(key, bounds);
+    return bounds;
+}
+
+QRectF contentBounds(const WheelScene& s, int i) {
+    const int n = int(s.slices.size());
+    const auto pose = sectorPose(i, n, s.style, s.hovered);
+    const QPointF label = kCentre + qpoint(labelOffset(s.slices[std::size_t(i)], i, n));
+    const QPointF badge = kCentre + QPointF(pose.direction.x, pose.direction.y) * 104;
+    return QRectF(label.x() - 70, label.y() - 64, 140, 128)
+        .united(QRectF(badge.x() - 14, badge.y() - 12, 28, 24));
+}
+
+QPointF pushOffset(const WheelScene& s, int i) {
+    const auto pose = sectorPose(i, int(s.slices.size()), s.style, s.hovered);
+    const double push = s.push[std::size_t(i)];
+    return {pose.direction.x * push, pose.direction.y * push};
+}
+
+QString surfaceKey(const WheelScene& s, int i) {
+    const int n = int(s.slices.size());
+    return QStringLiteral("surface|%1|%2|%3|%4|%5")
+        .arg(styleKey(s))
+        .arg(n)
+        .arg(i)
+        .arg(sectorPose(i, n, s.style, s.hovered).hovered)
+        .arg(qstr(s.slices[std::size_t(i)].accentHex));
+}
+
+QString contentKey(const WheelScene& s, int i) {
+    const int n = int(s.slices.size());
+    return QStringLiteral("content|%1|%2|%3|%4|%5")
+        .arg(styleKey(s))
+        .arg(n)
+        .arg(i)
+        .arg(sectorPose(i, n, s.style, s.hovered).hovered)
+        .arg(sliceKey(s.slices[std::size_t(i)]));
+}
+
+QString hubKey(const WheelScene& s) {
+    const QString what = s.hovered
+                             ? sliceKey(s.slices[std::size_t(*s.hovered)])
+                             : QStringLiteral("ring%1|%2").arg(int(s.ring)).arg(int(s.mode));
+    return QStringLiteral("hub|%1|%2").arg(styleKey(s), what);
+}
+
 // A sector's layer, placed with its push and drawn at its opacity.
 void placeSector(QPainter& p, const WheelScene& s, int i, const QString& key, const QRectF& bounds,
                  const std::function<void(QPainter&)>& paint) {
-    const auto pose = sectorPose(i, int(s.slices.size()), s.style, s.hovered);
-    const double push = s.push[std::size_t(i)];
     p.save();
-    p.translate(pose.direction.x * push, pose.direction.y * push);
+    p.translate(pushOffset(s, i));
     p.setOpacity(p.opacity() * s.opacity[std::size_t(i)]);
     drawSprite(p, key, bounds, paint);
     p.restore();
 }
 
-QString styleKey(const WheelScene& s) {
-    return s.style == WheelVisualStyle::liquidOptic ? QStringLiteral("L") : QStringLiteral("H");
-}
-
 void placeSurface(QPainter& p, const WheelScene& s, int i) {
-    const int n = int(s.slices.size());
-    const auto pose = sectorPose(i, n, s.style, s.hovered);
-    const QRectF bounds =
-        sectorWedge(pose, sectorStyle(s.style)).boundingRect().adjusted(-28, -28, 28, 28);
-    const QString key = QStringLiteral("surface|%1|%2|%3|%4|%5")
-                            .arg(styleKey(s))
-                            .arg(n)
-                            .arg(i)
-                            .arg(pose.hovered)
-                            .arg(qstr(s.slices[std::size_t(i)].accentHex));
-    placeSector(p, s, i, key, bounds, [&](QPainter& q) { paintSectorSurface(q, s, i); });
+    placeSector(p, s, i, surfaceKey(s, i), surfaceBounds(s, i),
+                [&](QPainter& q) { paintSectorSurface(q, s, i); });
 }
 
 void placeContent(QPainter& p, const WheelScene& s, int i, const AppIconSource& icons) {
-    const int n = int(s.slices.size());
-    const auto& slice = s.slices[std::size_t(i)];
-    const auto pose = sectorPose(i, n, s.style, s.hovered);
-    const QPointF label = kCentre + qpoint(labelOffset(slice, i, n));
-    const QPointF badge = kCentre + QPointF(pose.direction.x, pose.direction.y) * 104;
-    const QRectF bounds = QRectF(label.x() - 70, label.y() - 64, 140, 128)
-                              .united(QRectF(badge.x() - 14, badge.y() - 12, 28, 24));
-    const QString key = QStringLiteral("content|%1|%2|%3|%4|%5")
-                            .arg(styleKey(s))
-                            .arg(n)
-                            .arg(i)
-                            .arg(pose.hovered)
-                            .arg(sliceKey(slice));
-    placeSector(p, s, i, key, bounds, [&](QPainter& q) { paintSectorContent(q, s, i, icons); });
+    placeSector(p, s, i, contentKey(s, i), contentBounds(s, i),
+                [&](QPainter& q) { paintSectorContent(q, s, i, icons); });
 }
 
 void placeHub(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
-    QString what = s.hovered ? sliceKey(s.slices[std::size_t(*s.hovered)])
-                             : QStringLiteral("ring%1|%2").arg(int(s.ring)).arg(int(s.mode));
-    const QString key = QStringLiteral("hub|%1|%2").arg(styleKey(s), what);
-    drawSprite(p, key, QRectF(kCentre.x() - 110, kCentre.y() - 110, 220, 230),
-               [&](QPainter& q) { paintHub(q, s, icons); });
+    drawSprite(p, hubKey(s), kHubBounds, [&](QPainter& q) { paintHub(q, s, icons); });
+}
+
+// The compass and the sectors' surfaces, in the stage's frame at the painter's opacity.
+void paintStageUnder(QPainter& p, const WheelScene& s) {
+    const int n = int(s.slices.size());
+    if (s.style == WheelVisualStyle::tacticalHUD)
+        drawSprite(p, QStringLiteral("compass|%1").arg(n), QRectF(15, 15, 470, 470),
+                   [&](QPainter& q) { paintCompass(q, n); });
+    p.save();
+    p.setOpacity(p.opacity() * s.ringFade);
+    for (int i = 0; i < n; ++i)
+        if (!s.hovered || *s.hovered != i) placeSurface(p, s, i);
+    if (s.hovered) placeSurface(p, s, *s.hovered);
+    p.restore();
+}
+
+// The sectors' labels and the hub above the aim.
+void paintStageOver(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
+    const int n = int(s.slices.size());
+    p.save();
+    p.setOpacity(p.opacity() * s.ringFade);
+    for (int i = 0; i < n; ++i)
+        placeContent(p, s, i, icons);
+    p.restore();
+    placeHub(p, s, icons);
+}
+
+// Every sector at its resting push and opacity, the ring faded in.
+bool posesAtRest(const WheelScene& s) {
+    if (s.ringFade != 1) return false;
+    const int n = int(s.slices.size());
+    for (int i = 0; i < n; ++i) {
+        const auto pose = sectorPose(i, n, s.style, s.hovered);
+        if (s.push[std::size_t(i)] != pose.push || s.opacity[std::size_t(i)] != pose.opacity)
+            return false;
+    }
+    return true;
+}
+
+// The stage at rest as two images at the device's ratio, the layers under the aim and those
+// above it: while the wheel grows and fades in, each frame only scales them, each at the
+// stage's opacity as its layers would be. One pair is kept, for the wheel as it opens next.
+struct StageImages {
+    QString key;
+    QImage under;
+    QImage over;
+};
+StageImages& stageImages() {
+    static StageImages stage;
+    return stage;
+}
+
+const StageImages& restingStage(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
+    const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    QString key = styleKey(s) + QLatin1Char('|') + hubKey(s) + QLatin1Char('@') +
+                  QString::number(ratio);
+    for (int i = 0; i < int(s.slices.size()); ++i)
+        key += QLatin1Char('|') + surfaceKey(s, i) + QLatin1Char('|') + contentKey(s, i);
+    auto& stage = stageImages();
+    if (stage.key != key || stage.under.isNull()) {
+        auto layer = [&](const std::function<void(QPainter&)>& paint) {
+            QImage image = kitImage(kStageBounds.size(), ratio);
+            QPainter q(&image);
+            q.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                             QPainter::SmoothPixmapTransform);
+            q.translate(-kStageBounds.topLeft());
+            paint(q);
+            return image;
+        };
+        stage = {key, layer([&](QPainter& q) { paintStageUnder(q, s); }),
+                 layer([&](QPainter& q) { paintStageOver(q, s, icons); })};
+    }
+    return stage;
+}
+
+QRectF aimArea(const WheelScene& s) {
+    if (!s.aimAngle) return {};
+    QTransform turn;
+    turn.translate(kCentre.x(), kCentre.y());
+    turn.rotate(*s.aimAngle * 180 / kPi);
+    turn.translate(-kCentre.x(), -kCentre.y());
+    return turn.mapRect(kAimBounds);
 }
 
 } // namespace
@@ -683,23 +930,17 @@ void paintWheel(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
         p.scale(scale, scale);
         p.translate(-kCentre);
         p.setOpacity(shown);
-        const int n = int(s.slices.size());
-        if (s.style == WheelVisualStyle::tacticalHUD)
-            drawSprite(p, QStringLiteral("compass|%1").arg(n), QRectF(15, 15, 470, 470),
-                       [&](QPainter& q) { paintCompass(q, n); });
-        p.save();
-        p.setOpacity(p.opacity() * s.ringFade);
-        for (int i = 0; i < n; ++i)
-            if (!s.hovered || *s.hovered != i) placeSurface(p, s, i);
-        if (s.hovered) placeSurface(p, s, *s.hovered);
-        p.restore();
-        paintAim(p, s);
-        p.save();
-        p.setOpacity(p.opacity() * s.ringFade);
-        for (int i = 0; i < n; ++i)
-            placeContent(p, s, i, icons);
-        p.restore();
-        placeHub(p, s, icons);
+        if (scale != 1 && posesAtRest(s)) {
+            // Growing in: the stage at rest, scaled as two images.
+            const StageImages& stage = restingStage(p, s, icons);
+            drawScaled(p, kStageBounds.topLeft(), stage.under);
+            paintAim(p, s);
+            drawScaled(p, kStageBounds.topLeft(), stage.over);
+        } else {
+            paintStageUnder(p, s);
+            paintAim(p, s);
+            paintStageOver(p, s, icons);
+        }
         p.restore();
     }
     if (shown > 0) {
@@ -714,6 +955,49 @@ void paintWheel(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
         p.restore();
     }
     p.restore();
+}
+
+QRectF wheelChangedArea(const WheelScene& a, const WheelScene& b) {
+    const QRectF all(0, 0, b.canvas.width, b.canvas.height);
+    const std::size_t n = b.slices.size();
+    if (a.canvas.width != b.canvas.width || a.canvas.height != b.canvas.height ||
+        a.style != b.style || a.ring != b.ring || a.mode != b.mode || a.slices != b.slices ||
+        a.dropCount != b.dropCount || a.presented != b.presented || a.ringFade != b.ringFade ||
+        a.push.size() != n || b.push.size() != n || a.opacity.size() != n ||
+        b.opacity.size() != n)
+        return all;
+    if (b.presented <= 0) return {};
+    QRectF stage;
+    auto sector = [&stage](const WheelScene& s, int i) {
+        const QPointF shift = pushOffset(s, i);
+        stage |= surfaceBounds(s, i).translated(shift) | contentBounds(s, i).translated(shift);
+    };
+    for (int i = 0; i < int(n); ++i) {
+        const auto k = std::size_t(i);
+        if ((a.hovered == i) != (b.hovered == i) || a.push[k] != b.push[k] ||
+            a.opacity[k] != b.opacity[k]) {
+            sector(a, i);
+            sector(b, i);
+        }
+    }
+    if (a.hovered != b.hovered) stage |= kHubBounds;
+    if (a.aimAngle != b.aimAngle || (a.aimAngle && a.aimDistance != b.aimDistance))
+        stage |= aimArea(a) | aimArea(b);
+    if (stage.isEmpty()) return {};
+    const QPointF c = qpoint(canvasLayout(b.canvas).centre);
+    const double scale = 0.91 + 0.09 * b.presented;
+    QTransform toCanvas;
+    toCanvas.translate(c.x(), c.y());
+    toCanvas.scale(scale, scale);
+    toCanvas.translate(-kCentre.x(), -kCentre.y());
+    // A device pixel more on each side: layers are placed at the nearest whole one.
+    return toCanvas.mapRect(stage).adjusted(-1, -1, 1, 1) & all;
+}
+
+void releaseWheelLayers() {
+    layerSprites().clear();
+    aimSprites().clear();
+    stageImages() = {};
 }
 
 // ---- The desktop ghost
@@ -750,26 +1034,34 @@ void paintGhostPane(QPainter& p, const WorkspaceGroup& group, const GhostPane& p
     const double x = pane.chipTrailing ? area.right() - chipW : area.left();
     const double y = pane.chipBottom ? area.bottom() - 42 : area.top();
     const QRectF chip(x, y, chipW, 42);
+    // The chip is the same on every frame of a fade: painted once, then placed.
+    const QString key = QStringLiteral("chip|%1|%2|%3|%4")
+                            .arg(label, percent, QString::number(tint.rgba(), 16),
+                                 qstr(slot.bundleID));
     p.save();
     p.setClipRect(r);
-    drawShadow(p, capsule(chip), black(0.32), 10, {0, 4});
-    p.fillPath(capsule(chip), qcolor(black(0.28)));
-    CrystalGlassSurface{GlassShape::capsuleIn(chip), false, 0.72}.paint(p);
-    strokeInside(p, GlassShape::capsuleIn(chip), 0.85, withAlpha(tint, 0.45));
-    double cx = chip.left() + 11;
-    const double cy = chip.center().y();
-    const QRectF dot(cx, cy - 4, 8, 8);
-    glow(p, ellipse(dot), rgba(tint, 0.65), 4);
-    p.fillPath(ellipse(dot), tint);
-    cx += 8 + 9;
-    drawAppIcon(p, icons, slot.bundleID, QRectF(cx, cy - 13, 26, 26));
-    cx += 26 + 9;
-    drawLine(p, label, labelFont, Qt::white, {cx + labelW / 2, cy}, labelW + 2);
-    cx += labelW + 9;
-    const QRectF badge(cx, cy - 10, badgeW, 20);
-    p.fillPath(capsule(badge), withAlpha(tint, 0.28));
-    strokeInside(p, GlassShape::capsuleIn(badge), 0.75, withAlpha(tint, 0.45));
-    drawLine(p, percent, badgeFont, qcolor(white(0.92)), badge.center(), badgeW);
+    p.translate(chip.topLeft());
+    drawSprite(p, key, QRectF(-24, -24, chipW + 48, 42 + 52), [&](QPainter& q) {
+        const QRectF box(0, 0, chipW, 42);
+        drawShadow(q, capsule(box), black(0.32), 10, {0, 4});
+        q.fillPath(capsule(box), qcolor(black(0.28)));
+        CrystalGlassSurface{GlassShape::capsuleIn(box), false, 0.72}.paint(q);
+        strokeInside(q, GlassShape::capsuleIn(box), 0.85, withAlpha(tint, 0.45));
+        double cx = box.left() + 11;
+        const double cy = box.center().y();
+        const QRectF dot(cx, cy - 4, 8, 8);
+        glow(q, ellipse(dot), rgba(tint, 0.65), 4);
+        q.fillPath(ellipse(dot), tint);
+        cx += 8 + 9;
+        drawAppIcon(q, icons, slot.bundleID, QRectF(cx, cy - 13, 26, 26));
+        cx += 26 + 9;
+        drawLine(q, label, labelFont, Qt::white, {cx + labelW / 2, cy}, labelW + 2);
+        cx += labelW + 9;
+        const QRectF badge(cx, cy - 10, badgeW, 20);
+        q.fillPath(capsule(badge), withAlpha(tint, 0.28));
+        strokeInside(q, GlassShape::capsuleIn(badge), 0.75, withAlpha(tint, 0.45));
+        drawLine(q, percent, badgeFont, qcolor(white(0.92)), badge.center(), badgeW);
+    });
     p.restore();
     (void)total;
 }

@@ -10,6 +10,7 @@
 #include "ui/KitViews.h"
 
 #include <QImage>
+#include <QRectF>
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,6 +48,17 @@ struct WheelScene {
 // Paints the whole canvas with its top left at the painter's origin. Icons come from `icons`;
 // an identifier it has no image for draws the generic application icon.
 void paintWheel(QPainter& painter, const WheelScene& scene, const AppIconSource& icons = {});
+
+// The part of the canvas, in points, that paints differently in after than in before: all of it
+// when more than the sectors' pushes and opacities, the hovered slice or the aim changed.
+QRectF wheelChangedArea(const WheelScene& before, const WheelScene& after);
+
+// Lets go of the wheel's cached layers; they are painted again when next shown.
+void releaseWheelLayers();
+
+// Draws an image at a point. Where the painter only shifts at the image's own ratio, the image
+// lands on whole device pixels, copied as it is (no filtering, no conversion).
+void blitImage(QPainter& painter, QPointF at, const QImage& image);
 
 // Paints the ghost of group over an area of screen size (origin at the painter's origin); with
 // only, just the panes that reach into it.

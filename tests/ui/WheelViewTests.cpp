@@ -340,6 +340,60 @@ TEST_F(WheelViewTest, GhostRepaintsOnlyThePanesItShowsAndShowed) {
     EXPECT_FALSE(view.isAnimating());
 }
 
+// A hover change and a turn of the aim repaint only around what moves, and the springs stop on
+// their rest.
+TEST_F(WheelViewTest, HoverAndAimRepaintOnlyAroundWhatMoves) {
+    StoreFixture fx;
+    WheelOverlayView view(*fx.store, fx.scheduler);
+    fx.store->setWheelVisualStyle(WheelVisualStyle::liquidOptic);
+    fx.store->setIsWheelVisible(true);
+    fx.store->setWheelPresented(true);
+    view.show();
+    auto settle = [&] {
+        for (int i = 0; i < 60; ++i) {
+            fx.scheduler.advance(Seconds{1.0 / 60});
+            QCoreApplication::processEvents();
+        }
+    };
+    const int n = int(fx.store->currentSlices().size());
+    ASSERT_EQ(n, 4);
+    auto mid = [&](int i) {
+        return WheelFace::sectorPose(i, n, WheelVisualStyle::liquidOptic, std::nullopt).angles.mid;
+    };
+    auto polar = [](double angle, double r) {
+        return QPointF(cx + r * std::cos(angle), cy + r * std::sin(angle)).toPoint();
+    };
+    fx.store->setHoveredSliceIndex(1);
+    settle();
+    PaintRecorder recorder;
+    view.installEventFilter(&recorder);
+
+    // Slices 1 and 2 swap their poses and the hub shows slice 2: the other two keep their rims.
+    fx.store->setHoveredSliceIndex(2);
+    settle();
+    EXPECT_TRUE(recorder.painted.contains(polar(mid(1), 150)));
+    EXPECT_TRUE(recorder.painted.contains(polar(mid(2), 150)));
+    EXPECT_TRUE(recorder.painted.contains(QPoint(int(cx), int(cy))));
+    for (int i : {0, 3})
+        EXPECT_FALSE(recorder.painted.contains(polar(mid(i), 214))) << i;
+    const auto rest = WheelFace::sectorPose(2, n, WheelVisualStyle::liquidOptic, 2);
+    EXPECT_EQ(view.scene().push[2], rest.push);
+    EXPECT_FALSE(view.isAnimating());
+    EXPECT_EQ(fx.scheduler.pendingTimers(), 0u);
+
+    // The aim turns from slice 2 toward slice 1: the outer rims stay as they are.
+    fx.store->pointerState().setDistance(140);
+    fx.store->pointerState().setAngle(mid(2));
+    QCoreApplication::processEvents();
+    recorder.painted = {};
+    fx.store->pointerState().setAngle(mid(1));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(recorder.painted.contains(polar(mid(1), 90)));
+    EXPECT_TRUE(recorder.painted.contains(polar(mid(2), 90)));
+    for (int i = 0; i < n; ++i)
+        EXPECT_FALSE(recorder.painted.contains(polar(mid(i), 205))) << i;
+}
+
 // Each surface drawn as its panel shows it on a screen at that ratio: the image is the panel's
 // point size in device pixels, and what the view paints stays inside it on every side.
 TEST_F(WheelViewTest, TheWheelGhostAndToastShowWholeAtEveryRatio) {
