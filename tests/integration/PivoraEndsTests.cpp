@@ -213,9 +213,6 @@ TEST_F(PivoraEndsTest, QuitAndSignalsEndInOrderAndPutTheDesktopBack) {
 }
 
 TEST_F(PivoraEndsTest, AKilledProgramIsUndoneByTheNextStart) {
-    // Open fault: the next start leaves the killed pack's staging folder since the pack's
-    // placement changes met the staging list.
-    GTEST_SKIP() << "known fault: a killed pack's staging folder survives the next start";
     const Pid first = start();
     ASSERT_NO_FATAL_FAILURE(busy(first));
     ::kill(first, SIGKILL);
