@@ -275,6 +275,10 @@ TEST_F(PivoraEndsTest, ALostDisplayEndsTheProgramWithOneLine) {
         EXPECT_FALSE(exit->bySignal);
         EXPECT_NE(exit->code, 0);
         EXPECT_EQ(saidLines(before), 1) << said().substr(before);
+        // Whichever connection it was, the line says what happened and what follows.
+        EXPECT_NE(said().find("lost the connection to the X display", before), std::string::npos)
+            << said().substr(before);
+        EXPECT_NE(said().find("Pivora is ending", before), std::string::npos);
     }
 }
 
