@@ -239,8 +239,8 @@ TEST_F(PivoraEndsTest, AKilledProgramIsUndoneByTheNextStart) {
 }
 
 // The X server drops one of the program's connections (as xkill does): its own, or the one its
-// toolkit draws through. It ends within a second, with a failure status and one line on standard
-// error.
+// toolkit draws through. Within a second one line on standard error says the display was lost
+// and the program ends, with a failure status.
 TEST_F(PivoraEndsTest, ALostDisplayEndsTheProgramWithOneLine) {
     for (const char* connection : {"its own", "the toolkit's"}) {
         SCOPED_TRACE(connection);
@@ -265,11 +265,13 @@ TEST_F(PivoraEndsTest, ALostDisplayEndsTheProgramWithOneLine) {
         waitUntil([] { return false; }, std::chrono::seconds(2));
         xcb_kill_client(x_->xcb(), window);
         x_->flush();
-        // It says so within a second; the exit itself waits for the sanitisers' account in
-        // sanitised builds, which takes a while of its own.
+        // It says so within a second. The orderly end that follows takes a fraction of one (a
+        // tenth in a release build); a sanitised build then runs its leak account, which takes
+        // about a second of its own and more on a crowded machine, so the exit has the guard
+        // of a step a crowded machine holds up.
         EXPECT_TRUE(waitUntil([&] { return saidLines(before) >= 1; }, std::chrono::seconds(1)))
             << "nothing said within a second";
-        auto exit = processes_.waitForExit(pivora, Seconds(5));
+        auto exit = processes_.waitForExit(pivora, Seconds(kLoaded));
         ASSERT_TRUE(exit);
         programs_.clear();
         EXPECT_FALSE(exit->bySignal);
