@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vantory::packing {
 
@@ -30,14 +32,37 @@ int moveWithoutReplacing(const fs::path& from, const fs::path& to) {
 }
 
 constexpr std::string_view scratchPrefix = ".vantory-";
-// File times come from a coarse clock that may lag the system clock by a tick: an entry made
-// just after `since` can carry an earlier time. One made this close to it counts as this run's.
-constexpr std::chrono::seconds fileClockSlack{1};
 
 void removeEntry(const fs::path& entry) {
     if (entry.empty()) return;
     std::error_code ec;
     fs::remove(entry, ec);
+}
+
+// Removes the staging folders a list of a run that is over names, with their entries.
+void removeListed(const fs::path& list) {
+    std::error_code ec;
+    std::vector<fs::path> entries;
+    for (fs::directory_iterator it(list, ec), end; !ec && it != end; it.increment(ec))
+        entries.push_back(it->path());
+    for (const auto& entry : entries) {
+        struct stat link;
+        if (::lstat(entry.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) continue;
+        std::error_code e;
+        const fs::path folder = fs::read_symlink(entry, e);
+        if (e) continue;
+        const std::string name = folder.filename().string();
+        const std::string id = entry.filename().string();
+        // Only a folder this program names (".vantory-<role>-<the entry's UUID>"), this user's,
+        // and not a link: an entry that points anywhere else removes nothing but itself.
+        const bool ours = folder.is_absolute() && name.starts_with(scratchPrefix) &&
+                          name.size() > id.size() && name.ends_with("-" + id);
+        struct stat st;
+        if (ours && ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+            st.st_uid == ::getuid())
+            fs::remove_all(folder, e);
+        removeEntry(entry);
+    }
 }
 
 } // namespace
@@ -48,8 +73,6 @@ std::optional<ScratchFolder> ScratchFolder::create(const fs::path& parent, std::
     fs::path path = parent / (std::string(scratchPrefix) + std::string(role) + "-" + id);
     fs::path entry;
     if (!ledger.empty()) {
-        std::error_code ec;
-        fs::create_directories(ledger, ec);
         // Best effort: a data folder that cannot take the entry (a full disk) does not stop the
         // pack; only a crash during it would then leave the folder behind.
         if (::symlink(path.c_str(), (ledger / id).c_str()) == 0) entry = ledger / id;
@@ -74,32 +97,46 @@ ScratchFolder::~ScratchFolder() {
     removeEntry(ledgerEntry_);
 }
 
-void removeAbandonedScratchFolders(const fs::path& ledger,
-                                   std::chrono::system_clock::time_point since) {
+std::shared_ptr<StagingLedger> StagingLedger::open(const fs::path& folder) {
     std::error_code ec;
-    for (fs::directory_iterator it(ledger, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path entry = it->path();
-        struct stat link;
-        if (::lstat(entry.c_str(), &link) != 0 || !S_ISLNK(link.st_mode) ||
-            std::chrono::system_clock::time_point(
-                std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                    std::chrono::seconds(link.st_mtim.tv_sec) +
-                    std::chrono::nanoseconds(link.st_mtim.tv_nsec))) >= since - fileClockSlack)
-            continue;
-        std::error_code e;
-        const fs::path folder = fs::read_symlink(entry, e);
-        if (e) continue;
-        const std::string name = folder.filename().string();
-        const std::string id = entry.filename().string();
-        // Only a folder this program names (".vantory-<role>-<the entry's UUID>"), this user's,
-        // and not a link: an entry that points anywhere else removes nothing but itself.
-        const bool ours = folder.is_absolute() && name.starts_with(scratchPrefix) &&
-                          name.size() > id.size() && name.ends_with("-" + id);
-        struct stat st;
-        if (ours && ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-            st.st_uid == ::getuid())
-            fs::remove_all(folder, e);
-        removeEntry(entry);
+    fs::create_directories(folder, ec);
+    const std::string id = Uuid::random().toString();
+    // Made under a name the clean-up passes over and given its own only once it is held, so that
+    // another run cleaning up at this moment cannot take it for the list of a run that is over.
+    const fs::path making = folder / ("." + id);
+    fs::path entries = folder / id;
+    if (::mkdir(making.c_str(), 0700) != 0) return nullptr;
+    // Not inherited by the programs Pivora launches: the lock ends with this process.
+    const int lock = ::open(making.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0 ||
+        ::rename(making.c_str(), entries.c_str()) != 0) {
+        if (lock >= 0) ::close(lock);
+        ::rmdir(making.c_str());
+        return nullptr;
+    }
+    return std::shared_ptr<StagingLedger>(new StagingLedger(folder, std::move(entries), lock));
+}
+
+StagingLedger::~StagingLedger() {
+    // A list that still names a folder (one that could not be removed) is left to the next run.
+    ::rmdir(entries_.c_str());
+    ::close(lock_);
+}
+
+void StagingLedger::removeAbandoned() const {
+    std::error_code ec;
+    std::vector<fs::path> lists;
+    for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec))
+        if (!it->path().filename().string().starts_with('.')) lists.push_back(it->path());
+    for (const auto& list : lists) {
+        const int fd = ::open(list.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        // Held by a run still at work (this one's own included): its packs are left alone.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            removeListed(list);
+            ::rmdir(list.c_str());
+        }
+        ::close(fd);
     }
 }
 

@@ -6,9 +6,9 @@
 
 #include "core/DropAndPackRules.h"
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,9 +16,9 @@
 namespace vantory::packing {
 
 // A folder only this user may enter (mode 0700), named ".vantory-" + role + "-" + a new UUID,
-// removed with everything in it when this goes away. With a ledger folder, a link there named
-// after the UUID points to it from before it is made until it is gone, so that a run that ended
-// without removing it (a crash, a kill) is cleaned up by the next one.
+// removed with everything in it when this goes away. With a list folder (a StagingLedger's
+// entries), a link there named after the UUID points to it from before it is made until it is
+// gone, so that a run that ended without removing it (a crash, a kill) is cleaned up by the next.
 class ScratchFolder {
 public:
     // none when the parent folder cannot take it.
@@ -38,11 +38,34 @@ private:
     std::filesystem::path ledgerEntry_;
 };
 
-// Removes the scratch folders the ledger lists whose entries are older than since (by more than
-// a second), with their entries: only folders named as ScratchFolder names them, owned by this
-// user, never through a link. Entries made since are packs of this run, still at work.
-void removeAbandonedScratchFolders(const std::filesystem::path& ledger,
-                                   std::chrono::system_clock::time_point since);
+// One run's list of its staging folders, a folder of its own in the data folder's staging list.
+// The run holds a lock on it for as long as it lives (the system drops it when the process ends,
+// however it ends), so a list whose lock can be taken belongs to a run that is over, however
+// recently it ended, and the packs of a run still at work (another instance sharing the data
+// folder) are never touched.
+class StagingLedger {
+public:
+    // none when the folder cannot take the run's list: packs then run unlisted.
+    static std::shared_ptr<StagingLedger> open(const std::filesystem::path& folder);
+    // Drops the run's list (empty once its packs are done) and its lock.
+    ~StagingLedger();
+    StagingLedger(const StagingLedger&) = delete;
+    StagingLedger& operator=(const StagingLedger&) = delete;
+
+    // Where this run's ScratchFolders list themselves.
+    const std::filesystem::path& entries() const { return entries_; }
+
+    // Removes the staging folders listed by runs that are over, and their lists: only folders
+    // named as ScratchFolder names them, owned by this user, never through a link.
+    void removeAbandoned() const;
+
+private:
+    StagingLedger(std::filesystem::path folder, std::filesystem::path entries, int lock)
+        : folder_(std::move(folder)), entries_(std::move(entries)), lock_(lock) {}
+    std::filesystem::path folder_;
+    std::filesystem::path entries_;
+    int lock_;
+};
 
 // Moves file into folder as stem + extension, else "stem 2" + extension, "stem 3" …, whichever is
 // free first; an existing file is never replaced. none when it could not be moved (the file

@@ -97,19 +97,14 @@ fs::path namedItem(fs::path item) {
 
 } // namespace
 
-fs::path TacticalActionsEngine::stagingLedger() const {
-    return recordFolder_.empty() ? fs::path() : recordFolder_ / stagingLedgerName;
-}
-
 void TacticalActionsEngine::removeAbandonedStaging() {
-    const fs::path ledger = stagingLedger();
-    if (ledger.empty()) return;
-    // Packs of this run list themselves after this moment, and are left alone.
-    services_.scheduler.background(
-        [ledger, since = services_.scheduler.wallNow()]() -> std::function<void()> {
-            packing::removeAbandonedScratchFolders(ledger, since);
-            return {};
-        });
+    if (recordFolder_.empty() || staging_) return;
+    staging_ = packing::StagingLedger::open(recordFolder_ / stagingLedgerName);
+    if (!staging_) return;
+    services_.scheduler.background([staging = staging_]() -> std::function<void()> {
+        staging->removeAbandoned();
+        return {};
+    });
 }
 
 void TacticalActionsEngine::quickDrop(std::vector<fs::path> urls) {
@@ -137,8 +132,8 @@ void TacticalActionsEngine::packImage(fs::path source) {
     auto& reveal = services_.fileReveal;
     runInBackground(
         services_.scheduler,
-        [&codec = services_.imageCodec, source = std::move(source), ledger = stagingLedger()] {
-            return reencode(codec, source, ledger);
+        [&codec = services_.imageCodec, source = std::move(source), staging = staging_] {
+            return reencode(codec, source, staging ? staging->entries() : fs::path());
         },
         // The file manager still shows the result when the engine is gone; the tick and the
         // toast belong to the engine.
@@ -153,8 +148,8 @@ void TacticalActionsEngine::packArchive(std::vector<fs::path> items) {
     auto& reveal = services_.fileReveal;
     runInBackground(
         services_.scheduler,
-        [&archiver = services_.archiver, items = std::move(items), ledger = stagingLedger()] {
-            return archive(archiver, items, ledger);
+        [&archiver = services_.archiver, items = std::move(items), staging = staging_] {
+            return archive(archiver, items, staging ? staging->entries() : fs::path());
         },
         [alive = std::weak_ptr<int>(alive_), this, &reveal](Packed packed) {
             finishPack(alive.expired() ? nullptr : this, reveal, std::move(packed),

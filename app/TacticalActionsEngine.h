@@ -174,7 +174,7 @@ private:
     void pack(std::vector<std::filesystem::path> urls);
     void packImage(std::filesystem::path source);
     void packArchive(std::vector<std::filesystem::path> items);
-    std::filesystem::path stagingLedger() const;
+    // Opens this run's list of staging folders and removes those of runs that are over.
     void removeAbandonedStaging();
     // live: the engine, or nullptr once it is gone.
     static void finishPack(TacticalActionsEngine* live, FileReveal& reveal, packing::Packed packed,
@@ -217,6 +217,9 @@ private:
     };
     std::shared_ptr<ShieldIo> shieldIo_ = std::make_shared<ShieldIo>();
     std::filesystem::path recordFolder_;
+    // This run's list of its packs' staging folders (none without a record folder); held by the
+    // packs in flight too.
+    std::shared_ptr<const packing::StagingLedger> staging_;
     TimerHandle agentTimer_;
     std::uint64_t scansStarted_ = 0;
     std::uint64_t newestPublishedScan_ = 0;

@@ -1,4 +1,5 @@
 #include "linux/X11Connection.h"
+#include "linux/X11ConnectionLost.h"
 
 #include <xcb/randr.h>
 #include <xcb/res.h>
@@ -101,13 +102,18 @@ bool X11Connection::hasResources() {
                         "the owner of a window is taken from _NET_WM_PID alone");
 }
 
+std::string connectionLostLine(int error) {
+    std::string line = "Pivora: lost the connection to the X display";
+    if (error != 0) line += " (xcb error " + std::to_string(error) + ")";
+    return line + "; Pivora is ending\n";
+}
+
 bool X11Connection::isBroken() {
     const int error = xcb_connection_has_error(conn_);
     if (error == 0) return false;
     if (!brokenReported_) {
         brokenReported_ = true;
-        std::cerr << "Pivora: the connection to the X server failed (xcb error " << error
-                  << "); windows cannot be read or moved\n";
+        std::cerr << connectionLostLine(error);
     }
     return true;
 }

@@ -12,6 +12,7 @@
 #include "linux/ProcProcessTable.h"
 #include "linux/ProcStartTimes.h"
 #include "linux/PulseAudioInput.h"
+#include "linux/X11ConnectionLost.h"
 #include "linux/X11Input.h"
 #include "linux/X11InstanceLock.h"
 #include "ui/AppIconCache.h"
@@ -35,6 +36,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 
@@ -108,6 +110,27 @@ extern "C" void onExitOutsideTheLoop() {
     if (auto end = std::exchange(endOutsideTheLoop, {})) end();
 }
 
+// Qt ends the program itself, with exit(1), when its own X connection breaks, and says so in a
+// line that guesses at the cause: Pivora's line, the same as for its own connection, says what
+// happens instead. Every other message goes where Qt would send it.
+QtMessageHandler qtMessages = nullptr;
+
+int xcbErrorIn(const QString& message) {
+    for (QLatin1String before : {QLatin1String("(code "), QLatin1String("(error ")}) {
+        const auto at = message.indexOf(before);
+        if (at >= 0) return message.mid(at + before.size()).section(QLatin1Char(')'), 0, 0).toInt();
+    }
+    return 0;
+}
+
+void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke"))) {
+        std::fputs(x11::connectionLostLine(xcbErrorIn(message)).c_str(), stderr);
+        return;
+    }
+    qtMessages(type, context, message);
+}
+
 // Pivora sets what Qt needs for itself only: the applications it launches get the environment
 // it was started with.
 class ScopedEnvironmentVariable {
@@ -165,6 +188,7 @@ int main(int argc, char** argv) {
         fail("no X11 display: set DISPLAY to the display Pivora should run on");
         return 1;
     }
+    qtMessages = qInstallMessageHandler(onQtMessage);
     // Qt reads the platform while the application is made, on the only thread there is yet.
     std::optional<ScopedEnvironmentVariable> platform(std::in_place, "QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);

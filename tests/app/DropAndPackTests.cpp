@@ -1,5 +1,6 @@
 #include "tests/app/TacticalTestSupport.h"
 
+#include "core/Uuid.h"
 #include "linux/LibzipArchiver.h"
 
 #include <zip.h>
@@ -238,6 +239,29 @@ TEST_F(DropAndPackTest, AResultReadyAfterTheEngineIsGoneIsShownWithoutAToast) {
     EXPECT_EQ(reveal.revealed, (std::vector<fs::path>{drop / "Pivora-Archive.zip"}));
     EXPECT_TRUE(toasts.empty());
     EXPECT_EQ(haptics(), 0u);
+}
+
+// A pack killed a moment ago leaves its staging folder, listed by a run nobody holds any more:
+// the next start removes it, and leaves the pack of another instance sharing the data folder.
+TEST_F(DropAndPackTest, TheStartRemovesTheStagingOfRunsThatAreOverOnly) {
+    const fs::path staging = root / "data" / "Staging";
+    const std::string id = Uuid::random().toString();
+    const fs::path killed = drop / (".vantory-zip-" + id);
+    fs::create_directories(killed);
+    std::ofstream(killed / "archive.zip.Xa1b2c") << "partial";
+    fs::create_directories(staging / "killed");
+    fs::create_symlink(killed, staging / "killed" / id);
+    auto other = packing::StagingLedger::open(staging);
+    ASSERT_TRUE(other);
+    auto othersPack = packing::ScratchFolder::create(drop, "zip", other->entries());
+    ASSERT_TRUE(othersPack);
+
+    engine->setRecordFolder(root / "data");
+    engine->start();
+    scheduler.runUntilIdle();
+    engine->stop();
+    EXPECT_EQ(names(drop), (std::set<std::string>{othersPack->path().filename().string()}));
+    EXPECT_FALSE(fs::exists(staging / "killed"));
 }
 
 // Item paths as a file manager or a script may hand them over: none may give an archive entry

@@ -1,32 +1,26 @@
-// Staging folders of packs: listed in a ledger while they exist, so that a run that ended without
-// removing them (a crash, a kill) has them removed by the next one, and nothing else.
+// Staging folders of packs: each run lists its own while they exist and holds its list as long as
+// it lives, so that the next start removes what a run that ended without removing them (a crash,
+// a kill) left, however recently it ended, and nothing else: not another folder, not the packs of
+// a run still at work.
 
 #include "app/PackPlacement.h"
 #include "core/Uuid.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <ctime>
-
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 using namespace vantory;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The entry dated a minute ago.
-void listedByAnEarlierRun(const fs::path& entry) {
-    const struct timespec minuteAgo = {::time(nullptr) - 60, 0};
-    const struct timespec times[2] = {minuteAgo, minuteAgo};
-    ::utimensat(AT_FDCWD, entry.c_str(), times, AT_SYMLINK_NOFOLLOW);
-}
 
 class PackPlacementTest : public ::testing::Test {
 protected:
@@ -38,15 +32,22 @@ protected:
     }
     void TearDown() override { fs::remove_all(root); }
 
-    // A staging folder with a partial file, as a killed pack leaves it, and its ledger entry.
+    // A staging folder with a partial file, listed as a run that is over left it: nobody holds
+    // its list.
     fs::path abandoned(const std::string& folderName, const std::string& entryName) {
         const fs::path folder = root / "drop" / folderName;
         fs::create_directories(folder);
         std::ofstream(folder / "archive.zip.Xa1b2c") << "partial";
-        fs::create_directories(ledger);
-        fs::create_symlink(folder, ledger / entryName);
-        listedByAnEarlierRun(ledger / entryName);
+        const fs::path list = ledger / Uuid::random().toString();
+        fs::create_directories(list);
+        fs::create_symlink(folder, list / entryName);
         return folder;
+    }
+    static std::set<std::string> names(const fs::path& folder) {
+        std::set<std::string> out;
+        for (const auto& e : fs::directory_iterator(folder))
+            out.insert(e.path().filename().string());
+        return out;
     }
 
     fs::path root;
@@ -58,45 +59,83 @@ protected:
 TEST_F(PackPlacementTest, AScratchFolderIsListedWhileItExists) {
     fs::path path;
     {
-        auto scratch = packing::ScratchFolder::create(root / "drop", "zip", ledger);
-        ASSERT_TRUE(scratch);
-        path = scratch->path();
-        EXPECT_TRUE(path.filename().string().starts_with(".vantory-zip-"));
-        ASSERT_EQ(std::distance(fs::directory_iterator(ledger), fs::directory_iterator()), 1);
-        EXPECT_EQ(fs::read_symlink(fs::directory_iterator(ledger)->path()), path);
+        auto run = packing::StagingLedger::open(ledger);
+        ASSERT_TRUE(run);
+        {
+            auto scratch = packing::ScratchFolder::create(root / "drop", "zip", run->entries());
+            ASSERT_TRUE(scratch);
+            path = scratch->path();
+            EXPECT_TRUE(path.filename().string().starts_with(".vantory-zip-"));
+            ASSERT_EQ(names(run->entries()).size(), 1u);
+            EXPECT_EQ(fs::read_symlink(fs::directory_iterator(run->entries())->path()), path);
+        }
+        EXPECT_FALSE(fs::exists(path));
+        EXPECT_TRUE(fs::is_empty(run->entries()));
     }
-    EXPECT_FALSE(fs::exists(path));
+    // The run's list goes with the run.
     EXPECT_TRUE(fs::is_empty(ledger));
 }
 
-TEST_F(PackPlacementTest, TheNextRunRemovesOnlyWhatItsLedgerListsAndNamesAsItsOwn) {
+// kill -9 in the middle of a pack, and a start right after it.
+TEST_F(PackPlacementTest, AStartRightAfterAKillRemovesTheKilledPacksStaging) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto run = packing::StagingLedger::open(ledger);
+        auto scratch = run ? packing::ScratchFolder::create(root / "drop", "zip", run->entries())
+                           : std::nullopt;
+        if (scratch) std::ofstream(scratch->path() / "archive.zip.Xa1b2c") << "partial";
+        ::kill(::getpid(), SIGKILL);
+        std::_Exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(names(root / "drop").size(), 1u) << "the killed pack left no staging folder";
+
+    auto next = packing::StagingLedger::open(ledger);
+    ASSERT_TRUE(next);
+    next->removeAbandoned();
+    EXPECT_TRUE(fs::is_empty(root / "drop"));
+    EXPECT_EQ(names(ledger), (std::set<std::string>{next->entries().filename().string()}));
+}
+
+TEST_F(PackPlacementTest, OnlyWhatRunsThatAreOverListedAndNamedAsTheirsIsRemoved) {
     const std::string id = Uuid::random().toString();
     const fs::path ours = abandoned(".vantory-zip-" + id, id);
     // Entries that do not match their folder's name, or folders not named as ours, stay.
-    const std::string other = Uuid::random().toString();
-    const fs::path mismatched = abandoned(".vantory-zip-" + Uuid::random().toString(), other);
+    const fs::path mismatched =
+        abandoned(".vantory-zip-" + Uuid::random().toString(), Uuid::random().toString());
     const std::string third = Uuid::random().toString();
     const fs::path foreign = abandoned("Photos-" + third, third);
     // A folder of our name that is a link: what it points to is the user's.
     const std::string fourth = Uuid::random().toString();
     fs::create_directories(root / "precious");
     std::ofstream(root / "precious" / "keep.txt") << "keep";
-    fs::create_directory_symlink(root / "precious", root / "drop" / (".vantory-zip-" + fourth));
-    fs::create_symlink(root / "drop" / (".vantory-zip-" + fourth), ledger / fourth);
-    listedByAnEarlierRun(ledger / fourth);
+    const fs::path linked = root / "drop" / (".vantory-zip-" + fourth);
+    fs::create_directory_symlink(root / "precious", linked);
+    fs::create_directories(ledger / "ended");
+    fs::create_symlink(linked, ledger / "ended" / fourth);
 
-    // A pack of this run, listed after it started: still at work.
-    const auto since = std::chrono::system_clock::now();
-    auto running = packing::ScratchFolder::create(root / "drop", "zip", ledger);
-    ASSERT_TRUE(running);
+    // Packs still at work: another instance's that shares the data folder, and this run's.
+    auto other = packing::StagingLedger::open(ledger);
+    ASSERT_TRUE(other);
+    auto othersPack = packing::ScratchFolder::create(root / "drop", "zip", other->entries());
+    auto run = packing::StagingLedger::open(ledger);
+    ASSERT_TRUE(run);
+    auto running = packing::ScratchFolder::create(root / "drop", "pack", run->entries());
+    ASSERT_TRUE(othersPack && running);
 
-    packing::removeAbandonedScratchFolders(ledger, since);
+    run->removeAbandoned();
     EXPECT_FALSE(fs::exists(ours));
     EXPECT_TRUE(fs::exists(mismatched / "archive.zip.Xa1b2c"));
     EXPECT_TRUE(fs::exists(foreign / "archive.zip.Xa1b2c"));
     EXPECT_TRUE(fs::exists(root / "precious" / "keep.txt"));
+    EXPECT_TRUE(fs::exists(othersPack->path()));
     EXPECT_TRUE(fs::exists(running->path()));
-    // Only the running pack's entry is left.
-    ASSERT_EQ(std::distance(fs::directory_iterator(ledger), fs::directory_iterator()), 1);
-    EXPECT_EQ(fs::read_symlink(fs::directory_iterator(ledger)->path()), running->path());
+    // Only the lists of the runs at work are left, each naming its pack.
+    EXPECT_EQ(names(ledger), (std::set<std::string>{other->entries().filename().string(),
+                                                    run->entries().filename().string()}));
+    EXPECT_EQ(names(run->entries()).size(), 1u);
+    EXPECT_EQ(names(other->entries()).size(), 1u);
 }

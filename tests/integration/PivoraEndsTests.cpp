@@ -213,9 +213,6 @@ TEST_F(PivoraEndsTest, QuitAndSignalsEndInOrderAndPutTheDesktopBack) {
 }
 
 TEST_F(PivoraEndsTest, AKilledProgramIsUndoneByTheNextStart) {
-    // Open fault: the next start leaves the killed pack's staging folder since the pack's
-    // placement changes met the staging list.
-    GTEST_SKIP() << "known fault: a killed pack's staging folder survives the next start";
     const Pid first = start();
     ASSERT_NO_FATAL_FAILURE(busy(first));
     ::kill(first, SIGKILL);
@@ -242,8 +239,8 @@ TEST_F(PivoraEndsTest, AKilledProgramIsUndoneByTheNextStart) {
 }
 
 // The X server drops one of the program's connections (as xkill does): its own, or the one its
-// toolkit draws through. It ends within a second, with a failure status and one line on standard
-// error.
+// toolkit draws through. Within a second one line on standard error says the display was lost
+// and the program ends, with a failure status.
 TEST_F(PivoraEndsTest, ALostDisplayEndsTheProgramWithOneLine) {
     for (const char* connection : {"its own", "the toolkit's"}) {
         SCOPED_TRACE(connection);
@@ -268,16 +265,22 @@ TEST_F(PivoraEndsTest, ALostDisplayEndsTheProgramWithOneLine) {
         waitUntil([] { return false; }, std::chrono::seconds(2));
         xcb_kill_client(x_->xcb(), window);
         x_->flush();
-        // It says so within a second; the exit itself waits for the sanitisers' account in
-        // sanitised builds, which takes a while of its own.
+        // It says so within a second. The orderly end that follows takes a fraction of one (a
+        // tenth in a release build); a sanitised build then runs its leak account, which takes
+        // about a second of its own and more on a crowded machine, so the exit has the guard
+        // of a step a crowded machine holds up.
         EXPECT_TRUE(waitUntil([&] { return saidLines(before) >= 1; }, std::chrono::seconds(1)))
             << "nothing said within a second";
-        auto exit = processes_.waitForExit(pivora, Seconds(5));
+        auto exit = processes_.waitForExit(pivora, Seconds(kLoaded));
         ASSERT_TRUE(exit);
         programs_.clear();
         EXPECT_FALSE(exit->bySignal);
         EXPECT_NE(exit->code, 0);
         EXPECT_EQ(saidLines(before), 1) << said().substr(before);
+        // Whichever connection it was, the line says what happened and what follows.
+        EXPECT_NE(said().find("lost the connection to the X display", before), std::string::npos)
+            << said().substr(before);
+        EXPECT_NE(said().find("Pivora is ending", before), std::string::npos);
     }
 }
 

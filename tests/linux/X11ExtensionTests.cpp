@@ -95,7 +95,7 @@ TEST(X11Extensions, ABrokenConnectionIsReportedNotReadAsNoWindows) {
     EXPECT_FALSE(windows.copyWindowList(WindowListScope::onScreenOnly));
     ctx.pump();
     const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(occurrences(said, "connection to the X server failed"), 1) << said;
+    EXPECT_EQ(occurrences(said, "lost the connection to the X display"), 1) << said;
 }
 
 } // namespace
