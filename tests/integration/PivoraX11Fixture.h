@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 
 namespace vantory {
 
@@ -115,11 +116,56 @@ protected:
     // 0 when that did not come about.
     Pid startPivoraStudioClosed() {
         const Pid pid = startPivora();
-        if (!waitUntil([&] { return studioOf(pid).has_value(); }, std::chrono::seconds(30)))
+        if (!waitUntil([&] { return studioOf(pid).has_value(); }, std::chrono::seconds(30))) {
+            ADD_FAILURE() << "no Studio within 30 s\n" << diagnosis(pid);
             return 0;
+        }
         wmctrl({"-i", "-c", std::to_string(studioOf(pid)->id)});
         return waitUntil([&] { return !studioOf(pid); }) ? pid : 0;
     }
+    // What a start that never came up was doing: the process's state, every window it has
+    // (mapped or not) and, where gdb is installed, each thread's stack.
+    std::string diagnosis(Pid pid) {
+        std::ostringstream out;
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("State:", 0) == 0 || line.rfind("Threads:", 0) == 0)
+                out << line << "\n";
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            std::ifstream stat(entry.path() / "stat");
+            std::string child, comm, state;
+            Pid parent = 0;
+            if (stat >> child >> comm >> state >> parent && parent == pid)
+                out << "child " << child << " " << comm << " " << state << "\n";
+        }
+        std::vector<x11::WindowId> pending{x_->root()};
+        while (!pending.empty()) {
+            const x11::WindowId w = pending.back();
+            pending.pop_back();
+            auto* tree = xcb_query_tree_reply(x_->xcb(), xcb_query_tree(x_->xcb(), w), nullptr);
+            if (!tree) continue;
+            const auto* children = xcb_query_tree_children(tree);
+            pending.insert(pending.end(), children,
+                           children + xcb_query_tree_children_length(tree));
+            std::free(tree);
+            if (w == x_->root() || x11::windowPid(*x_, w) != pid) continue;
+            const auto rect = x11::clientRect(*x_, w);
+            out << "window " << w << " '" << x11::windowTitle(*x_, w).value_or("") << "' "
+                << (x11::isViewable(*x_, w) ? "viewable" : "not viewable");
+            if (rect) out << " " << rect->width << "x" << rect->height;
+            out << "\n";
+        }
+        const fs::path stacks = root_ / "stacks.txt";
+        const std::string gdb = "gdb -p " + std::to_string(pid) +
+                                " -batch -ex 'thread apply all bt 30' >" + stacks.string() +
+                                " 2>&1";
+        if (std::system(gdb.c_str()) == 0) {
+            std::ifstream in(stacks);
+            out << in.rdbuf();
+        }
+        return out.str();
+    }
+
     // Runs wmctrl on the test's display and waits for it.
     void wmctrl(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), {"DISPLAY=" + name(), "wmctrl"});
