@@ -2,7 +2,7 @@
 // once with `wmctrl -e` (a process per window, as scripts do it), each round timed until every
 // window stands where it was sent. The second benchmark reports the ratio of the two per window.
 // A landing is looked for whenever the window manager announces a change of one of the windows
-// (a ConfigureNotify), and every two milliseconds besides.
+// (a ConfigureNotify), and every 0.2 ms besides.
 //
 // Run: build with -DVANTORY_BENCH=ON, then `bench_X11FramesBench`. With DISPLAY unset it starts
 // its own Xvfb and openbox; with DISPLAY set it uses that display (and moves windows on it).
@@ -154,7 +154,7 @@ bool allLanded(x11::X11Connection& x, const std::vector<x11::WindowId>& windows,
 }
 
 // Until every window landed: checked at once, then at each event the connection receives (the
-// window manager's ConfigureNotify of a window), or every two milliseconds when none comes.
+// window manager's ConfigureNotify of a window), or every 0.2 ms when none comes.
 bool waitLanded(x11::X11Connection& x, const std::vector<x11::WindowId>& windows,
                 const Decorations& d, const std::array<Rect, 4>& frames,
                 std::chrono::milliseconds limit) {
@@ -169,7 +169,8 @@ bool waitLanded(x11::X11Connection& x, const std::vector<x11::WindowId>& windows
         if (Clock::now() >= end) return false;
         if (announced) continue;
         pollfd fd{x.fileDescriptor(), POLLIN, 0};
-        poll(&fd, 1, 2);
+        const timespec wait{0, 200'000};
+        ppoll(&fd, 1, &wait, nullptr);
     }
 }
 
