@@ -117,14 +117,20 @@ bool LinuxApplications::unhide(Pid pid) {
     // Only what hiding minimised, in this run or an earlier one; windows the user minimised
     // stay so.
     const xcb_atom_t mark = x.atom(hiddenMark);
-    for (auto it = clients.rbegin(); it != clients.rend(); ++it) {
-        if (!isAppWindow(*it)) continue;
-        const bool marked = x.cardinal(it->id, mark, XCB_ATOM_CARDINAL).has_value();
-        if (marked) xcb_delete_property(x.xcb(), it->id, mark);
-        if (!ctx_.isMinimized(it->id)) continue;
-        if (!marked && std::find(hidden.begin(), hidden.end(), it->id) == hidden.end()) continue;
+    std::vector<x11::WindowId> ids;
+    for (const auto& c : clients)
+        if (isAppWindow(c)) ids.push_back(c.id);
+    // The marks of all the windows in one round trip.
+    const auto marks = x.cardinalsOfEach(ids, mark, XCB_ATOM_CARDINAL);
+    const auto minimized = ctx_.areMinimized(ids);
+    for (std::size_t i = ids.size(); i-- > 0;) {
+        const x11::WindowId w = ids[i];
+        const bool marked = !marks[i].empty();
+        if (marked) xcb_delete_property(x.xcb(), w, mark);
+        if (!minimized[i]) continue;
+        if (!marked && std::find(hidden.begin(), hidden.end(), w) == hidden.end()) continue;
         // Shown again, not activated: unhiding leaves the focus where it is.
-        x11::requestRestore(x, it->id);
+        x11::requestRestore(x, w);
     }
     hidden.clear();
     x.flush();

@@ -4,6 +4,8 @@
 #include "linux/X11Window.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 #include <map>
 #include <set>
 
@@ -33,6 +35,31 @@ bool isApplicationWindow(const ClientWindow& c) {
 
 } // namespace
 
+X11Accessibility::~X11Accessibility() {
+    sendFrames();
+}
+
+void X11Accessibility::queueFrame(x11::WindowId window, std::optional<Point> position,
+                                  std::optional<Size> size) {
+    for (auto& q : queued_)
+        if (q.window == window) {
+            if (position) q.position = position;
+            if (size) q.size = size;
+            return;
+        }
+    if (queued_.empty())
+        ctx_.scheduler().post([this, alive = std::weak_ptr<bool>(alive_)] {
+            if (alive.lock()) sendFrames();
+        });
+    queued_.push_back({window, position, size});
+}
+
+void X11Accessibility::sendFrames() {
+    if (queued_.empty()) return;
+    const auto queued = std::exchange(queued_, {});
+    frames_.requestEach(queued);
+}
+
 AXElement X11Accessibility::applicationElement(Pid pid) {
     return AXElement(applicationTag | static_cast<std::uint32_t>(pid));
 }
@@ -52,6 +79,9 @@ std::optional<AXValue> X11Accessibility::copyAttribute(const AXElement& element,
                                                        std::string_view attribute) {
     if (auto pid = pidOf(element)) return applicationAttribute(*pid, attribute);
     if (auto w = windowOf(element)) {
+        if (std::any_of(queued_.begin(), queued_.end(),
+                        [&](const auto& q) { return q.window == *w; }))
+            sendFrames();
         auto c = ctx_.client(*w);
         if (!c || !isApplicationWindow(*c)) return std::nullopt;
         return windowAttribute(*c, attribute);
@@ -88,12 +118,14 @@ std::optional<AXValue> X11Accessibility::windowAttribute(const ClientWindow& c,
                                                          std::string_view attribute) {
     auto& x = ctx_.x();
     if (attribute == ax::role) return std::string(ax::windowRole);
-    if (attribute == ax::subrole) {
-        auto subrole = x11::subroleFor(c.kind, x11::transientFor(x, c.id).has_value());
+    if (attribute == ax::subrole || attribute == ax::title) {
+        std::vector<x11::WindowFacts> scratch;
+        const x11::WindowFacts& facts = *ctx_.propertiesOf({c.id}, scratch).front();
+        if (attribute == ax::title) return facts.title.value_or("");
+        auto subrole = x11::subroleFor(c.kind, facts.transientFor.has_value());
         if (subrole) return *subrole;
         return std::nullopt;
     }
-    if (attribute == ax::title) return ctx_.windowFacts({c.id}).front().title.value_or("");
     if (attribute == ax::position || attribute == ax::size) {
         auto frame = outerFrame(c.id);
         if (!frame) return std::nullopt;
@@ -138,15 +170,16 @@ bool X11Accessibility::setAttribute(const AXElement& element, std::string_view a
     if (attribute == ax::position) {
         const Point* p = std::get_if<Point>(&value);
         if (!p) return false;
-        frames_.setPosition(c->id, ctx_.toRoot(*p));
+        queueFrame(c->id, ctx_.toRoot(*p), std::nullopt);
         return true;
     }
     if (attribute == ax::size) {
         const Size* s = std::get_if<Size>(&value);
         if (!s) return false;
-        frames_.setSize(c->id, *s);
+        queueFrame(c->id, std::nullopt, Size{std::fabs(s->width), std::fabs(s->height)});
         return true;
     }
+    sendFrames();
     if (attribute == ax::minimized) {
         const bool* b = std::get_if<bool>(&value);
         if (!b) return false;
@@ -167,6 +200,7 @@ bool X11Accessibility::setAttribute(const AXElement& element, std::string_view a
 
 bool X11Accessibility::performAction(const AXElement& element, std::string_view action) {
     lastFrame_.reset();
+    sendFrames();
     auto w = windowOf(element);
     if (!w || action != ax::raiseAction) return false;
     auto c = ctx_.client(*w);

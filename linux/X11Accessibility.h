@@ -13,6 +13,7 @@ namespace vantory {
 class X11Accessibility final : public Accessibility {
 public:
     explicit X11Accessibility(X11Context& context) : ctx_(context), frames_(context) {}
+    ~X11Accessibility() override;
 
     bool isProcessTrusted() override { return true; }
     bool requestTrust(bool) override { return true; }
@@ -34,6 +35,12 @@ private:
     std::vector<AXElement> windowsOf(Pid pid);
 
     std::optional<Rect> outerFrame(x11::WindowId window);
+    // Position and size writes wait for the end of the turn, so that the writes of one placing
+    // (size, position, size again) reach the window manager as one request per window, built
+    // on what one round trip read of all the windows. Any other request, and a read of a
+    // window written to, sends them first: requests keep their order.
+    void queueFrame(x11::WindowId window, std::optional<Point> position, std::optional<Size> size);
+    void sendFrames();
 
     X11Context& ctx_;
     X11FrameRequests frames_;
@@ -47,6 +54,8 @@ private:
     };
     static constexpr Seconds lastFrameLife{0.002};
     std::optional<LastFrame> lastFrame_;
+    std::vector<X11FrameRequests::Asked> queued_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace vantory

@@ -128,6 +128,17 @@ xcb_atom_t X11Connection::atom(std::string_view name) {
     return result;
 }
 
+std::string X11Connection::atomName(xcb_atom_t a) {
+    if (auto it = atomNames_.find(a); it != atomNames_.end()) return it->second;
+    Reply<xcb_get_atom_name_reply_t> reply(
+        xcb_get_atom_name_reply(conn_, xcb_get_atom_name(conn_, a), nullptr));
+    if (!reply) return {};
+    std::string name(xcb_get_atom_name_name(reply.get()),
+                     static_cast<size_t>(xcb_get_atom_name_name_length(reply.get())));
+    atomNames_.emplace(a, name);
+    return name;
+}
+
 bool X11Connection::wmSupports(xcb_atom_t a) {
     if (!supported_) supported_ = cardinals(root_, ewmh_._NET_SUPPORTED, XCB_ATOM_ATOM);
     return std::find(supported_->begin(), supported_->end(), a) != supported_->end();

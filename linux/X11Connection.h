@@ -56,6 +56,9 @@ public:
 
     // Interned once and cached; XCB_ATOM_NONE when the server refuses.
     xcb_atom_t atom(std::string_view name);
+    // The name of an atom, asked once (an atom names the same string while the server runs);
+    // empty when the server refuses.
+    std::string atomName(xcb_atom_t atom);
     // Whether the window manager lists the atom in _NET_SUPPORTED (read once).
     bool wmSupports(xcb_atom_t atom);
 
@@ -125,6 +128,7 @@ private:
     uint16_t rootWidth_ = 0;
     uint16_t rootHeight_ = 0;
     std::unordered_map<std::string, xcb_atom_t> atoms_;
+    std::unordered_map<xcb_atom_t, std::string> atomNames_;
     std::optional<std::vector<uint32_t>> supported_;
     std::unordered_map<WindowId, uint32_t> masks_;
     std::deque<xcb_generic_event_t*> pending_;

@@ -67,7 +67,7 @@ X11Context::~X11Context() {
 }
 
 Rect X11Context::primaryFrame() {
-    if (!primary_) primary_ = x11::monitors(*x_).front().frame;
+    if (!primary_) primary_ = x11::monitors(*x_, {}).front().frame;
     return *primary_;
 }
 
@@ -88,48 +88,67 @@ Point X11Context::toRoot(Point pt) {
     return {pt.x + p.x, pt.y + p.y};
 }
 
-std::vector<x11::WindowId> X11Context::stackFrontToBack() {
+std::shared_ptr<X11Context::Listing> X11Context::listing() {
     const auto scheduled = scheduler_.monotonicNow();
     const auto real = std::chrono::steady_clock::now();
-    if (stack_ && scheduled - stack_->scheduled <= stackSnapshotLife &&
-        real - stack_->real <= stackSnapshotLife)
-        return stack_->frontToBack;
-    auto ids = x11::stackingBottomToTop(*x_);
-    if (ids.empty()) ids = x11::clientList(*x_);
-    std::reverse(ids.begin(), ids.end());
-    stack_ = StackSnapshot{ids, scheduled, real};
-    return ids;
-}
-
-std::vector<ClientWindow> X11Context::clients(const std::vector<x11::WindowId>& ids) {
-    std::vector<x11::WindowId> unknown;
-    for (x11::WindowId w : ids)
-        if (!known_.count(w)) unknown.push_back(w);
-    if (!unknown.empty()) {
-        const auto typesAsked =
-            x_->askEach(unknown, x_->ewmh()->_NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM);
-        const auto pids = x11::windowPids(*x_, unknown);
-        const auto types = x_->cardinalsOfEach(typesAsked, XCB_ATOM_ATOM);
-        for (size_t i = 0; i < unknown.size(); ++i)
-            if (pids[i]) {
-                known_[unknown[i]] = {unknown[i], *pids[i],
-                                      x11::windowKindFromTypes(*x_, types[i])};
-                // Its properties are kept from now on: a change must tell us.
-                if (*pids[i] != ownPid_)
-                    x_->selectEvents(unknown[i], XCB_EVENT_MASK_PROPERTY_CHANGE);
-            }
-        x_->flush();
+    if (listing_ && !listingStale_ && scheduled - listing_->scheduled <= listingLife &&
+        real - listing_->real <= listingLife)
+        return listing_;
+    listingStale_ = false;
+    // Both lists in one round trip.
+    auto& x = *x_;
+    const auto stackingAsked =
+        x.askProperty(x.root(), x.ewmh()->_NET_CLIENT_LIST_STACKING, XCB_ATOM_WINDOW);
+    const auto mappingAsked = x.askProperty(x.root(), x.ewmh()->_NET_CLIENT_LIST, XCB_ATOM_WINDOW);
+    auto stacking = x.cardinalsOf(x.propertyReply(stackingAsked, XCB_ATOM_WINDOW));
+    auto mapping = x.cardinalsOf(x.propertyReply(mappingAsked, XCB_ATOM_WINDOW));
+    if (stacking.empty()) stacking = mapping;
+    std::reverse(stacking.begin(), stacking.end());
+    // Unchanged lists keep what was worked out from them.
+    if (listing_ && !listing_->unresolved && listing_->frontToBack == stacking &&
+        listing_->mappingOrder == mapping) {
+        listing_->scheduled = scheduled;
+        listing_->real = real;
+        return listing_;
     }
-    std::vector<ClientWindow> out;
-    out.reserve(ids.size());
-    for (x11::WindowId w : ids)
-        if (auto it = known_.find(w); it != known_.end() && it->second.pid != ownPid_)
-            out.push_back(it->second);
-    return out;
+    auto next = std::make_shared<Listing>();
+    next->frontToBack = std::move(stacking);
+    next->mappingOrder = std::move(mapping);
+    next->scheduled = scheduled;
+    next->real = real;
+    listing_ = std::move(next);
+    return listing_;
 }
 
-std::vector<ClientWindow> X11Context::clientsFrontToBack() {
-    const auto ids = stackFrontToBack();
+void X11Context::forget(x11::WindowId w) {
+    props_.erase(w);
+    x_->forgetWindow(w);
+    known_.erase(w);
+}
+
+void X11Context::learn(const std::vector<x11::WindowId>& unknown) {
+    if (unknown.empty()) return;
+    const auto typesAsked = x_->askEach(unknown, x_->ewmh()->_NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM);
+    const auto pids = x11::windowPids(*x_, unknown);
+    const auto types = x_->cardinalsOfEach(typesAsked, XCB_ATOM_ATOM);
+    for (size_t i = 0; i < unknown.size(); ++i)
+        if (pids[i]) {
+            known_[unknown[i]] = {unknown[i], *pids[i], x11::windowKindFromTypes(*x_, types[i])};
+            // Its properties are kept from now on: a change must tell us.
+            if (*pids[i] != ownPid_) x_->selectEvents(unknown[i], XCB_EVENT_MASK_PROPERTY_CHANGE);
+        }
+    x_->flush();
+}
+
+const ClientWindow* X11Context::knownClient(x11::WindowId w) const {
+    auto it = known_.find(w);
+    return it != known_.end() ? &it->second : nullptr;
+}
+
+std::shared_ptr<X11Context::Listing> X11Context::resolvedListing() {
+    auto l = listing();
+    if (l->resolved && !l->unresolved) return l;
+    const auto& ids = l->frontToBack;
     // Windows that left the list are forgotten; their ids may be given out again.
     const std::unordered_set<x11::WindowId> listed(ids.begin(), ids.end());
     bool forgot = false;
@@ -143,7 +162,28 @@ std::vector<ClientWindow> X11Context::clientsFrontToBack() {
         it = known_.erase(it);
         forgot = true;
     }
-    auto out = clients(ids);
+    std::vector<x11::WindowId> unknown;
+    for (x11::WindowId w : ids)
+        if (!known_.count(w)) unknown.push_back(w);
+    learn(unknown);
+    l->clients.clear();
+    l->byWindow.clear();
+    l->byPid.clear();
+    l->owners.reset();
+    l->unresolved = false;
+    l->clients.reserve(ids.size());
+    for (x11::WindowId w : ids) {
+        const ClientWindow* c = knownClient(w);
+        if (!c) {
+            l->unresolved = true;
+            continue;
+        }
+        if (c->pid == ownPid_) continue;
+        l->byWindow.emplace(w, l->clients.size());
+        l->byPid[c->pid].push_back(l->clients.size());
+        l->clients.push_back(*c);
+    }
+    l->resolved = true;
     if (forgot) {
         // A process whose last window went and that we did not launch may be gone, and its pid
         // given out again: what identified it is asked again.
@@ -154,45 +194,55 @@ std::vector<ClientWindow> X11Context::clientsFrontToBack() {
             return !owners.count(entry.first) && !launched_.count(entry.first);
         });
     }
-    return out;
+    return l;
+}
+
+std::vector<ClientWindow> X11Context::clientsFrontToBack() {
+    return resolvedListing()->clients;
 }
 
 std::optional<ClientWindow> X11Context::client(x11::WindowId id) {
     if (id == 0) return std::nullopt;
-    const auto ids = stackFrontToBack();
-    if (std::find(ids.begin(), ids.end(), id) == ids.end()) {
-        if (known_.erase(id)) {
-            props_.erase(id);
-            x_->forgetWindow(id);
-        }
-        return std::nullopt;
-    }
-    auto found = clients({id});
-    if (found.empty()) return std::nullopt;
-    return found.front();
+    const auto l = resolvedListing();
+    if (auto it = l->byWindow.find(id); it != l->byWindow.end()) return l->clients[it->second];
+    // Ours, not listed, or listed without an owner yet (asked again by the next listing).
+    if (std::find(l->frontToBack.begin(), l->frontToBack.end(), id) == l->frontToBack.end() &&
+        known_.count(id))
+        forget(id);
+    return std::nullopt;
 }
 
 std::vector<ClientWindow> X11Context::clientsOf(Pid pid) {
+    const auto l = resolvedListing();
     std::vector<ClientWindow> out;
-    for (auto& c : clientsFrontToBack())
-        if (c.pid == pid) out.push_back(c);
+    if (auto it = l->byPid.find(pid); it != l->byPid.end()) {
+        out.reserve(it->second.size());
+        for (std::size_t i : it->second)
+            out.push_back(l->clients[i]);
+    }
     return out;
 }
 
 std::vector<Pid> X11Context::ownersInMappingOrder() {
-    clientsFrontToBack();
-    std::vector<Pid> order;
-    std::unordered_set<Pid> seen;
-    for (const auto& c : clients(x11::clientList(*x_)))
-        if (seen.insert(c.pid).second) order.push_back(c.pid);
-    return order;
+    const auto l = resolvedListing();
+    if (!l->owners) {
+        std::vector<Pid> order;
+        std::unordered_set<Pid> seen;
+        for (x11::WindowId w : l->mappingOrder)
+            if (auto it = l->byWindow.find(w); it != l->byWindow.end()) {
+                const Pid pid = l->clients[it->second].pid;
+                if (seen.insert(pid).second) order.push_back(pid);
+            }
+        l->owners = std::move(order);
+    }
+    return *l->owners;
 }
 
 void X11Context::note(const xcb_generic_event_t& event) {
     if ((event.response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return;
     const auto& changed = reinterpret_cast<const xcb_property_notify_event_t&>(event);
     if (changed.window == x_->root())
-        stack_.reset();
+        listingStale_ = true;
     else
         props_.erase(changed.window);
 }
@@ -205,24 +255,28 @@ std::vector<const x11::WindowFacts*>
 X11Context::propertiesOf(const std::vector<x11::WindowId>& windows,
                          std::vector<x11::WindowFacts>& scratch) {
     catchUp();
+    std::vector<const x11::WindowFacts*> out(windows.size(), nullptr);
     std::vector<x11::WindowId> stale;
-    for (x11::WindowId w : windows)
-        if (!props_.count(w)) stale.push_back(w);
+    std::vector<std::size_t> staleAt;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        if (auto it = props_.find(windows[i]); it != props_.end()) {
+            out[i] = &it->second;
+        } else {
+            stale.push_back(windows[i]);
+            staleAt.push_back(i);
+        }
+    }
+    if (stale.empty()) return out;
     scratch = x11::readWindowProperties(*x_, stale);
     // Only what a PropertyNotify would tell about is kept; an answer of a broken connection
     // is none.
-    if (!x_->isBroken())
-        for (std::size_t i = 0; i < stale.size(); ++i)
-            if (auto c = known_.find(stale[i]); c != known_.end() && c->second.pid != ownPid_)
-                props_[stale[i]] = scratch[i];
-    std::unordered_map<x11::WindowId, const x11::WindowFacts*> unkept;
-    for (std::size_t i = 0; i < stale.size(); ++i)
-        unkept[stale[i]] = &scratch[i];
-    std::vector<const x11::WindowFacts*> out;
-    out.reserve(windows.size());
-    for (x11::WindowId w : windows) {
-        auto it = props_.find(w);
-        out.push_back(it != props_.end() ? &it->second : unkept.at(w));
+    const bool broken = x_->isBroken();
+    for (std::size_t k = 0; k < stale.size(); ++k) {
+        const ClientWindow* c = broken ? nullptr : knownClient(stale[k]);
+        if (c && c->pid != ownPid_)
+            out[staleAt[k]] = &(props_[stale[k]] = scratch[k]);
+        else
+            out[staleAt[k]] = &scratch[k];
     }
     return out;
 }
@@ -235,6 +289,33 @@ std::vector<x11::WindowFacts> X11Context::windowFacts(const std::vector<x11::Win
     for (const auto* p : props)
         out.push_back(*p);
     x11::readWindowPlaces(*x_, windows, out);
+    return out;
+}
+
+std::vector<x11::Strut> X11Context::struts() {
+    const auto l = resolvedListing();
+    auto& x = *x_;
+    std::vector<x11::WindowId> kept;
+    std::vector<x11::WindowId> ours;
+    for (x11::WindowId w : l->mappingOrder) {
+        const ClientWindow* c = knownClient(w);
+        (c && c->pid != ownPid_ ? kept : ours).push_back(w);
+    }
+    // Nothing tells us when ours change, nor those without an owner yet: read with the rest.
+    const auto partialAsked = x.askEach(ours, x.ewmh()->_NET_WM_STRUT_PARTIAL, XCB_ATOM_CARDINAL);
+    const auto plainAsked = x.askEach(ours, x.ewmh()->_NET_WM_STRUT, XCB_ATOM_CARDINAL);
+    std::vector<x11::WindowFacts> scratch;
+    const auto props = propertiesOf(kept, scratch);
+    const auto partial = x.cardinalsOfEach(partialAsked, XCB_ATOM_CARDINAL);
+    const auto plain = x.cardinalsOfEach(plainAsked, XCB_ATOM_CARDINAL);
+    const Size root{double(x.rootWidth()), double(x.rootHeight())};
+    std::vector<x11::Strut> out;
+    x11::Strut s;
+    for (const auto* p : props)
+        if (!p->strut.empty() && x11::Strut::fromCardinals(p->strut, root, s)) out.push_back(s);
+    for (std::size_t i = 0; i < ours.size(); ++i)
+        if (x11::Strut::fromCardinals(partial[i].empty() ? plain[i] : partial[i], root, s))
+            out.push_back(s);
     return out;
 }
 
@@ -309,34 +390,39 @@ std::optional<RunningApplication> X11Context::describe(Pid pid) {
 }
 
 std::vector<RunningApplication> X11Context::describeEach(const std::vector<Pid>& pids) {
-    const auto all = clientsFrontToBack();
-    // Each process's windows in one pass over the list.
-    std::unordered_map<Pid, std::vector<const ClientWindow*>> byPid;
-    for (Pid pid : pids)
-        byPid[pid];
+    const auto l = resolvedListing();
+    static const std::vector<std::size_t> none;
+    auto windowsOf = [&](Pid pid) -> const std::vector<std::size_t>& {
+        auto it = l->byPid.find(pid);
+        return it != l->byPid.end() ? it->second : none;
+    };
     // Whether an application is hidden needs the state of each of its ordinary windows: asked
     // for all of them together.
     std::vector<x11::WindowId> asked;
-    for (const auto& c : all) {
-        auto it = byPid.find(c.pid);
-        if (it == byPid.end()) continue;
-        it->second.push_back(&c);
-        if (c.kind == x11::WindowKind::normal || c.kind == x11::WindowKind::dialog)
-            asked.push_back(c.id);
-    }
-    const auto states = areMinimized(asked);
-    std::map<x11::WindowId, bool> minimized;
-    for (std::size_t i = 0; i < asked.size(); ++i)
-        minimized[asked[i]] = states[i];
-    std::vector<RunningApplication> out;
+    std::vector<std::size_t> askedAt;
     for (Pid pid : pids)
-        if (auto app = describeFrom(pid, byPid.at(pid), minimized)) out.push_back(std::move(*app));
+        for (std::size_t i : windowsOf(pid)) {
+            const ClientWindow& c = l->clients[i];
+            if (c.kind == x11::WindowKind::normal || c.kind == x11::WindowKind::dialog) {
+                asked.push_back(c.id);
+                askedAt.push_back(i);
+            }
+        }
+    const auto states = areMinimized(asked);
+    std::vector<char> minimized(l->clients.size(), 0);
+    for (std::size_t k = 0; k < asked.size(); ++k)
+        minimized[askedAt[k]] = states[k];
+    std::vector<RunningApplication> out;
+    out.reserve(pids.size());
+    for (Pid pid : pids)
+        if (auto app = describeFrom(pid, *l, windowsOf(pid), minimized))
+            out.push_back(std::move(*app));
     return out;
 }
 
 std::optional<RunningApplication>
-X11Context::describeFrom(Pid pid, const std::vector<const ClientWindow*>& clients,
-                         const std::map<x11::WindowId, bool>& minimized) {
+X11Context::describeFrom(Pid pid, const Listing& listing, const std::vector<std::size_t>& clients,
+                         const std::vector<char>& minimized) {
     if (pid <= 0) return std::nullopt;
     RunningApplication app;
     app.pid = pid;
@@ -348,6 +434,8 @@ X11Context::describeFrom(Pid pid, const std::vector<const ClientWindow*>& client
         return app;
     }
     const bool launched = launched_.count(pid) > 0;
+    // A process with a listed window is alive (the list pass tells as much); only one without
+    // asks the kernel.
     if (clients.empty() && !launched) return std::nullopt;
     if (clients.empty() && !processAlive(pid)) return std::nullopt;
     const AppIdentity id = identify(pid);
@@ -356,11 +444,11 @@ X11Context::describeFrom(Pid pid, const std::vector<const ClientWindow*>& client
     app.bundlePath = id.path;
     bool hasNormal = false;
     bool anyShown = false;
-    for (const ClientWindow* c : clients) {
-        if (c->kind == x11::WindowKind::normal || c->kind == x11::WindowKind::dialog) {
+    for (std::size_t i : clients) {
+        const ClientWindow& c = listing.clients[i];
+        if (c.kind == x11::WindowKind::normal || c.kind == x11::WindowKind::dialog) {
             hasNormal = true;
-            auto it = minimized.find(c->id);
-            anyShown = anyShown || (it != minimized.end() ? !it->second : true);
+            anyShown = anyShown || !minimized[i];
         }
     }
     app.activationPolicy =

@@ -8,6 +8,7 @@
 #include "linux/DesktopEntries.h"
 #include "linux/WindowRole.h"
 #include "linux/X11Connection.h"
+#include "linux/Struts.h"
 #include "linux/X11Monitors.h"
 #include "linux/X11Window.h"
 #include "port/Applications.h"
@@ -22,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vantory {
@@ -80,6 +82,9 @@ public:
     // What the window list reads of windows: their properties as kept current by PropertyNotify,
     // their place read now; one round trip when nothing changed.
     std::vector<x11::WindowFacts> windowFacts(const std::vector<x11::WindowId>& windows);
+    // The struts of the listed windows, ours too: those of other programs' windows as kept
+    // current by PropertyNotify, ours read now.
+    std::vector<x11::Strut> struts();
     // Minimised (see x11::isMinimized), from the kept states where the window manager has them.
     std::vector<bool> areMinimized(const std::vector<x11::WindowId>& windows);
     bool isMinimized(x11::WindowId window) { return areMinimized({window}).front(); }
@@ -120,20 +125,43 @@ public:
     // pump() itself instead.
     TimerHandle startPolling(Seconds interval);
 
-private:
-    // The client list front to back: one read of the stacking list; the owner and kind of a
-    // window not seen before in one more round trip for all of them together.
-    std::vector<ClientWindow> clients(const std::vector<x11::WindowId>& frontToBack);
-    std::vector<x11::WindowId> stackFrontToBack();
-    // clients: the process's listed windows, front to back. A process with a listed window is
-    // alive (the list pass tells as much); only one without asks the kernel.
-    std::optional<RunningApplication> describeFrom(Pid pid,
-                                                   const std::vector<const ClientWindow*>& clients,
-                                                   const std::map<x11::WindowId, bool>& minimized);
-    // The properties of windows, read for those not kept; pointers into props_ (or into
-    // scratch for windows not listed, which nothing tells us about).
+    // The properties of windows, read for those not kept; pointers into the kept facts (or into
+    // scratch for windows not listed, which nothing tells us about). Valid until the next call
+    // that reads windows.
     std::vector<const x11::WindowFacts*> propertiesOf(const std::vector<x11::WindowId>& windows,
                                                       std::vector<x11::WindowFacts>& scratch);
+
+private:
+    // What one read of the stacking list and the client list tells, and what is worked out from
+    // them once: the listed clients of other programs, by window and by owner.
+    struct Listing {
+        std::vector<x11::WindowId> frontToBack;
+        std::vector<x11::WindowId> mappingOrder;
+        MonotonicTime scheduled;
+        std::chrono::steady_clock::time_point real;
+        bool resolved = false;
+        // Some listed window had no owner yet: it is asked again at the next read.
+        bool unresolved = false;
+        std::vector<ClientWindow> clients;
+        std::unordered_map<x11::WindowId, std::size_t> byWindow;
+        std::unordered_map<Pid, std::vector<std::size_t>> byPid;
+        std::optional<std::vector<Pid>> owners;
+    };
+    // The listing, read again once an event about the root arrived, or once either clock moved
+    // on by more than listingLife, so that a caller that reads no events still sees changes made
+    // by others soon. A run of reads in one turn shares it.
+    // Held by a caller, it stays as it is while a nested read takes a newer one.
+    std::shared_ptr<Listing> listing();
+    // The same with the clients resolved.
+    std::shared_ptr<Listing> resolvedListing();
+    // The owner and kind of the listed windows not seen before, in one round trip for all of
+    // them together.
+    void learn(const std::vector<x11::WindowId>& windows);
+    const ClientWindow* knownClient(x11::WindowId w) const;
+    void forget(x11::WindowId w);
+    std::optional<RunningApplication> describeFrom(Pid pid, const Listing& listing,
+                                                   const std::vector<std::size_t>& clients,
+                                                   const std::vector<char>& minimized);
     // Applies what an event says to the kept facts.
     void note(const xcb_generic_event_t& event);
     // Applies the events that arrived but were not dispatched yet.
@@ -146,25 +174,19 @@ private:
     Subscription applicationsChanged_;
     Pid ownPid_;
     std::optional<Rect> primary_;
-    // The stacking list as last read. A run of reads in one turn (a window's attributes, each
-    // application's windows) shares it; it is read again once an event arrived, or once either
-    // clock moved on by more than stackSnapshotLife, so a caller that reads no events still
-    // sees changes made by others soon.
-    struct StackSnapshot {
-        std::vector<x11::WindowId> frontToBack;
-        MonotonicTime scheduled;
-        std::chrono::steady_clock::time_point real;
-    };
-    static constexpr Seconds stackSnapshotLife{0.02};
-    std::optional<StackSnapshot> stack_;
+    static constexpr Seconds listingLife{0.02};
+    std::shared_ptr<Listing> listing_;
+    // An event said the root's lists changed: the listing is read again at its next use (not
+    // at once, since a caller may still hold it).
+    bool listingStale_ = false;
     uint8_t randrEventBase_ = 0;
     std::map<Pid, AppIdentity> identities_;
     // Owner and kind of the listed windows (neither changes while a window is listed); windows
     // without an owner yet are asked again.
-    std::map<x11::WindowId, ClientWindow> known_;
+    std::unordered_map<x11::WindowId, ClientWindow> known_;
     // The properties of listed windows (those we select PropertyChange on), dropped when one
     // changes and read again when next asked.
-    std::map<x11::WindowId, x11::WindowFacts> props_;
+    std::unordered_map<x11::WindowId, x11::WindowFacts> props_;
     std::map<Pid, std::string> launched_;
     std::map<Pid, std::vector<x11::WindowId>> hidden_;
     // A listener may cancel its own subscription, or another's, while it runs.

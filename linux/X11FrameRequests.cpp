@@ -189,17 +189,40 @@ bool X11FrameRequests::isSettling(x11::WindowId w) const {
     return state_->follows.count(w) > 0;
 }
 
+bool X11FrameRequests::mergeIntoSettling(x11::WindowId w, std::optional<Point> position,
+                                         std::optional<Size> size) {
+    auto it = state_->follows.find(w);
+    if (it == state_->follows.end()) return false;
+    Follow& f = *it->second;
+    if (position) f.position = position;
+    if (size) f.size = size;
+    ++f.generation;
+    return true;
+}
+
 void X11FrameRequests::request(x11::WindowId w, std::optional<Point> position,
                                std::optional<Size> size) {
-    if (auto it = state_->follows.find(w); it != state_->follows.end()) {
-        Follow& f = *it->second;
-        if (position) f.position = position;
-        if (size) f.size = size;
-        ++f.generation;
-        return;
-    }
+    if (mergeIntoSettling(w, position, size)) return;
+    request(w, position, size, x11::frameFacts(state_->ctx.x(), w));
+}
+
+void X11FrameRequests::requestEach(const std::vector<Asked>& asked) {
+    std::vector<const Asked*> fresh;
+    std::vector<x11::WindowId> windows;
+    for (const Asked& a : asked)
+        if (!mergeIntoSettling(a.window, a.position, a.size)) {
+            fresh.push_back(&a);
+            windows.push_back(a.window);
+        }
+    if (windows.empty()) return;
+    const auto facts = x11::frameFactsOfEach(state_->ctx.x(), windows);
+    for (std::size_t i = 0; i < fresh.size(); ++i)
+        request(fresh[i]->window, fresh[i]->position, fresh[i]->size, facts[i]);
+}
+
+void X11FrameRequests::request(x11::WindowId w, std::optional<Point> position,
+                               std::optional<Size> size, const x11::FrameFacts& facts) {
     auto& x = state_->ctx.x();
-    const auto facts = x11::frameFacts(x, w);
     if (!x11::isMaximized(x, facts.states)) {
         send(x, w, facts, position, size);
         return;

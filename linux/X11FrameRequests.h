@@ -8,9 +8,12 @@
 
 #include "core/Geometry.h"
 #include "linux/X11Connection.h"
+#include "linux/X11Window.h"
 #include "port/Scheduler.h"
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace vantory {
 
@@ -28,6 +31,14 @@ public:
     void setFrame(x11::WindowId w, const Rect& outer);
     void setPosition(x11::WindowId w, Point topLeft);
     void setSize(x11::WindowId w, Size size);
+    // Many requests at once, what they are built on read for all of them in one round trip.
+    // A part left out stays as the window has it.
+    struct Asked {
+        x11::WindowId window = 0;
+        std::optional<Point> position;
+        std::optional<Size> size;
+    };
+    void requestEach(const std::vector<Asked>& asked);
 
     // Whether a follow-up for the window still waits for the window manager.
     bool isSettling(x11::WindowId w) const;
@@ -39,6 +50,11 @@ public:
 
 private:
     void request(x11::WindowId w, std::optional<Point> position, std::optional<Size> size);
+    // false when a request for the window still settles (it took this one's parts).
+    bool mergeIntoSettling(x11::WindowId w, std::optional<Point> position,
+                           std::optional<Size> size);
+    void request(x11::WindowId w, std::optional<Point> position, std::optional<Size> size,
+                 const x11::FrameFacts& facts);
 
     std::shared_ptr<State> state_;
 };

@@ -15,14 +15,6 @@ template <typename T> struct FreeDeleter {
     void operator()(T* p) const { std::free(p); }
 };
 template <typename T> using Reply = std::unique_ptr<T, FreeDeleter<T>>;
-
-std::string atomName(X11Connection& x, xcb_atom_t a) {
-    Reply<xcb_get_atom_name_reply_t> reply(
-        xcb_get_atom_name_reply(x.xcb(), xcb_get_atom_name(x.xcb(), a), nullptr));
-    if (!reply) return {};
-    return std::string(xcb_get_atom_name_name(reply.get()),
-                       static_cast<size_t>(xcb_get_atom_name_name_length(reply.get())));
-}
 } // namespace
 
 std::vector<Strut> clientStruts(X11Connection& x) {
@@ -44,6 +36,10 @@ std::vector<Strut> clientStruts(X11Connection& x) {
 }
 
 std::vector<Monitor> monitors(X11Connection& x) {
+    return monitors(x, clientStruts(x));
+}
+
+std::vector<Monitor> monitors(X11Connection& x, const std::vector<Strut>& struts) {
     std::vector<Monitor> result;
     Reply<xcb_randr_get_monitors_reply_t> reply;
     if (x.hasRandr())
@@ -54,7 +50,7 @@ std::vector<Monitor> monitors(X11Connection& x) {
              xcb_randr_monitor_info_next(&it)) {
             const xcb_randr_monitor_info_t& info = *it.data;
             Monitor m;
-            m.name = atomName(x, info.name);
+            m.name = x.atomName(info.name);
             m.primary = info.primary != 0;
             m.frame = Rect(info.x, info.y, info.width, info.height);
             const int outputs = xcb_randr_monitor_info_outputs_length(it.data);
@@ -74,7 +70,6 @@ std::vector<Monitor> monitors(X11Connection& x) {
     std::stable_partition(result.begin(), result.end(), [](const Monitor& m) { return m.primary; });
     // Without a RandR primary (Xvfb, some setups) the first monitor serves as the primary.
     result.front().primary = true;
-    const auto struts = clientStruts(x);
     const Size root{double(x.rootWidth()), double(x.rootHeight())};
     for (Monitor& m : result)
         m.usable = usableArea(m.frame, struts, root);

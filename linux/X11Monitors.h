@@ -24,6 +24,8 @@ struct Monitor {
 std::vector<Strut> clientStruts(X11Connection& x);
 // Active monitors, primary first; the whole root when RandR reports none.
 std::vector<Monitor> monitors(X11Connection& x);
+// The same with the usable areas left by the struts given.
+std::vector<Monitor> monitors(X11Connection& x, const std::vector<Strut>& struts);
 
 struct PointerState {
     Point position;       // root coordinates

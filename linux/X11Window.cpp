@@ -210,17 +210,35 @@ std::optional<Rect> FrameFacts::outer() const {
 }
 
 FrameFacts frameFacts(X11Connection& x, WindowId w) {
-    const auto geometry = xcb_get_geometry(x.xcb(), w);
-    const auto translate = xcb_translate_coordinates(x.xcb(), w, x.root(), 0, 0);
-    const auto frame = x.askProperty(w, x.ewmh()->_NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL);
-    const auto shadow = x.askProperty(w, x.atom("_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
-    const auto states = x.askProperty(w, x.ewmh()->_NET_WM_STATE, XCB_ATOM_ATOM);
-    FrameFacts facts;
-    facts.client = clientRectOf(x, geometry, translate);
-    facts.frame = extents(x.cardinalsOf(x.propertyReply(frame, XCB_ATOM_CARDINAL)));
-    facts.shadow = extents(x.cardinalsOf(x.propertyReply(shadow, XCB_ATOM_CARDINAL)));
-    facts.states = x.cardinalsOf(x.propertyReply(states, XCB_ATOM_ATOM));
-    return facts;
+    return frameFactsOfEach(x, {w}).front();
+}
+
+std::vector<FrameFacts> frameFactsOfEach(X11Connection& x, const std::vector<WindowId>& windows) {
+    struct Asked {
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t translate;
+        xcb_get_property_cookie_t frame, shadow, states;
+    };
+    const xcb_atom_t gtkFrame = x.atom("_GTK_FRAME_EXTENTS");
+    std::vector<Asked> asked(windows.size());
+    for (size_t i = 0; i < windows.size(); ++i) {
+        const WindowId w = windows[i];
+        asked[i].geometry = xcb_get_geometry(x.xcb(), w);
+        asked[i].translate = xcb_translate_coordinates(x.xcb(), w, x.root(), 0, 0);
+        asked[i].frame = x.askProperty(w, x.ewmh()->_NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL);
+        asked[i].shadow = x.askProperty(w, gtkFrame, XCB_ATOM_CARDINAL);
+        asked[i].states = x.askProperty(w, x.ewmh()->_NET_WM_STATE, XCB_ATOM_ATOM);
+    }
+    std::vector<FrameFacts> out(windows.size());
+    for (size_t i = 0; i < windows.size(); ++i) {
+        const Asked& a = asked[i];
+        FrameFacts& facts = out[i];
+        facts.client = clientRectOf(x, a.geometry, a.translate);
+        facts.frame = extents(x.cardinalsOf(x.propertyReply(a.frame, XCB_ATOM_CARDINAL)));
+        facts.shadow = extents(x.cardinalsOf(x.propertyReply(a.shadow, XCB_ATOM_CARDINAL)));
+        facts.states = x.cardinalsOf(x.propertyReply(a.states, XCB_ATOM_ATOM));
+    }
+    return out;
 }
 
 std::optional<Rect> WindowFacts::outer() const {
@@ -240,7 +258,8 @@ void readWindowsInto(X11Connection& x, const std::vector<WindowId>& windows, boo
         xcb_get_geometry_cookie_t geometry;
         xcb_translate_coordinates_cookie_t translate;
         xcb_get_window_attributes_cookie_t attributes;
-        xcb_get_property_cookie_t frame, shadow, ewmhName, icccmName, states, desktop, cls, gtk;
+        xcb_get_property_cookie_t frame, shadow, ewmhName, icccmName, states, desktop, cls, gtk,
+            strutPartial, strut, transient;
     };
     std::vector<Asked> asked(windows.size());
     for (size_t i = 0; i < windows.size(); ++i) {
@@ -260,6 +279,9 @@ void readWindowsInto(X11Connection& x, const std::vector<WindowId>& windows, boo
             a.desktop = x.askProperty(w, e->_NET_WM_DESKTOP, XCB_ATOM_CARDINAL);
             a.cls = x.askProperty(w, XCB_ATOM_WM_CLASS);
             a.gtk = x.askProperty(w, gtkId);
+            a.strutPartial = x.askProperty(w, e->_NET_WM_STRUT_PARTIAL, XCB_ATOM_CARDINAL);
+            a.strut = x.askProperty(w, e->_NET_WM_STRUT, XCB_ATOM_CARDINAL);
+            a.transient = x.askProperty(w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW);
         }
     }
     out.resize(windows.size());
@@ -284,6 +306,12 @@ void readWindowsInto(X11Connection& x, const std::vector<WindowId>& windows, boo
                 f.desktop = d.front();
             f.wmClass = wmClassOf(x.propertyReply(a.cls));
             f.gtkApplicationId = text(x.propertyReply(a.gtk));
+            f.strut = x.cardinalsOf(x.propertyReply(a.strutPartial, XCB_ATOM_CARDINAL));
+            auto plain = x.cardinalsOf(x.propertyReply(a.strut, XCB_ATOM_CARDINAL));
+            if (f.strut.empty()) f.strut = std::move(plain);
+            f.transientFor.reset();
+            if (auto t = x.cardinalsOf(x.propertyReply(a.transient, XCB_ATOM_WINDOW)); !t.empty())
+                f.transientFor = t.front();
         }
     }
 }
@@ -305,7 +333,36 @@ std::vector<WindowFacts> readWindowProperties(X11Connection& x,
 
 void readWindowPlaces(X11Connection& x, const std::vector<WindowId>& windows,
                       std::vector<WindowFacts>& facts) {
-    readWindowsInto(x, windows, false, true, facts);
+    const auto places = readWindowPlaces(x, windows);
+    facts.resize(windows.size());
+    for (size_t i = 0; i < windows.size(); ++i) {
+        facts[i].client = places[i].client;
+        facts[i].viewable = places[i].viewable;
+    }
+}
+
+std::vector<WindowPlace> readWindowPlaces(X11Connection& x, const std::vector<WindowId>& windows,
+                                          bool withViewable) {
+    struct Asked {
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t translate;
+        xcb_get_window_attributes_cookie_t attributes;
+    };
+    std::vector<Asked> asked(windows.size());
+    for (size_t i = 0; i < windows.size(); ++i) {
+        asked[i].geometry = xcb_get_geometry(x.xcb(), windows[i]);
+        asked[i].translate = xcb_translate_coordinates(x.xcb(), windows[i], x.root(), 0, 0);
+        if (withViewable) asked[i].attributes = xcb_get_window_attributes(x.xcb(), windows[i]);
+    }
+    std::vector<WindowPlace> out(windows.size());
+    for (size_t i = 0; i < windows.size(); ++i) {
+        out[i].client = clientRectOf(x, asked[i].geometry, asked[i].translate);
+        if (!withViewable) continue;
+        Reply<xcb_get_window_attributes_reply_t> attrs(
+            xcb_get_window_attributes_reply(x.xcb(), asked[i].attributes, nullptr));
+        out[i].viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+    return out;
 }
 
 std::optional<uint32_t> desktopOf(X11Connection& x, WindowId w) {

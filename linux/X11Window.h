@@ -78,6 +78,8 @@ struct FrameFacts {
     std::optional<Rect> outer() const;
 };
 FrameFacts frameFacts(X11Connection& x, WindowId w);
+// The same for many windows in one round trip.
+std::vector<FrameFacts> frameFactsOfEach(X11Connection& x, const std::vector<WindowId>& windows);
 
 // The visible outer frame: client area plus decorations, less a client-side shadow.
 std::optional<Rect> outerFrame(X11Connection& x, WindowId w);
@@ -97,6 +99,9 @@ struct WindowFacts {
     bool viewable = false;
     std::optional<WmClass> wmClass;
     std::optional<std::string> gtkApplicationId;
+    // _NET_WM_STRUT_PARTIAL, else _NET_WM_STRUT: empty for a window that reserves no space.
+    std::vector<uint32_t> strut;
+    std::optional<WindowId> transientFor;
 
     std::optional<Rect> outer() const;
 };
@@ -108,6 +113,13 @@ std::vector<WindowFacts> readWindowProperties(X11Connection& x,
                                               const std::vector<WindowId>& windows);
 void readWindowPlaces(X11Connection& x, const std::vector<WindowId>& windows,
                       std::vector<WindowFacts>& facts);
+struct WindowPlace {
+    std::optional<Rect> client; // none when the window is gone
+    bool viewable = false;
+};
+// Whether a window is viewable is asked only where it matters (withViewable).
+std::vector<WindowPlace> readWindowPlaces(X11Connection& x, const std::vector<WindowId>& windows,
+                                          bool withViewable = true);
 // The pid the X server knows for the window's client (X-Resource), which a sandboxed or
 // remote client cannot make up; _NET_WM_PID only where the server knows none.
 std::optional<pid_t> windowPid(X11Connection& x, WindowId w);

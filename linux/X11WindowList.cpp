@@ -2,7 +2,7 @@
 
 #include "linux/X11Window.h"
 
-#include <map>
+#include <unordered_map>
 
 namespace vantory {
 
@@ -22,23 +22,29 @@ std::optional<std::vector<WindowInfo>> X11WindowList::copyWindowList(WindowListS
     ids.reserve(clients.size());
     for (const auto& c : clients)
         ids.push_back(c.id);
-    // Everything listed about every window in one round trip.
-    const auto facts = ctx_.windowFacts(ids);
+    // The properties as kept, the places read now: one round trip for every window.
+    const bool onScreenOnly = scope == WindowListScope::onScreenOnly;
+    std::vector<x11::WindowFacts> scratch;
+    const auto props = ctx_.propertiesOf(ids, scratch);
+    const auto places = x11::readWindowPlaces(x, ids, onScreenOnly);
     const auto currentItems = x.cardinalsOf(x.propertyReply(currentAsked, XCB_ATOM_CARDINAL));
     // Unknown: every window counts as on it.
     const uint32_t current = currentItems.empty() ? allDesktops : currentItems.front();
-    std::map<Pid, std::optional<std::string>> owners;
+    const Rect primary = ctx_.primaryFrame();
+    std::unordered_map<Pid, std::optional<std::string>> owners;
     std::vector<WindowInfo> out;
+    out.reserve(clients.size());
     for (size_t i = 0; i < clients.size(); ++i) {
         const ClientWindow& c = clients[i];
-        const x11::WindowFacts& f = facts[i];
-        if (scope == WindowListScope::onScreenOnly) {
+        const x11::WindowFacts& f = *props[i];
+        const x11::WindowPlace& place = places[i];
+        if (onScreenOnly) {
             const uint32_t desktop = f.desktop.value_or(allDesktops);
             const bool onThisDesktop =
                 current == allDesktops || desktop == allDesktops || desktop == current;
-            if (!onThisDesktop || !f.viewable) continue;
+            if (!onThisDesktop || !place.viewable) continue;
         }
-        WindowInfo info;
+        WindowInfo& info = out.emplace_back();
         info.number = c.id;
         info.ownerPID = c.pid;
         auto owner = owners.find(c.pid);
@@ -54,7 +60,9 @@ std::optional<std::vector<WindowInfo>> X11WindowList::copyWindowList(WindowListS
         }
         info.ownerName = owner->second;
         info.name = f.title;
-        if (auto frame = f.outer()) info.bounds = ctx_.toTopLeft(*frame);
+        if (place.client)
+            info.bounds = x11::outerFromClient(*place.client, f.frame, f.shadow)
+                              .offsetBy(-primary.x, -primary.y);
         bool above = false;
         bool below = false;
         for (xcb_atom_t s : f.states) {
@@ -62,7 +70,6 @@ std::optional<std::vector<WindowInfo>> X11WindowList::copyWindowList(WindowListS
             below = below || s == e->_NET_WM_STATE_BELOW;
         }
         info.layer = x11::layerFor(c.kind, above, below);
-        out.push_back(std::move(info));
     }
     // Reads of a failed connection answer nothing: that is no empty desktop.
     if (x.isBroken()) return std::nullopt;

@@ -1,17 +1,23 @@
 // Sets the frames of four real windows, once through our own requests on one xcb connection and
 // once with `wmctrl -e` (a process per window, as scripts do it), each round timed until every
 // window stands where it was sent. The second benchmark reports the ratio of the two per window.
+// A landing is looked for whenever the window manager announces a change of one of the windows
+// (a ConfigureNotify), and every 0.2 ms besides.
 //
 // Run: build with -DVANTORY_BENCH=ON, then `bench_X11FramesBench`. With DISPLAY unset it starts
 // its own Xvfb and openbox; with DISPLAY set it uses that display (and moves windows on it).
 
 #include "linux/PosixProcesses.h"
+#include "linux/X11Context.h"
 #include "linux/X11Control.h"
+#include "linux/X11FrameRequests.h"
 #include "linux/X11Window.h"
+#include "port/ManualScheduler.h"
 #include "tests/linux/PrivateDisplay.h"
 
 #include <benchmark/benchmark.h>
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <array>
@@ -46,8 +52,9 @@ public:
         static Stage stage;
         return stage;
     }
-    bool ready() const { return x_ && windows_.size() == 4; }
-    x11::X11Connection& x() { return *x_; }
+    bool ready() const { return ctx_ && windows_.size() == 4; }
+    x11::X11Connection& x() { return ctx_->x(); }
+    X11FrameRequests& frames() { return *frames_; }
     const std::vector<x11::WindowId>& windows() const { return windows_; }
     const std::string& display() const { return display_; }
 
@@ -71,8 +78,11 @@ private:
             // wmctrl finds the display through the environment.
             setenv("DISPLAY", display_.c_str(), 1);
         }
-        x_ = x11::X11Connection::open(display_);
-        if (!x_) return;
+        auto connection = x11::X11Connection::open(display_);
+        if (!connection) return;
+        ctx_ = std::make_unique<X11Context>(std::move(connection), scheduler_, DesktopEntryIndex{});
+        frames_ = std::make_unique<X11FrameRequests>(*ctx_);
+        auto& x = ctx_->x();
         for (int i = 0; i < 4; ++i) {
             const std::string title =
                 "vantory-bench-" + std::to_string(getpid()) + "-" + std::to_string(i);
@@ -84,23 +94,28 @@ private:
             std::optional<x11::WindowId> found;
             waitUntil(
                 [&] {
-                    for (auto w : x11::clientList(*x_))
-                        if (x11::windowTitle(*x_, w) == title &&
-                            x11::frameExtents(*x_, w) != x11::Extents{})
+                    for (auto w : x11::clientList(x))
+                        if (x11::windowTitle(x, w) == title &&
+                            x11::frameExtents(x, w) != x11::Extents{})
                             found = w;
                     return found.has_value();
                 },
                 std::chrono::seconds(5));
             if (!found) return;
+            // Moves and resizes announce themselves to the landing check.
+            x.selectEvents(*found, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
             windows_.push_back(*found);
         }
+        x.flush();
     }
 
     std::unique_ptr<testing::PrivateDisplay> server_;
     PosixProcesses processes_;
     std::vector<Pid> children_;
     std::string display_;
-    std::unique_ptr<x11::X11Connection> x_;
+    ManualScheduler scheduler_;
+    std::unique_ptr<X11Context> ctx_;
+    std::unique_ptr<X11FrameRequests> frames_;
     std::vector<x11::WindowId> windows_;
 };
 
@@ -138,6 +153,27 @@ bool allLanded(x11::X11Connection& x, const std::vector<x11::WindowId>& windows,
     return true;
 }
 
+// Until every window landed: checked at once, then at each event the connection receives (the
+// window manager's ConfigureNotify of a window), or every 0.2 ms when none comes.
+bool waitLanded(x11::X11Connection& x, const std::vector<x11::WindowId>& windows,
+                const Decorations& d, const std::array<Rect, 4>& frames,
+                std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    for (;;) {
+        bool announced = false;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(x.xcb())) {
+            std::free(event);
+            announced = true;
+        }
+        if (allLanded(x, windows, d, frames)) return true;
+        if (Clock::now() >= end) return false;
+        if (announced) continue;
+        pollfd fd{x.fileDescriptor(), POLLIN, 0};
+        const timespec wait{0, 200'000};
+        ppoll(&fd, 1, &wait, nullptr);
+    }
+}
+
 double ownPerWindowSeconds = 0;
 
 void BM_OwnRequests(benchmark::State& state) {
@@ -152,14 +188,13 @@ void BM_OwnRequests(benchmark::State& state) {
     for (auto _ : state) {
         const auto frames = layout(round++);
         const auto start = Clock::now();
-        // As the window engine sends them: the decorations of all read together, then a request
-        // for each.
-        const Decorations now = decorations(stage.x(), stage.windows());
+        // As the window engine sends them: what the requests are built on read for all
+        // windows together, then a request for each.
+        std::vector<X11FrameRequests::Asked> asked;
         for (size_t i = 0; i < 4; ++i)
-            x11::requestOuterFrame(stage.x(), stage.windows()[i], frames[i], true, true,
-                                   now.frame[i], now.shadow[i]);
-        if (!waitUntil([&] { return allLanded(stage.x(), stage.windows(), d, frames); },
-                       std::chrono::seconds(5))) {
+            asked.push_back({stage.windows()[i], frames[i].origin(), frames[i].size()});
+        stage.frames().requestEach(asked);
+        if (!waitLanded(stage.x(), stage.windows(), d, frames, std::chrono::seconds(5))) {
             state.SkipWithError("a window did not land");
             return;
         }
@@ -198,8 +233,7 @@ void BM_Wmctrl(benchmark::State& state) {
                 processes.spawn("wmctrl", {"-i", "-r", id, "-e", geometry}, {.nullStdio = true});
             if (pid) processes.waitForExit(*pid, Seconds(5));
         }
-        if (!waitUntil([&] { return allLanded(stage.x(), stage.windows(), d, frames); },
-                       std::chrono::seconds(5))) {
+        if (!waitLanded(stage.x(), stage.windows(), d, frames, std::chrono::seconds(5))) {
             state.SkipWithError("a window did not land");
             return;
         }

@@ -146,7 +146,9 @@ TEST_F(X11EngineTest, CapturesTwoRealWindowsWhereTheyStand) {
     const Rect right(area.x + area.w() / 2, area.y, area.w() / 2, area.h());
     engine_->setFrame(X11Accessibility::windowElement(logo.window()), *logo.pid(), left);
     engine_->setFrame(X11Accessibility::windowElement(term.window()), *term.pid(), right);
+    // The frame writes of one turn go out when the main queue runs on.
     ASSERT_TRUE(waitUntil([&] {
+        scheduler_.runUntilIdle();
         auto f = x11::outerFrame(x(), term.window());
         return x11::outerFrame(x(), logo.window()) == left && f && f->origin() == right.origin();
     }));
