@@ -3,6 +3,7 @@
 // Saved workspaces in bulk for the benchmarks: `count` groups of three slots each, with the
 // texts a real file carries (about 1 KB a group once encoded).
 
+#include "core/DefaultWorkspaces.h"
 #include "core/WorkspaceModel.h"
 
 #include <string>
@@ -36,6 +37,18 @@ inline std::vector<WorkspaceGroup> sampleGroups(int count) {
         }
         groups.push_back(std::move(g));
     }
+    return groups;
+}
+
+// The built-in workspaces over and over, numbered, up to `count`: groups as the Studio shows them.
+inline std::vector<WorkspaceGroup> builtInGroups(int count) {
+    std::vector<WorkspaceGroup> groups;
+    while (int(groups.size()) < count)
+        for (auto& g : DefaultWorkspaces::groups())
+            if (int(groups.size()) < count) {
+                g.name += " " + std::to_string(groups.size());
+                groups.push_back(std::move(g));
+            }
     return groups;
 }
 

@@ -7,8 +7,8 @@
 // Run: build with -DVANTORY_BENCH=ON, then `bench_MainThreadStallBench`. PIVORA_EXECUTABLE
 // measures another build of the program (the one beside this benchmark by default).
 
+#include "bench/SampleGroups.h"
 #include "bench/linux/DesktopEntryFiles.h"
-#include "core/DefaultWorkspaces.h"
 #include "core/WorkspaceJson.h"
 #include "linux/PosixProcesses.h"
 #include "linux/X11Connection.h"
@@ -47,13 +47,7 @@ fs::path pivoraExecutable() {
 }
 
 void writeGroups(const fs::path& dataHome, int count) {
-    std::vector<WorkspaceGroup> groups;
-    while (int(groups.size()) < count)
-        for (auto& g : DefaultWorkspaces::groups())
-            if (int(groups.size()) < count) {
-                g.name += " " + std::to_string(groups.size());
-                groups.push_back(std::move(g));
-            }
+    const auto groups = bench::builtInGroups(count);
     fs::create_directories(dataHome / "Vantory");
     std::ofstream(dataHome / "Vantory" / "workspaces.json") << encodeWorkspaces(groups).value();
 }

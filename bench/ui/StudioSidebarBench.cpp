@@ -4,7 +4,7 @@
 // painted again; the store's save is encoded and written on the Qt scheduler's background
 // threads, as in the program, so only the main thread's share is timed.
 
-#include "core/DefaultWorkspaces.h"
+#include "bench/SampleGroups.h"
 #include "port/ManualScheduler.h"
 #include "sim/SimulatedDesktop.h"
 #include "ui/GroupEditorView.h"
@@ -43,14 +43,7 @@ struct StudioStage {
         root = mkdtemp(pattern);
         store = std::make_unique<VantoryStore>(
             VantoryStoreEnvironment{qtScheduler, desktop, desktop, root, {}});
-        std::vector<WorkspaceGroup> groups;
-        while (int(groups.size()) < count)
-            for (auto& g : DefaultWorkspaces::groups())
-                if (int(groups.size()) < count) {
-                    g.name += " " + std::to_string(groups.size());
-                    groups.push_back(std::move(g));
-                }
-        store->setGroups(groups);
+        store->setGroups(bench::builtInGroups(count));
         settle();
     }
     // Lets the background save finish and hand its result back.

@@ -138,17 +138,7 @@ protected:
             if (stat >> child >> comm >> state >> parent && parent == pid)
                 out << "child " << child << " " << comm << " " << state << "\n";
         }
-        std::vector<x11::WindowId> pending{x_->root()};
-        while (!pending.empty()) {
-            const x11::WindowId w = pending.back();
-            pending.pop_back();
-            auto* tree = xcb_query_tree_reply(x_->xcb(), xcb_query_tree(x_->xcb(), w), nullptr);
-            if (!tree) continue;
-            const auto* children = xcb_query_tree_children(tree);
-            pending.insert(pending.end(), children,
-                           children + xcb_query_tree_children_length(tree));
-            std::free(tree);
-            if (w == x_->root() || x11::windowPid(*x_, w) != pid) continue;
+        for (const x11::WindowId w : allWindowsOf(pid, *x_)) {
             const auto rect = x11::clientRect(*x_, w);
             out << "window " << w << " '" << x11::windowTitle(*x_, w).value_or("") << "' "
                 << (x11::isViewable(*x_, w) ? "viewable" : "not viewable");
@@ -189,24 +179,31 @@ protected:
         x_->sync();
     }
 
-    // Every viewable window of the process, found by walking the whole tree (the window
-    // manager reparents what it manages); on the test's display unless another is given.
-    std::vector<ShownWindow> windowsOf(Pid pid, x11::X11Connection* on = nullptr) {
-        x11::X11Connection* const x = on ? on : x_.get();
-        std::vector<ShownWindow> found;
-        std::vector<x11::WindowId> pending{x->root()};
+    // Every window of the process, mapped or not, found by walking the whole tree (the window
+    // manager reparents what it manages).
+    std::vector<x11::WindowId> allWindowsOf(Pid pid, x11::X11Connection& x) {
+        std::vector<x11::WindowId> found;
+        std::vector<x11::WindowId> pending{x.root()};
         while (!pending.empty()) {
             const x11::WindowId w = pending.back();
             pending.pop_back();
-            auto* tree = xcb_query_tree_reply(x->xcb(), xcb_query_tree(x->xcb(), w), nullptr);
+            auto* tree = xcb_query_tree_reply(x.xcb(), xcb_query_tree(x.xcb(), w), nullptr);
             if (!tree) continue;
             const auto* children = xcb_query_tree_children(tree);
             pending.insert(pending.end(), children,
                            children + xcb_query_tree_children_length(tree));
             std::free(tree);
-            if (w == x->root() || x11::windowPid(*x, w) != pid || !x11::isViewable(*x, w)) continue;
-            if (auto rect = x11::clientRect(*x, w)) found.push_back({w, *rect});
+            if (w != x.root() && x11::windowPid(x, w) == pid) found.push_back(w);
         }
+        return found;
+    }
+    // Every viewable window of the process; on the test's display unless another is given.
+    std::vector<ShownWindow> windowsOf(Pid pid, x11::X11Connection* on = nullptr) {
+        x11::X11Connection& x = on ? *on : *x_;
+        std::vector<ShownWindow> found;
+        for (const x11::WindowId w : allWindowsOf(pid, x))
+            if (x11::isViewable(x, w))
+                if (auto rect = x11::clientRect(x, w)) found.push_back({w, *rect});
         return found;
     }
     std::optional<ShownWindow> windowOfSize(Pid pid, double width, double height) {
