@@ -46,6 +46,9 @@ protected:
         ASSERT_FALSE(display_->name().empty()) << "Xvfb with openbox did not start";
         // What the program launches opens its windows on this display.
         setenv("DISPLAY", display_->name().c_str(), 1);
+        // Terminal sessions run a login shell: it reads the test's own home, not the profile of
+        // whoever runs the tests (whose start-up scripts can wait on locks of their own).
+        setenv("HOME", home().c_str(), 1);
         auto conn = x11::X11Connection::open(display_->name());
         ASSERT_TRUE(conn);
         services_ = std::make_unique<LinuxDesktopServices>(std::move(conn), scheduler_,

@@ -8,6 +8,7 @@
 #include "port/ManualScheduler.h"
 #include "sim/SimulatedDesktop.h"
 
+#include <cmath>
 #include <filesystem>
 
 namespace vantory {
@@ -150,7 +151,10 @@ TEST_F(X11EngineTest, CapturesTwoRealWindowsWhereTheyStand) {
     ASSERT_TRUE(waitUntil([&] {
         scheduler_.runUntilIdle();
         auto f = x11::outerFrame(x(), term.window());
-        return x11::outerFrame(x(), logo.window()) == left && f && f->origin() == right.origin();
+        // xterm takes whole character cells: its size lands within a cell of the half.
+        return x11::outerFrame(x(), logo.window()) == left && f &&
+               f->origin() == right.origin() && std::abs(f->w() - right.w()) < 20 &&
+               std::abs(f->h() - right.h()) < 20;
     }));
 
     auto group = engine_->captureCurrentLayout();
