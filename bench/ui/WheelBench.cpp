@@ -171,6 +171,12 @@ struct Wheel {
         store.reset();
         std::filesystem::remove_all(root);
     }
+    // The wheel's view, or none with the run marked as skipped.
+    WheelOverlayView* viewOrSkip(benchmark::State& state) {
+        WheelOverlayView* view = surfaces->wheelView();
+        if (!view) state.SkipWithError("no wheel view");
+        return view;
+    }
     template <typename Pred> static bool spin(Pred done, std::chrono::milliseconds limit) {
         const auto end = Clock::now() + limit;
         while (!done() && Clock::now() < end)
@@ -182,11 +188,8 @@ struct Wheel {
 void BM_OpenToFirstFrame(benchmark::State& state) {
     Stage::get();
     Wheel wheel;
-    WheelOverlayView* view = wheel.surfaces->wheelView();
-    if (!view) {
-        state.SkipWithError("no wheel view");
-        return;
-    }
+    WheelOverlayView* view = wheel.viewOrSkip(state);
+    if (!view) return;
     Clock::time_point painted{};
     auto* panel = wheel.surfaces->panel(WheelSurface::wheel);
     view->onPainted = [&] {
@@ -237,11 +240,8 @@ double cpuSeconds() {
 void BM_CpuPerOpen(benchmark::State& state) {
     Stage::get();
     Wheel wheel;
-    WheelOverlayView* view = wheel.surfaces->wheelView();
-    if (!view) {
-        state.SkipWithError("no wheel view");
-        return;
-    }
+    WheelOverlayView* view = wheel.viewOrSkip(state);
+    if (!view) return;
     const auto hold = std::chrono::milliseconds(state.range(0));
     double cpu = 0;
     for (auto _ : state) {
@@ -268,11 +268,8 @@ BENCHMARK(BM_CpuPerOpen)
 void BM_CpuPerHoverChange(benchmark::State& state) {
     Stage::get();
     Wheel wheel;
-    WheelOverlayView* view = wheel.surfaces->wheelView();
-    if (!view) {
-        state.SkipWithError("no wheel view");
-        return;
-    }
+    WheelOverlayView* view = wheel.viewOrSkip(state);
+    if (!view) return;
     wheel.store->setShowDesktopGhostPreview(state.range(0) != 0);
     wheel.controller->openWheel({}, WheelRing::workspaces, {960, 540});
     idleFor(std::chrono::milliseconds(600));
