@@ -350,9 +350,13 @@ int main(int argc, char** argv) {
             fail("already running on this display; its Studio was brought forward");
             return;
         }
-        if (auto* store = delegate.store(); store && !store->eventTapActive())
-            fail("the trigger keys are taken by another program; open the Studio's Trigger tab "
-                 "to choose another trigger");
+        // The trigger is set up once the workspaces are read.
+        if (auto* store = delegate.store())
+            store->whenGroupsLoaded([store] {
+                if (!store->eventTapActive())
+                    fail("the trigger keys are taken by another program; open the Studio's "
+                         "Trigger tab to choose another trigger");
+            });
     });
     // The delegate stops the engines and puts back what Pivora changed on the desktop when the
     // loop ends (aboutToQuit); then the work still running in the background is cut short and
