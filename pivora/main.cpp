@@ -35,6 +35,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QFontDatabase>
 #include <QSocketNotifier>
 #include <QString>
 #include <QTimer>
@@ -201,6 +202,12 @@ int main(int argc, char** argv) {
     // (the archiver, the file tree, the audio client, the desktop services) outlives it, since
     // the pool is joined right after the event loop ends; the scheduler goes last.
     QtScheduler scheduler;
+    // Qt reads the list of installed fonts from fontconfig once, under its own lock, on first
+    // use: read here in the background, the Studio's first frame finds it read.
+    scheduler.background([] {
+        QFontDatabase::families();
+        return std::function<void()>();
+    });
     auto services = LinuxDesktopServices::open(display, scheduler);
     if (!services) {
         fail("cannot connect to the X11 display given by DISPLAY");

@@ -149,7 +149,9 @@ QImage blurredSilhouette(const QPainterPath& shape, double sigma, double ratio, 
         p.translate(-bounds.topLeft());
         p.fillPath(shape, Qt::black);
     }
-    std::vector<float> a(std::size_t(w) * h);
+    // The buffers stay for the next shadow: fresh pages cost more to touch than the blur takes.
+    static thread_local std::vector<float> a, b, sums;
+    a.resize(std::size_t(w) * h);
     for (int y = 0; y < h; ++y) {
         const uchar* line = mask.constScanLine(y);
         for (int x = 0; x < w; ++x)
@@ -159,8 +161,7 @@ QImage blurredSilhouette(const QPainterPath& shape, double sigma, double ratio, 
     double s = sigma * ratio;
     int r = int(std::lround((std::sqrt(4 * s * s + 1) - 1) / 2));
     if (r > 0) {
-        // One scratch buffer for all six passes: each would otherwise take fresh pages.
-        std::vector<float> b(a.size()), sums;
+        b.resize(a.size());
         for (int pass = 0; pass < 3; ++pass) {
             boxBlurAlpha(a, b, sums, w, h, r, true);
             boxBlurAlpha(b, a, sums, w, h, r, false);
