@@ -163,6 +163,7 @@ TEST_F(DeferredSavesTest, FlushWritesWhatIsPendingAndLaterSavesAtOnce) {
 TEST_F(DeferredSavesTest, NothingIsWrittenBeforeABackgroundReadAndEarlyEditsJoinTheFile) {
     for (const bool quitBeforeTheReadLands : {false, true}) {
         SCOPED_TRACE(quitBeforeTheReadLands ? "quit before the read lands" : "the read lands");
+        fs::create_directories(file().parent_path());
         writeFileAtomically(file(), *encodeWorkspaces({named("Alpha"), named("Beta")}), 0600);
         writes.clear();
         auto store = makeStore({}, true);
@@ -198,6 +199,7 @@ TEST_F(DeferredSavesTest, NothingIsWrittenBeforeABackgroundReadAndEarlyEditsJoin
 }
 
 TEST_F(DeferredSavesTest, AProgramEndedBeforeABackgroundReadWithoutEditsWritesNothing) {
+    fs::create_directories(file().parent_path());
     writeFileAtomically(file(), *encodeWorkspaces({named("Alpha")}), 0600);
     auto store = makeStore({}, true);
     store.reset();

@@ -9,7 +9,7 @@
 
 #include <string>
 
-using namespace vantory;
+namespace vantory {
 
 TEST(TrayMark, FillsTheSizeAskedForAtEachRatioWithAPointOfAir) {
     testing::ensureApplication();
@@ -41,3 +41,5 @@ TEST(TrayMark, FillsTheSizeAskedForAtEachRatioWithAPointOfAir) {
             EXPECT_EQ(pixmap.devicePixelRatio(), ratio);
         }
 }
+
+} // namespace vantory
