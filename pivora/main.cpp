@@ -203,9 +203,12 @@ int main(int argc, char** argv) {
     // the pool is joined right after the event loop ends; the scheduler goes last.
     QtScheduler scheduler;
     // Qt reads the list of installed fonts from fontconfig once, under its own lock, on first
-    // use: read here in the background, the Studio's first frame finds it read.
+    // use: read here in the background, the Studio's first frame finds it read. The generic
+    // application icon is drawn once, with a symbol font at a size nothing else uses: drawn
+    // here too, the icons shown first cost the main thread no font.
     scheduler.background([] {
         QFontDatabase::families();
+        AppIconCache::genericApplicationIcon();
         return std::function<void()>();
     });
     auto services = LinuxDesktopServices::open(display, scheduler);

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace vantory {
@@ -187,7 +189,96 @@ size_t qHash(const ShadowKey& k, size_t seed = 0) {
     return qHashMulti(seed, k.bounds.width(), k.bounds.height(), k.outline, k.sigma, k.ratio);
 }
 
+// Shadows of the same shape at another place reuse the blurred silhouette, and its tinted copy
+// while the colour stays the same.
+struct Shadow {
+    QImage silhouette;
+    QPointF origin;
+    QRgb tint = 0;
+    QImage tinted;
+};
+
+QHash<ShadowKey, Shadow>& shadowCache() {
+    static QHash<ShadowKey, Shadow> cache;
+    return cache;
+}
+
+ShadowKey shadowKey(const QPainterPath& local, double sigma, double ratio) {
+    size_t outline = 0;
+    for (int i = 0; i < local.elementCount(); ++i) {
+        auto e = local.elementAt(i);
+        outline = qHashMulti(outline, e.x, e.y, int(e.type));
+    }
+    return {local.boundingRect(), outline, sigma, ratio};
+}
+
+QImage tinted(const QImage& silhouette, const QColor& tint, double ratio) {
+    QImage image(silhouette.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.drawImage(0, 0, silhouette);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(image.rect(), tint);
+    }
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
+// Where drawShadow keeps the shadows it is asked for while a prefetch collects.
+std::vector<ShadowPrefetch::Request>* collecting = nullptr;
+
 } // namespace
+
+struct ShadowPrefetch::Request {
+    ShadowKey key;
+    QPainterPath local;
+    Rgba color;
+};
+
+ShadowPrefetch::ShadowPrefetch() = default;
+ShadowPrefetch::~ShadowPrefetch() = default;
+
+void ShadowPrefetch::collect(const std::function<void()>& paint) {
+    auto* outer = std::exchange(collecting, &requests_);
+    paint();
+    collecting = outer;
+}
+
+void ShadowPrefetch::blur(Scheduler& scheduler, std::function<void()> done) {
+    auto requests = std::exchange(requests_, {});
+    // One of each shape: a shape asked for twice is blurred once.
+    std::vector<Request> unique;
+    for (auto& request : requests)
+        if (std::none_of(unique.begin(), unique.end(),
+                         [&](const Request& u) { return u.key == request.key; }))
+            unique.push_back(std::move(request));
+    if (unique.empty()) {
+        done();
+        return;
+    }
+    auto left = std::make_shared<std::size_t>(unique.size());
+    auto finished = std::make_shared<std::function<void()>>(std::move(done));
+    for (auto& request : unique) {
+        scheduler.background([request = std::move(request), left, finished] {
+            Shadow made;
+            made.silhouette = blurredSilhouette(request.local, request.key.sigma,
+                                                request.key.ratio, made.origin);
+            const QColor tint = qcolor(request.color);
+            made.tinted = tinted(made.silhouette, tint, request.key.ratio);
+            made.tint = tint.rgba();
+            return std::function<void()>([key = request.key, made = std::move(made), left,
+                                          finished]() mutable {
+                auto& cache = shadowCache();
+                if (!cache.contains(key)) {
+                    if (cache.size() > 256) cache.clear();
+                    cache.insert(key, std::move(made));
+                }
+                if (--*left == 0) (*finished)();
+            });
+        });
+    }
+}
 
 void drawShadow(QPainter& painter, const QPainterPath& shape, const Rgba& color, double radius,
                 QPointF offset) {
@@ -197,43 +288,26 @@ void drawShadow(QPainter& painter, const QPainterPath& shape, const Rgba& color,
         painter.fillPath(shape.translated(offset), qcolor(color));
         return;
     }
-    // Shadows of the same shape at another place reuse the blurred silhouette, and its tinted
-    // copy while the colour stays the same.
-    struct Shadow {
-        QImage silhouette;
-        QPointF origin;
-        QRgb tint = 0;
-        QImage tinted;
-    };
-    static QHash<ShadowKey, Shadow> cache;
     QPainterPath local = shape.translated(-shape.boundingRect().topLeft());
-    size_t outline = 0;
-    for (int i = 0; i < local.elementCount(); ++i) {
-        auto e = local.elementAt(i);
-        outline = qHashMulti(outline, e.x, e.y, int(e.type));
-    }
-    ShadowKey key{local.boundingRect(), outline, radius / 2, ratio};
+    const ShadowKey key = shadowKey(local, radius / 2, ratio);
+    auto& cache = shadowCache();
     auto it = cache.find(key);
     if (it == cache.end()) {
+        if (collecting) {
+            collecting->push_back({key, std::move(local), color});
+            return;
+        }
         if (cache.size() > 256) cache.clear();
         Shadow made;
         made.silhouette = blurredSilhouette(local, radius / 2, ratio, made.origin);
         it = cache.insert(key, std::move(made));
     }
+    if (collecting) return;
     Shadow& shadow = *it;
     const QColor tint = qcolor(color);
     if (shadow.tinted.isNull() || shadow.tint != tint.rgba()) {
-        QImage tinted(shadow.silhouette.size(), QImage::Format_ARGB32_Premultiplied);
-        tinted.fill(Qt::transparent);
-        {
-            QPainter p(&tinted);
-            p.drawImage(0, 0, shadow.silhouette);
-            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            p.fillRect(tinted.rect(), tint);
-        }
-        tinted.setDevicePixelRatio(ratio);
+        shadow.tinted = tinted(shadow.silhouette, tint, ratio);
         shadow.tint = tint.rgba();
-        shadow.tinted = std::move(tinted);
     }
     const QPointF origin = shadow.origin;
     const QImage& tinted = shadow.tinted;

@@ -7,12 +7,17 @@
 #include "core/Color.h"
 #include "ui/KitUnits.h"
 
+#include "port/Scheduler.h"
+
 #include <QBrush>
 #include <QColor>
 #include <QFont>
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
+
+#include <functional>
+#include <vector>
 
 class QPainter;
 
@@ -65,6 +70,26 @@ void strokeInside(QPainter& painter, const GlassShape& shape, double width, cons
 // the blur radius in points (a Gaussian of sigma radius / 2).
 void drawShadow(QPainter& painter, const QPainterPath& shape, const Rgba& color, double radius,
                 QPointF offset);
+
+// Shadows asked for while painting in collect() are not drawn: those not blurred yet are kept,
+// and blur() makes them off the main thread, ready for the real paint. A view rehearses its
+// first paint with it, so blurring its large shadows holds up no frame. Main thread only.
+class ShadowPrefetch {
+public:
+    ShadowPrefetch();
+    ~ShadowPrefetch();
+    ShadowPrefetch(const ShadowPrefetch&) = delete;
+    ShadowPrefetch& operator=(const ShadowPrefetch&) = delete;
+
+    void collect(const std::function<void()>& paint);
+    // done runs on the main thread once every shadow collected is in the cache.
+    void blur(Scheduler& scheduler, std::function<void()> done);
+
+    struct Request;
+
+private:
+    std::vector<Request> requests_;
+};
 
 // The program's mark: a blue tile with the scope symbol, as the Studio's header and the tray show
 // it. Coloured, so it reads on light and dark panels alike.

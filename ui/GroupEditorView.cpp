@@ -9,6 +9,8 @@
 #include "ui/TriggerSettingsPane.h"
 
 #include <QBoxLayout>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QPointer>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -16,6 +18,7 @@
 #include <QStackedWidget>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace vantory {
@@ -130,8 +133,66 @@ GroupEditorView::GroupEditorView(VantoryStore& store, EditorTab activeTab,
         return;
     }
     // Each part on a turn of its own, once the window has painted its empty frame, so no turn
-    // takes longer than a frame and each part paints on its own (see paintEvent).
+    // takes longer than a frame (see paintEvent). The parts stay off the screen until their
+    // paint has been rehearsed offscreen over short turns: a part's first paint loads font
+    // engines, blurs shadows and draws icons, and all of it in the window's first full frame
+    // would hold the loop for several frames.
+    steps.insert(steps.begin(), [this] { setUpdatesEnabled(false); });
+    steps.push_back([this] {
+        rehearsePaint(*options_.stagedBuild, QPointer<GroupEditorView>(this),
+                      std::make_shared<Rehearsal>());
+    });
     stagedSteps_ = std::move(steps);
+}
+
+struct GroupEditorView::Rehearsal {
+    std::vector<QPointer<QWidget>> parts;
+    std::size_t next = 0;
+    bool listed = false;
+    QImage scratch;
+    ShadowPrefetch shadows;
+};
+
+void GroupEditorView::rehearsePaint(Scheduler& scheduler, QPointer<GroupEditorView> view,
+                                    std::shared_ptr<Rehearsal> rehearsal) {
+    scheduler.after(Seconds(0), [&scheduler, view, rehearsal] {
+        if (!view) return;
+        Rehearsal& r = *rehearsal;
+        if (!r.listed) {
+            // What the first frame will paint: the parts shown, each painted without its
+            // children, so the work splits finely.
+            for (QWidget* part : view->findChildren<QWidget*>())
+                if (part->isVisibleTo(view)) r.parts.emplace_back(part);
+            r.listed = true;
+        }
+        // A few milliseconds of parts per turn; one scratch image for all of them.
+        QElapsedTimer turn;
+        turn.start();
+        const double ratio = view->devicePixelRatioF();
+        while (r.next < r.parts.size() && turn.elapsed() < 4) {
+            QWidget* part = r.parts[r.next++];
+            if (!part || !part->isVisibleTo(view)) continue;
+            // Only what shows of it: a long list paints the rows in view, not all of them.
+            const QRegion shown = part->visibleRegion();
+            if (shown.isEmpty()) continue;
+            if (r.scratch.size() != view->size() * ratio) {
+                r.scratch = QImage(view->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+                r.scratch.setDevicePixelRatio(ratio);
+            }
+            // Its shadows are blurred in the background rather than here.
+            r.shadows.collect([&] {
+                part->render(&r.scratch, QPoint(), shown, QWidget::DrawWindowBackground);
+            });
+        }
+        if (r.next < r.parts.size()) {
+            rehearsePaint(scheduler, view, rehearsal);
+            return;
+        }
+        r.scratch = QImage();
+        r.shadows.blur(scheduler, [view] {
+            if (view) view->setUpdatesEnabled(true);
+        });
+    });
 }
 
 void GroupEditorView::runSteps(Scheduler& scheduler, QPointer<GroupEditorView> view,

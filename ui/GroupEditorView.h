@@ -79,6 +79,9 @@ protected:
 private:
     static void runSteps(Scheduler& scheduler, QPointer<GroupEditorView> view,
                          std::vector<std::function<void()>> steps, std::size_t next);
+    struct Rehearsal;
+    static void rehearsePaint(Scheduler& scheduler, QPointer<GroupEditorView> view,
+                              std::shared_ptr<Rehearsal> rehearsal);
     void fillSidebar();
     void makeWorkspacesPage();
     void makeTriggerPage();

@@ -14,6 +14,7 @@
 #include "ui/TriggerSettingsPane.h"
 
 #include <QLabel>
+#include <functional>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -140,9 +141,34 @@ TEST_F(StudioViewTest, AStagedBuildMakesItsPartsOnlyOnceTheEmptyFrameHasPainted)
     // The first frame is the empty window; the parts follow on turns of their own.
     view.grab();
     EXPECT_FALSE(view.isBuilt());
+    // A probe on every turn: no part reaches the screen before all are made and their first
+    // paint rehearsed offscreen.
+    bool shownHalfMade = false;
+    std::function<void()> probe = [&] {
+        if (view.updatesEnabled() && !view.isBuilt()) shownHalfMade = true;
+        if (!view.isBuilt() || !view.updatesEnabled()) scheduler.after(Seconds(0), probe);
+    };
+    scheduler.after(Seconds(0), probe);
     scheduler.runUntilIdle();
     EXPECT_TRUE(view.isBuilt());
     EXPECT_NE(view.findChild<SidebarList*>(), nullptr);
+    EXPECT_FALSE(shownHalfMade);
+    EXPECT_TRUE(view.updatesEnabled());
+    // Built in steps or at once, the Studio looks the same.
+    GroupEditorView atOnce(*store, EditorTab::workspaces, std::nullopt, services, {});
+    atOnce.resize(932, 660);
+    for (double ratio : {1.0, 2.0}) {
+        const auto render = [ratio](QWidget& w) {
+            QImage image(w.size() * ratio, QImage::Format_ARGB32);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            w.render(&image);
+            return image;
+        };
+        const QImage staged = render(view);
+        testing::saveRender(staged, ratio == 1 ? "studio-staged" : "studio-staged@2x");
+        EXPECT_EQ(staged, render(atOnce)) << ratio;
+    }
 }
 
 TEST_F(StudioViewTest, AVeryLongNameTakesTwoLinesAndEndsInAnEllipsis) {
