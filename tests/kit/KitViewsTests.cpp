@@ -1,7 +1,13 @@
 #include "KitTestSupport.h"
 
+#include "port/ManualScheduler.h"
 #include "ui/AppIconCache.h"
+#include "ui/GlassStyle.h"
 #include "ui/KitViews.h"
+
+#include <QPainterPath>
+
+#include <vector>
 
 using namespace vantory;
 using namespace vantory::kittest;
@@ -119,4 +125,49 @@ TEST(KitViews, StudioBackgroundsAndDivider) {
     // Divider: one point high, its first 16 points empty.
     EXPECT_GT(probe(out, 40, 170).lightness(), probe(out, 40, 171).lightness());
     EXPECT_EQ(probe(out, 30, 170), probe(out, 30, 171));
+}
+
+TEST(ShadowPrefetch, ShadowsBlurredAheadPaintAsShadowsBlurredOnTheSpot) {
+    // Shapes no other test draws. Each also comes as a twin that fills the same pixels (a lone
+    // point inside it added) but is another shape to the cache: the twins are blurred ahead.
+    const auto shapes = [](bool twin) {
+        std::vector<QPainterPath> paths{
+            GlassShape::roundedRect(QRectF(20, 20, 143, 61), 11).path(),
+            GlassShape::roundedRect(QRectF(40, 100, 37, 29), 5).path()};
+        if (twin)
+            for (auto& path : paths)
+                path.moveTo(path.boundingRect().center());
+        return paths;
+    };
+    const QColor ground(40, 44, 52);
+    const auto paint = [&](const std::vector<QPainterPath>& paths) {
+        return [&ground, paths](QPainter& p) {
+            p.fillRect(QRectF(0, 0, 200, 160), ground);
+            drawShadow(p, paths[0], black(0.45), 16, QPointF(0, 8));
+            drawShadow(p, paths[1], GlassTokens::accentBlue.withOpacity(0.4), 6, QPointF(0, 2));
+        };
+    };
+    for (double ratio : {1.0, 2.0}) {
+        const QString suffix = ratio == 1 ? QString() : QStringLiteral("@2x");
+        ManualScheduler scheduler;
+        ShadowPrefetch prefetch;
+        // While collecting, no shadow is drawn.
+        QImage collected;
+        prefetch.collect([&] {
+            collected = render(QStringLiteral("shadow-prefetch-collected") + suffix, {200, 160},
+                               paint(shapes(true)), ratio);
+        });
+        EXPECT_EQ(collected.pixelColor(collected.width() / 2, collected.height() / 2), ground);
+        bool ready = false;
+        prefetch.blur(scheduler, [&] { ready = true; });
+        EXPECT_FALSE(ready) << "before the blurs arrive";
+        scheduler.runUntilIdle();
+        ASSERT_TRUE(ready) << ratio;
+        const QImage ahead =
+            render(QStringLiteral("shadow-prefetch") + suffix, {200, 160}, paint(shapes(true)), ratio);
+        const QImage onTheSpot = render(QStringLiteral("shadow-on-the-spot") + suffix, {200, 160},
+                                        paint(shapes(false)), ratio);
+        EXPECT_EQ(ahead, onTheSpot) << ratio;
+        EXPECT_NE(ahead.pixelColor(ahead.width() / 2, ahead.height() / 2), ground) << ratio;
+    }
 }
