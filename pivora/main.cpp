@@ -203,14 +203,15 @@ int main(int argc, char** argv) {
     // the pool is joined right after the event loop ends; the scheduler goes last.
     QtScheduler scheduler;
     // Qt reads the list of installed fonts from fontconfig once, under its own lock, on first
-    // use: read here in the background, the Studio's first frame finds it read. The generic
-    // application icon is drawn once, with a symbol font at a size nothing else uses: drawn
-    // here too, the icons shown first cost the main thread no font.
+    // use: read here in the background, the Studio's first frame finds it read.
     scheduler.background([] {
         QFontDatabase::families();
-        AppIconCache::genericApplicationIcon();
         return std::function<void()>();
     });
+    // The generic application icon is drawn once, with a symbol font at a size nothing else
+    // uses: drawn on a turn of its own, the first view that shows icons loads no font for it.
+    // (Not in the background: a font loaded there stays with that thread's font cache.)
+    scheduler.after(Seconds(0), [] { AppIconCache::genericApplicationIcon(); });
     auto services = LinuxDesktopServices::open(display, scheduler);
     if (!services) {
         fail("cannot connect to the X11 display given by DISPLAY");
