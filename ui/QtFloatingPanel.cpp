@@ -144,6 +144,7 @@ void QtFloatingPanel::setContentWidget(QWidget* content) {
 void QtFloatingPanel::setFrame(const Rect& frame, bool display) {
     frame_ = frame;
     setGeometry(logicalGeometry(frame));
+    if (companion_) companion_->setFrame(frame, display && companion_->QWidget::isVisible());
     if (display) {
         refreshShape();
         repaint();
@@ -186,12 +187,48 @@ void QtFloatingPanel::compositorChanged(bool running) {
 }
 
 void QtFloatingPanel::orderOut() {
+    if (companion_) companion_->hide();
     hide();
 }
 
 void QtFloatingPanel::releaseWindow() {
+    if (companion_) companion_->releaseWindow();
     if (QWidget::isVisible() || !testAttribute(Qt::WA_WState_Created)) return;
     destroy();
+}
+
+bool QtFloatingPanel::translucent() const {
+    if (!x11Connection()) return false;
+    if (QWidget::isVisible()) return !opaqueFallback_;
+    return owner_ && owner_->compositor().running();
+}
+
+void QtFloatingPanel::setCompanion(std::unique_ptr<QtFloatingPanel> companion) {
+    companion_ = std::move(companion);
+    if (companion_) companion_->setGeometry(geometry());
+}
+
+void QtFloatingPanel::showCompanion(bool above) {
+    auto* c = x11Connection();
+    if (!companion_ || !c || !QWidget::isVisible()) return;
+    QtFloatingPanel& other = *companion_;
+    const bool mapped = other.QWidget::isVisible();
+    if (!mapped) {
+        other.opaqueFallback_ = opaqueFallback_;
+        other.applyDesktopHints();
+        other.keepOnScreenOfGeometry();
+        other.refreshShape();
+    }
+    // Stacked before it is mapped: it never shows above the panels stacked over this one.
+    const uint32_t values[] = {static_cast<uint32_t>(winId()),
+                               uint32_t(above ? XCB_STACK_MODE_ABOVE : XCB_STACK_MODE_BELOW)};
+    xcb_configure_window(c, static_cast<xcb_window_t>(other.winId()),
+                         XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    if (!mapped) {
+        other.show();
+        other.detachFromGroup();
+    }
+    xcb_flush(c);
 }
 
 void QtFloatingPanel::setIgnoresMouseEvents(bool ignores) {

@@ -39,6 +39,8 @@ std::unique_ptr<FloatingPanel> QtWheelSurfaces::makePanel(WheelSurface kind,
         auto* view = new LiveDesktopGhostOverlayView(store_.ghostState(), scheduler_);
         view->setIconSource(icons_);
         panel->setContentWidget(view);
+        // The second window the ghost cross-fades into; made natively only when first shown.
+        panel->setCompanion(panels_.makeQtPanel(frame, config));
         break;
     }
     case WheelSurface::toast:

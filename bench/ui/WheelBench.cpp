@@ -265,13 +265,18 @@ BENCHMARK(BM_CpuPerOpen)
 // The program's CPU for one change of the hovered slice with the wheel open: the pointer moves
 // from one workspace slice to the next, the wheel animates and the ghost preview shows the
 // newly hovered workspace, until both have settled. Argument: the ghost preview on (1) or off.
+// The first hover of each of the two slices in an open is counted apart (ms_cpu_first_hover):
+// it may paint that workspace's ghost once.
 void BM_CpuPerHoverChange(benchmark::State& state) {
     Stage::get();
     Wheel wheel;
     WheelOverlayView* view = wheel.viewOrSkip(state);
     if (!view) return;
+    // Device pixels: the simulated screen counts in them.
+    const double r = Stage::ratio();
+    const Point centre{960 * r, 540 * r};
     wheel.store->setShowDesktopGhostPreview(state.range(0) != 0);
-    wheel.controller->openWheel({}, WheelRing::workspaces, {960, 540});
+    wheel.controller->openWheel({}, WheelRing::workspaces, centre);
     idleFor(std::chrono::milliseconds(600));
     const auto slices = wheel.store->currentSlices();
     if (slices.size() < 2) {
@@ -279,28 +284,31 @@ void BM_CpuPerHoverChange(benchmark::State& state) {
         return;
     }
     // 120 points out from the centre toward slice i, in the views' frame (y down).
-    auto toward = [&](int i) {
-        return WheelFace::sectorPose(i, int(slices.size()), wheel.store->wheelVisualStyle(),
-                                     std::nullopt)
-            .direction;
+    auto hover = [&](int i) {
+        const Point d = WheelFace::sectorPose(i, int(slices.size()),
+                                              wheel.store->wheelVisualStyle(), std::nullopt)
+                            .direction;
+        const double before = cpuSeconds();
+        // The simulated pointer is in the bottom-left space of the screen.
+        wheel.desktop.setPointerLocation({centre.x + d.x * 120 * r, centre.y - d.y * 120 * r});
+        InputEvent move;
+        move.type = InputEventType::mouseMoved;
+        move.location = {centre.x + d.x * 120 * r, centre.y + d.y * 120 * r};
+        wheel.desktop.simulateInput(move);
+        idleFor(std::chrono::milliseconds(400));
+        return cpuSeconds() - before;
     };
+    const double first = hover(0) + hover(1);
     int round = 0;
     double cpu = 0;
     for (auto _ : state) {
-        const Point d = toward(round++ % 2);
-        const double before = cpuSeconds();
-        // The simulated pointer is in the bottom-left space of the 1080-point screen.
-        wheel.desktop.setPointerLocation({960 + d.x * 120, 540 - d.y * 120});
-        InputEvent move;
-        move.type = InputEventType::mouseMoved;
-        move.location = {960 + d.x * 120, 540 + d.y * 120};
-        wheel.desktop.simulateInput(move);
-        idleFor(std::chrono::milliseconds(400));
-        cpu += cpuSeconds() - before;
-        state.SetIterationTime(cpuSeconds() - before);
+        const double used = hover(round++ % 2);
+        cpu += used;
+        state.SetIterationTime(used);
     }
     wheel.controller->closeWheel();
     state.counters["ms_cpu_per_change"] = cpu * 1000 / double(state.iterations());
+    state.counters["ms_cpu_first_hover"] = first * 1000 / 2;
 }
 BENCHMARK(BM_CpuPerHoverChange)
     ->Arg(0)
