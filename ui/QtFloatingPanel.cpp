@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <xcb/xcb.h>
@@ -105,9 +106,16 @@ void QtFloatingPanel::applyDesktopHints() {
     // Windows that are not glass ask for no blur; a reused window keeps nothing from before.
     if (!config_.blursBehind) setBlurRegion(QRegion());
     // Written before mapping: Qt merges its own states into this list when it maps the window.
-    const auto [above, skipTaskbar, skipPager, sticky, desktop, state] = atoms<6>(
+    const auto [above, skipTaskbar, skipPager, sticky, desktop, state, opacity] = atoms<7>(
         c, {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
-            "_NET_WM_STATE_STICKY", "_NET_WM_DESKTOP", "_NET_WM_STATE"});
+            "_NET_WM_STATE_STICKY", "_NET_WM_DESKTOP", "_NET_WM_STATE", "_NET_WM_WINDOW_OPACITY"});
+    // A window made again after it was given back starts at the opacity it was left at, not
+    // seen whole for a frame before it fades in.
+    if (const double level = windowOpacity(); level < 1) {
+        const auto value = static_cast<uint32_t>(std::llround(level * 0xFFFFFFFFu));
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, opacity, XCB_ATOM_CARDINAL, 32, 1,
+                            &value);
+    }
     std::vector<xcb_atom_t> states{above, skipTaskbar, skipPager};
     if (config_.collectionBehavior & PanelCollection::canJoinAllSpaces) {
         states.push_back(sticky);

@@ -94,7 +94,7 @@ LiveDesktopGhostOverlayView::LiveDesktopGhostOverlayView(GhostPreviewState& stat
     // Only the panes are painted, so only they are repainted: a full-screen translucent surface
     // costs the whole screen's pixels on every frame.
     connect(&state_, &GhostPreviewState::willChange, this, [this](int p) {
-        if (p == int(GhostPreviewState::Property::group)) before_ = panesRegion();
+        if (p == int(GhostPreviewState::Property::group) && !windows_) before_ = panesRegion();
     });
     connect(&state_, &GhostPreviewState::changed, this, [this](int p) {
         if (p != int(GhostPreviewState::Property::group)) {
