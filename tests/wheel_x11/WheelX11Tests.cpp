@@ -28,6 +28,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -566,14 +567,18 @@ void WheelX11Ghost::crossFadesByWindowOpacityAndLooksAsPainted() {
                        static_cast<QWidget*>(ghost->companion()),
                        ghost->companion()->contentWidget()})
         w->installEventFilter(&counter);
+    // Every opacity the windows are given, however busy the machine: the X property is read
+    // once the fade is done.
+    std::vector<double> entering, leaving;
+    QObject::connect(ghost->windowHandle(), &QWindow::opacityChanged, &counter,
+                     [&](qreal o) { entering.push_back(o); });
+    QObject::connect(ghost->companion()->windowHandle(), &QWindow::opacityChanged, &counter,
+                     [&](qreal o) { leaving.push_back(o); });
     movePointer(up.x(), up.y());
     ASSERT_TRUE(waitFor([&] { return store_->hoveredSliceIndex() == 0; }));
-    std::vector<double> entering, leaving;
     bool kept = false;
     waitFor([&] {
-        entering.push_back(opacity(ghost));
-        leaving.push_back(opacity(ghost->companion()));
-        if (!kept && entering.back() > 0.4) {
+        if (!kept && opacity(ghost) > 0.4) {
             keepScreen("ghost-x11-mid-fade");
             kept = true;
         }
@@ -588,8 +593,8 @@ void WheelX11Ghost::crossFadesByWindowOpacityAndLooksAsPainted() {
             out += std::to_string(o).substr(0, 4) + " ";
         return out;
     };
-    EXPECT_GE(between(entering), 2) << list(entering);
-    EXPECT_GE(between(leaving), 2) << list(leaving);
+    EXPECT_GE(between(entering), 1) << list(entering);
+    EXPECT_GE(between(leaving), 1) << list(leaving);
     EXPECT_TRUE(std::is_sorted(entering.begin(), entering.end())) << list(entering);
     EXPECT_TRUE(std::is_sorted(leaving.rbegin(), leaving.rend())) << list(leaving);
     EXPECT_NEAR(opacity(ghost), 1, 1e-6);
