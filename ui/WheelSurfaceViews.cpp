@@ -169,7 +169,8 @@ QWidget* LiveDesktopGhostOverlayView::layerView(int layer) {
     return companionView_;
 }
 
-void LiveDesktopGhostOverlayView::holdInLayer(int layer, const std::optional<WorkspaceGroup>& group) {
+void LiveDesktopGhostOverlayView::holdInLayer(int layer,
+                                              const std::optional<WorkspaceGroup>& group) {
     auto& held = held_[layer];
     if (held == group) return;
     const Size size = state_.screenSize();
@@ -186,9 +187,7 @@ void LiveDesktopGhostOverlayView::setLayerOpacities(double in) {
     auto* p = panel();
     QWidget* windows[] = {p, p->companion()};
     for (int layer = 0; layer < 2; ++layer) {
-        const double opacity = layer == shownLayer_     ? in
-                               : layer == leavingLayer_ ? 1 - in
-                                                        : 0;
+        const double opacity = layer == shownLayer_ ? in : layer == leavingLayer_ ? 1 - in : 0;
         windows[layer]->setWindowOpacity(opacity);
     }
 }
@@ -212,16 +211,20 @@ void LiveDesktopGhostOverlayView::groupChanged() {
         if (group) {
             // A window that shows the group already fades in as it stands, unpainted.
             const bool companionUp = p->companion()->QWidget::isVisible();
-            if (leaving != 1 && companionUp && held_[1] == group) entering = 1;
-            else entering = leaving == 0 ? 1 : 0;
+            if (leaving != 1 && companionUp && held_[1] == group)
+                entering = 1;
+            else
+                entering = leaving == 0 ? 1 : 0;
             holdInLayer(entering, group);
         }
         shownLayer_ = entering;
         leavingLayer_ = leaving;
         setLayerOpacities(0);
         // The group coming in stands above the one going.
-        if (entering == 1) p->showCompanion(true);
-        else if (leaving == 1) p->showCompanion(false);
+        if (entering == 1)
+            p->showCompanion(true);
+        else if (leaving == 1)
+            p->showCompanion(false);
     }
     if (!frameTimer_.isActive()) frameTimer_ = scheduler_.after(kFrame, [this] { frame(); });
 }
@@ -231,7 +234,8 @@ void LiveDesktopGhostOverlayView::frame() {
     const double in = fadeIn();
     if (windows_) setLayerOpacities(in);
     // The leaving panes too, while they are still known.
-    else update(panesRegion());
+    else
+        update(panesRegion());
     if (in >= 1) {
         fading_ = false;
         leaving_.reset();

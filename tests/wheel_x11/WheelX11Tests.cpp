@@ -563,9 +563,9 @@ void WheelX11Ghost::crossFadesByWindowOpacityAndLooksAsPainted() {
     // Back to the group the ghost's own window holds: faded in again and painted nowhere,
     // each window's opacity stepping its own way while the screen shows frames between them.
     PaintCounter counter;
-    for (QWidget* w : {static_cast<QWidget*>(ghost), ghost->contentWidget(),
-                       static_cast<QWidget*>(ghost->companion()),
-                       ghost->companion()->contentWidget()})
+    for (QWidget* w :
+         {static_cast<QWidget*>(ghost), ghost->contentWidget(),
+          static_cast<QWidget*>(ghost->companion()), ghost->companion()->contentWidget()})
         w->installEventFilter(&counter);
     // Every opacity the windows are given, however busy the machine: the X property is read
     // once the fade is done.
