@@ -64,8 +64,12 @@ void VantoryAppDelegate::finishLaunching() {
                                 env_.browserDataFolders, env_.folderChooser, env_.folderBookmarks});
     store_ = std::make_unique<VantoryStore>(VantoryStoreEnvironment{
         d.scheduler, d.settings, d.accessibility, env_.applicationSupport,
-        [launcher = terminalLauncher_.get()](const std::set<Uuid>& slotIDs) {
-            launcher->cleanUpStaleLaunchers(slotIDs);
+        // The files are looked at and removed off the main thread.
+        [launcher = terminalLauncher_.get(), &scheduler = d.scheduler](const std::set<Uuid>& ids) {
+            scheduler.background([job = launcher->staleLauncherCleanUp(ids)] {
+                job();
+                return std::function<void()>{};
+            });
         }});
 
     // 3. to 6. The engines and the wheel's controller.
