@@ -8,6 +8,7 @@
 #include <QHelpEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QToolTip>
@@ -266,7 +267,10 @@ void DesktopStagePreview::leaveEvent(QEvent* e) {
 // The stage is drawn once into a picture and only copied while nothing it shows has changed:
 // windows passing over the Studio (the wheel) make it repaint often.
 void DesktopStagePreview::paintEvent(QPaintEvent*) {
-    const double ratio = devicePixelRatioF();
+    QPainter p(this);
+    // The ratio of what is painted on: a render into an image may have its own.
+    const QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+    const double ratio = target ? target->devicePixelRatioF() : devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     std::vector<qint64> iconKeys;
     if (icons_)
@@ -277,12 +281,11 @@ void DesktopStagePreview::paintEvent(QPaintEvent*) {
         picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         picture_.setDevicePixelRatio(ratio);
         picture_.fill(Qt::transparent);
-        QPainter p(&picture_);
-        paintStage(p);
+        QPainter picture(&picture_);
+        paintStage(picture);
         pictureIcons_ = std::move(iconKeys);
         pictureStale_ = false;
     }
-    QPainter p(this);
     p.drawImage(QPointF(0, 0), picture_);
 }
 
