@@ -190,7 +190,6 @@ void VantoryStore::readGroupsFromFile() {
     auto result = file_.read();
     auto startWith = [&](std::vector<WorkspaceGroup> groups, std::optional<FileStamp> stamp) {
         groups_ = std::move(groups);
-        shareAllGroups();
         writer_ = std::make_unique<WorkspaceWriter>(
             env_.scheduler, file_, groups_, stamp,
             [this](const WorkspaceWriteOutcome& outcome) { writeFinished(outcome); });
@@ -200,6 +199,7 @@ void VantoryStore::readGroupsFromFile() {
     // whole: nothing is written over it until it can be read and merged.
     auto startWithBuiltIns = [&](std::optional<FileStamp> stamp) {
         startWith(DefaultWorkspaces::groups(), stamp);
+        shareAllGroups();
         if (result.status != WorkspaceFile::ReadStatus::unreadable) submitSave(false);
     };
     if (result.status != WorkspaceFile::ReadStatus::ok) {
