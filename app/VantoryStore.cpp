@@ -311,7 +311,9 @@ void VantoryStore::upsertGroup(const WorkspaceGroup& group) {
     });
 }
 
-void VantoryStore::deleteGroup(const Uuid& id) {
+void VantoryStore::deleteGroup(const Uuid& groupID) {
+    // A copy: the caller's may be the id of a group in the list, which the first erase moves.
+    const Uuid id = groupID;
     editGroups([&] {
         std::erase_if(groups_, [&](const auto& g) { return g.id == id; });
         std::erase_if(sharedGroups_, [&](const auto& g) { return g->id == id; });
