@@ -62,15 +62,22 @@ void VantoryAppDelegate::finishLaunching() {
     browserLauncher_ = std::make_unique<BrowserLauncher>(
         BrowserLauncherServices{d.workspace, d.applications, d.processes, d.settings,
                                 env_.browserDataFolders, env_.folderChooser, env_.folderBookmarks});
+    // The workspaces file is read in the background while the rest is made and the icon docks.
     store_ = std::make_unique<VantoryStore>(VantoryStoreEnvironment{
-        d.scheduler, d.settings, d.accessibility, env_.applicationSupport,
+        d.scheduler,
+        d.settings,
+        d.accessibility,
+        env_.applicationSupport,
         // The files are looked at and removed off the main thread.
         [launcher = terminalLauncher_.get(), &scheduler = d.scheduler](const std::set<Uuid>& ids) {
             scheduler.background([job = launcher->staleLauncherCleanUp(ids)] {
                 job();
                 return std::function<void()>{};
             });
-        }});
+        },
+        {},
+        {},
+        true});
 
     // 3. to 6. The engines and the wheel's controller.
     windowEngine_ = std::make_unique<WindowEngine>(
@@ -90,19 +97,35 @@ void VantoryAppDelegate::finishLaunching() {
     // 7. and 8.
     wireCallbacks();
     setUpStatusItem();
+    state_ = State::running;
+
+    // The engines, the wheel and the Studio work on the groups: they start once the list is in.
+    store_->whenGroupsLoaded(weakly([](VantoryAppDelegate& self) { self.startEngines(); }));
+}
+
+void VantoryAppDelegate::startEngines() {
+    if (state_ != State::running) return;
 
     // 9. The engines, in this order.
     windowEngine_->start();
     tacticalEngine_->start();
     triggerEngine_->start();
 
-    // 10. The first open of the wheel only moves its panels.
-    panelController_->preparePanels();
-
-    // 11. Straight to the workspaces when the trigger works; to its settings when it does not.
-    const bool triggerWorks = d.accessibility.isProcessTrusted() && store_->eventTapActive();
-    state_ = State::running;
-    panelController_->openEditor(triggerWorks ? EditorTab::workspaces : EditorTab::settings);
+    // 10. and 11. each on a turn of its own, so the loop paints and takes input between them.
+    env_.desktop.scheduler.after(Seconds(0), weakly([](VantoryAppDelegate& self) {
+        if (self.state_ != State::running) return;
+        // 10. The first open of the wheel only moves its panels.
+        self.panelController_->preparePanels();
+        self.env_.desktop.scheduler.after(Seconds(0), self.weakly([](VantoryAppDelegate& self) {
+            if (self.state_ != State::running) return;
+            // 11. Straight to the workspaces when the trigger works; to its settings when it
+            // does not.
+            const bool triggerWorks =
+                self.env_.desktop.accessibility.isProcessTrusted() && self.store_->eventTapActive();
+            self.panelController_->openEditor(triggerWorks ? EditorTab::workspaces
+                                                           : EditorTab::settings);
+        }));
+    }));
 }
 
 void VantoryAppDelegate::wireCallbacks() {

@@ -114,6 +114,7 @@ public:
 
 private:
     void finishLaunching();
+    void startEngines();
     void wireCallbacks();
     void setUpStatusItem();
     void toggleMenuBarPanelBody();

@@ -9,6 +9,8 @@
 #include "core/WorkspaceJson.h"
 #include "core/WorkspaceMerge.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <cassert>
 #include <cstdio>
@@ -48,9 +50,17 @@ VantoryStore::VantoryStore(VantoryStoreEnvironment environment)
     accessibilityGranted_ = env_.accessibility.isProcessTrusted();
     isStageManagerEnabled_ =
         env_.settings.foreignBool(stageManagerDomain, stageManagerKey).value_or(false);
-    readGroupsFromFile();
     readSettings();
-    settleMeetingGroupID();
+    if (!env_.readInBackground) {
+        adoptLoadedGroups(loadGroups(file_));
+        return;
+    }
+    runInBackground(
+        env_.scheduler, [file = file_] { return loadGroups(file); },
+        [self = QPointer<VantoryStore>(this)](LoadedGroups loaded) {
+            // flush may have read the file on the main thread meanwhile.
+            if (self && !self->groupsLoaded_) self->adoptLoadedGroups(std::move(loaded));
+        });
 }
 
 VantoryStore::~VantoryStore() {
@@ -185,51 +195,68 @@ std::optional<WheelSliceModel> VantoryStore::hoveredSlice() const {
 
 // ---- Launch-time reads ----
 
-void VantoryStore::readGroupsFromFile() {
+// Touches nothing of the store: it may run on a background thread.
+VantoryStore::LoadedGroups VantoryStore::loadGroups(const WorkspaceFile& file) {
     // Files are only ever replaced whole, so a read needs no lock.
-    auto result = file_.read();
-    auto startWith = [&](std::vector<WorkspaceGroup> groups, std::optional<FileStamp> stamp) {
-        groups_ = std::move(groups);
-        writer_ = std::make_unique<WorkspaceWriter>(
-            env_.scheduler, file_, groups_, stamp,
-            [this](const WorkspaceWriteOutcome& outcome) { writeFinished(outcome); });
-    };
-    // The built-in workspaces are written at once, so that settings naming them (the Meeting
-    // Shield's group) find them at the next launch. A file that could not be read at all may be
-    // whole: nothing is written over it until it can be read and merged.
-    auto startWithBuiltIns = [&](std::optional<FileStamp> stamp) {
-        startWith(DefaultWorkspaces::groups(), stamp);
-        shareAllGroups();
-        if (result.status != WorkspaceFile::ReadStatus::unreadable) submitSave(false);
-    };
-    if (result.status != WorkspaceFile::ReadStatus::ok) {
-        if (result.status == WorkspaceFile::ReadStatus::unreadable)
+    LoadedGroups loaded{file.read(), std::nullopt, {}};
+    if (loaded.read.status != WorkspaceFile::ReadStatus::ok) return loaded;
+    loaded.decoded = decodeWorkspaces(loaded.read.bytes);
+    std::string().swap(loaded.read.bytes);
+    if (!loaded.decoded) return loaded;
+    loaded.repaired.reserve(loaded.decoded->size());
+    for (const auto& g : *loaded.decoded)
+        loaded.repaired.push_back(LayoutResolver::repairLayout(g));
+    return loaded;
+}
+
+void VantoryStore::adoptLoadedGroups(LoadedGroups loaded) {
+    assertMainThread();
+    groupsLoaded_ = true;
+    const auto& result = loaded.read;
+    using Status = WorkspaceFile::ReadStatus;
+    // known: what the file holds (or the list the program starts with when it holds none);
+    // start: the list the program starts with.
+    std::vector<WorkspaceGroup> known;
+    std::optional<FileStamp> stamp = result.stamp;
+    bool save = false;
+    if (result.status != Status::ok || !loaded.decoded || loaded.decoded->empty()) {
+        // The built-in workspaces are written at once, so that settings naming them (the
+        // Meeting Shield's group) find them at the next launch. A file that could not be read at
+        // all may be whole: nothing is written over it until it can be read and merged.
+        if (result.status == Status::unreadable)
             setSaveState({WorkspaceSaveState::Kind::unreadable, file_.path().string(),
                           result.error.message(), std::nullopt});
-        startWithBuiltIns(std::nullopt);
-        return;
-    }
-    auto decoded = decodeWorkspaces(result.bytes);
-    if (!decoded) {
         // Read but not understood: set aside before the built-ins replace it.
-        file_.markDamaged();
-        startWithBuiltIns(result.stamp);
-        return;
+        if (result.status == Status::ok && !loaded.decoded) file_.markDamaged();
+        if (result.status != Status::ok) stamp.reset();
+        known = DefaultWorkspaces::groups();
+        loaded.repaired = known;
+        save = result.status != Status::unreadable;
+    } else {
+        known = std::move(*loaded.decoded);
+        // The one write-back at launch when repairs changed the list.
+        save = loaded.repaired != known;
     }
-    if (decoded->empty()) {
-        startWithBuiltIns(result.stamp);
-        return;
-    }
-    std::vector<WorkspaceGroup> repaired;
-    repaired.reserve(decoded->size());
-    for (const auto& g : *decoded)
-        repaired.push_back(LayoutResolver::repairLayout(g));
-    const bool rewrite = repaired != *decoded;
-    startWith(std::move(*decoded), result.stamp);
-    groups_ = std::move(repaired);
-    shareAllGroups();
-    // The one write-back at launch; it prunes nothing.
-    if (rewrite) submitSave(false);
+    // Edits made before the read go on top of what the file holds, and are saved with it.
+    const bool edited = std::exchange(editedBeforeLoad_, false);
+    auto start = edited ? mergeGroupLists({}, groups_, loaded.repaired) : std::move(loaded.repaired);
+    writer_ = std::make_unique<WorkspaceWriter>(
+        env_.scheduler, file_, std::move(known), stamp,
+        [this](const WorkspaceWriteOutcome& outcome) { writeFinished(outcome); });
+    replaceGroups(std::move(start));
+    // A launch-time write prunes nothing; edits prune as they always do.
+    if (save || edited) submitSave(edited);
+    settleMeetingGroupID();
+    for (auto& fn : std::exchange(onLoaded_, {}))
+        fn();
+}
+
+void VantoryStore::whenGroupsLoaded(std::function<void()> fn) {
+    assertMainThread();
+    if (groupsLoaded_)
+        fn();
+    else
+        onLoaded_.push_back(std::move(fn));
 }
 
 void VantoryStore::readSettings() {
@@ -327,11 +354,19 @@ void VantoryStore::saveGroups() {
 }
 
 void VantoryStore::submitSave(bool prune) {
+    // Nothing is written before the file is read: an early save would replace it with a list
+    // that lacks what it holds.
+    if (!writer_) {
+        editedBeforeLoad_ = true;
+        return;
+    }
     writer_->submit({++saveGeneration_, sharedGroups_, env_.scheduler.wallNow(), prune});
 }
 
 void VantoryStore::flush() {
     assertMainThread();
+    // Edits made before the file was read are merged into it here, on the way out.
+    if (!groupsLoaded_ && editedBeforeLoad_) adoptLoadedGroups(loadGroups(file_));
     if (writer_) writer_->finish();
 }
 

@@ -40,6 +40,10 @@ struct VantoryStoreEnvironment {
     // Reads and writes the workspaces file; empty means the disk (tests substitute failures).
     WorkspaceFile::Reader readWorkspaces = {};
     WorkspaceFile::Writer writeWorkspaces = {};
+    // Reads and decodes the workspaces file on the scheduler's background queue, so a big file
+    // does not hold up the start. Until it lands the list is empty, nothing is written, and edits
+    // made meanwhile are merged into what the file holds.
+    bool readInBackground = false;
 };
 
 class VantoryStore : public QObject {
@@ -132,6 +136,11 @@ public:
     // calling thread; later saves are written at once. Blocks: only for the way out.
     void flush();
 
+    // Whether the list read from the file (or the built-ins) is in place.
+    bool groupsLoaded() const { return groupsLoaded_; }
+    // Runs fn on the main thread once the list is in place: at once when it is.
+    void whenGroupsLoaded(std::function<void()> fn);
+
     const WorkspaceFile& workspaceFile() const {
         return file_;
     }
@@ -158,7 +167,14 @@ Q_SIGNALS:
 
 private:
     void assertMainThread() const;
-    void readGroupsFromFile();
+    struct LoadedGroups {
+        WorkspaceFile::ReadResult read;
+        // None when the bytes read could not be decoded.
+        std::optional<std::vector<WorkspaceGroup>> decoded;
+        std::vector<WorkspaceGroup> repaired;
+    };
+    static LoadedGroups loadGroups(const WorkspaceFile& file);
+    void adoptLoadedGroups(LoadedGroups loaded);
     void readSettings();
     void settleMeetingGroupID();
     // Runs an edit of groups_ (and sharedGroups_ alike), saves once and announces once.
@@ -174,7 +190,12 @@ private:
 
     VantoryStoreEnvironment env_;
     WorkspaceFile file_;
+    // None until the file has been read.
     std::unique_ptr<WorkspaceWriter> writer_;
+    bool groupsLoaded_ = false;
+    // Edits were made before the file was read: they are merged into it once it is.
+    bool editedBeforeLoad_ = false;
+    std::vector<std::function<void()>> onLoaded_;
     std::uint64_t saveGeneration_ = 0;
     WorkspaceSaveState saveState_;
     // A failure is said once on stderr and shown once in a toast, until a save works again.

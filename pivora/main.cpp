@@ -35,6 +35,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QFontDatabase>
 #include <QSocketNotifier>
 #include <QString>
 #include <QTimer>
@@ -201,6 +202,12 @@ int main(int argc, char** argv) {
     // (the archiver, the file tree, the audio client, the desktop services) outlives it, since
     // the pool is joined right after the event loop ends; the scheduler goes last.
     QtScheduler scheduler;
+    // Qt reads the list of installed fonts from fontconfig once, under its own lock, on first
+    // use: read here in the background, the Studio's first frame finds it read.
+    scheduler.background([] {
+        QFontDatabase::families();
+        return std::function<void()>();
+    });
     auto services = LinuxDesktopServices::open(display, scheduler);
     if (!services) {
         fail("cannot connect to the X11 display given by DISPLAY");
@@ -350,9 +357,13 @@ int main(int argc, char** argv) {
             fail("already running on this display; its Studio was brought forward");
             return;
         }
-        if (auto* store = delegate.store(); store && !store->eventTapActive())
-            fail("the trigger keys are taken by another program; open the Studio's Trigger tab "
-                 "to choose another trigger");
+        // The trigger is set up once the workspaces are read.
+        if (auto* store = delegate.store())
+            store->whenGroupsLoaded([store] {
+                if (!store->eventTapActive())
+                    fail("the trigger keys are taken by another program; open the Studio's "
+                         "Trigger tab to choose another trigger");
+            });
     });
     // The delegate stops the engines and puts back what Pivora changed on the desktop when the
     // loop ends (aboutToQuit); then the work still running in the background is cut short and

@@ -88,30 +88,49 @@ void strokeInside(QPainter& painter, const GlassShape& shape, double width, cons
 
 namespace {
 
-// One pass of a box blur of the alpha channel, along rows (horizontal) or columns.
-void boxBlurAlpha(std::vector<float>& a, int w, int h, int r, bool horizontal) {
-    if (r <= 0) return;
-    std::vector<float> out(a.size());
-    int len = horizontal ? w : h, lines = horizontal ? h : w;
-    auto at = [&](int line, int i) -> float& {
-        return horizontal ? a[std::size_t(line) * w + i] : a[std::size_t(i) * w + line];
-    };
-    auto outAt = [&](int line, int i) -> float& {
-        return horizontal ? out[std::size_t(line) * w + i] : out[std::size_t(i) * w + line];
-    };
-    float norm = 1.0f / float(2 * r + 1);
-    for (int line = 0; line < lines; ++line) {
-        float sum = 0;
-        for (int i = -r; i <= r; ++i)
-            if (i >= 0 && i < len) sum += at(line, i);
-        for (int i = 0; i < len; ++i) {
-            outAt(line, i) = sum * norm;
-            int add = i + r + 1, drop = i - r;
-            if (add < len) sum += at(line, add);
-            if (drop >= 0) sum -= at(line, drop);
+// One pass of a box blur of the alpha channel from `in` into `out`, along rows (horizontal) or
+// columns. Columns are walked row by row with a running sum per column, so both directions read
+// memory in order; the sums are added and dropped in the same order either way.
+void boxBlurAlpha(const std::vector<float>& in, std::vector<float>& out, std::vector<float>& sums,
+                  int w, int h, int r, bool horizontal) {
+    const float norm = 1.0f / float(2 * r + 1);
+    if (horizontal) {
+        for (int line = 0; line < h; ++line) {
+            const float* row = in.data() + std::size_t(line) * w;
+            float* to = out.data() + std::size_t(line) * w;
+            float sum = 0;
+            for (int i = -r; i <= r; ++i)
+                if (i >= 0 && i < w) sum += row[i];
+            for (int i = 0; i < w; ++i) {
+                to[i] = sum * norm;
+                int add = i + r + 1, drop = i - r;
+                if (add < w) sum += row[add];
+                if (drop >= 0) sum -= row[drop];
+            }
+        }
+        return;
+    }
+    sums.assign(std::size_t(w), 0.0f);
+    for (int i = -r; i <= r; ++i)
+        if (i >= 0 && i < h)
+            for (int x = 0; x < w; ++x)
+                sums[x] += in[std::size_t(i) * w + x];
+    for (int y = 0; y < h; ++y) {
+        float* to = out.data() + std::size_t(y) * w;
+        for (int x = 0; x < w; ++x)
+            to[x] = sums[x] * norm;
+        int add = y + r + 1, drop = y - r;
+        if (add < h) {
+            const float* row = in.data() + std::size_t(add) * w;
+            for (int x = 0; x < w; ++x)
+                sums[x] += row[x];
+        }
+        if (drop >= 0) {
+            const float* row = in.data() + std::size_t(drop) * w;
+            for (int x = 0; x < w; ++x)
+                sums[x] -= row[x];
         }
     }
-    a.swap(out);
 }
 
 // Three box blurs approximate a Gaussian of this sigma (in pixels).
@@ -130,7 +149,9 @@ QImage blurredSilhouette(const QPainterPath& shape, double sigma, double ratio, 
         p.translate(-bounds.topLeft());
         p.fillPath(shape, Qt::black);
     }
-    std::vector<float> a(std::size_t(w) * h);
+    // The buffers stay for the next shadow: fresh pages cost more to touch than the blur takes.
+    static thread_local std::vector<float> a, b, sums;
+    a.resize(std::size_t(w) * h);
     for (int y = 0; y < h; ++y) {
         const uchar* line = mask.constScanLine(y);
         for (int x = 0; x < w; ++x)
@@ -139,9 +160,12 @@ QImage blurredSilhouette(const QPainterPath& shape, double sigma, double ratio, 
     // Box width for three passes: sqrt(12 sigma^2 / 3 + 1).
     double s = sigma * ratio;
     int r = int(std::lround((std::sqrt(4 * s * s + 1) - 1) / 2));
-    for (int pass = 0; pass < 3; ++pass) {
-        boxBlurAlpha(a, w, h, r, true);
-        boxBlurAlpha(a, w, h, r, false);
+    if (r > 0) {
+        b.resize(a.size());
+        for (int pass = 0; pass < 3; ++pass) {
+            boxBlurAlpha(a, b, sums, w, h, r, true);
+            boxBlurAlpha(b, a, sums, w, h, r, false);
+        }
     }
     for (int y = 0; y < h; ++y) {
         uchar* line = mask.scanLine(y);
@@ -169,14 +193,19 @@ void drawShadow(QPainter& painter, const QPainterPath& shape, const Rgba& color,
                 QPointF offset) {
     if (color.alpha <= 0 || shape.isEmpty()) return;
     double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    QPointF origin;
-    QImage silhouette;
     if (radius <= 0) {
         painter.fillPath(shape.translated(offset), qcolor(color));
         return;
     }
-    // Shadows of the same shape at another place reuse the blurred silhouette.
-    static QHash<ShadowKey, std::pair<QImage, QPointF>> cache;
+    // Shadows of the same shape at another place reuse the blurred silhouette, and its tinted
+    // copy while the colour stays the same.
+    struct Shadow {
+        QImage silhouette;
+        QPointF origin;
+        QRgb tint = 0;
+        QImage tinted;
+    };
+    static QHash<ShadowKey, Shadow> cache;
     QPainterPath local = shape.translated(-shape.boundingRect().topLeft());
     size_t outline = 0;
     for (int i = 0; i < local.elementCount(); ++i) {
@@ -184,23 +213,30 @@ void drawShadow(QPainter& painter, const QPainterPath& shape, const Rgba& color,
         outline = qHashMulti(outline, e.x, e.y, int(e.type));
     }
     ShadowKey key{local.boundingRect(), outline, radius / 2, ratio};
-    if (auto it = cache.find(key); it != cache.end()) {
-        silhouette = it->first;
-        origin = it->second;
-    } else {
-        silhouette = blurredSilhouette(local, radius / 2, ratio, origin);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
         if (cache.size() > 256) cache.clear();
-        cache.insert(key, {silhouette, origin});
+        Shadow made;
+        made.silhouette = blurredSilhouette(local, radius / 2, ratio, made.origin);
+        it = cache.insert(key, std::move(made));
     }
-    QImage tinted(silhouette.size(), QImage::Format_ARGB32_Premultiplied);
-    tinted.fill(Qt::transparent);
-    {
-        QPainter p(&tinted);
-        p.drawImage(0, 0, silhouette);
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(tinted.rect(), qcolor(color));
+    Shadow& shadow = *it;
+    const QColor tint = qcolor(color);
+    if (shadow.tinted.isNull() || shadow.tint != tint.rgba()) {
+        QImage tinted(shadow.silhouette.size(), QImage::Format_ARGB32_Premultiplied);
+        tinted.fill(Qt::transparent);
+        {
+            QPainter p(&tinted);
+            p.drawImage(0, 0, shadow.silhouette);
+            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            p.fillRect(tinted.rect(), tint);
+        }
+        tinted.setDevicePixelRatio(ratio);
+        shadow.tint = tint.rgba();
+        shadow.tinted = std::move(tinted);
     }
-    tinted.setDevicePixelRatio(ratio);
+    const QPointF origin = shadow.origin;
+    const QImage& tinted = shadow.tinted;
     painter.drawImage(shape.boundingRect().topLeft() + origin + offset, tinted);
 }
 
@@ -210,7 +246,29 @@ void paintAppMark(QPainter& painter, const QRectF& tile) {
     painter.fillPath(shape.path(),
                      verticalGradient(tile, Rgba{0.24, 0.62, 1.0, 1}, Rgba{0.0, 0.38, 0.86, 1}));
     strokeInside(painter, shape, 0.75 * unit, verticalGradient(tile, white(0.45), white(0.08)));
-    drawSymbol(painter, "scope", tile, 13 * unit, Qt::white);
+    // The "scope" symbol (a dot in a ring with four ticks) drawn from its outline rather than
+    // from the symbol font: the tray draws the mark before anything else needs a font, and
+    // loading one there would hold up the icon. k is one unit of the glyph's 24-unit box, the
+    // box being 13 units of the tile wide as the glyph would be.
+    const double k = 13 * unit / 24;
+    const QPointF c = tile.center();
+    QPainterPath scope;
+    scope.setFillRule(Qt::WindingFill);
+    auto circle = [&](double radius) {
+        QPainterPath path;
+        path.addEllipse(c, radius * k, radius * k);
+        return path;
+    };
+    scope.addPath(circle(4));
+    scope.addPath(circle(9) - circle(7));
+    QPainterPath tick;
+    tick.addRect(QRectF(-k, -11 * k, 2 * k, 3 * k));
+    for (int side = 0; side < 4; ++side)
+        scope.addPath(QTransform().translate(c.x(), c.y()).rotate(90.0 * side).map(tick));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(scope, Qt::white);
+    painter.restore();
 }
 
 } // namespace vantory

@@ -16,6 +16,7 @@
 #include <QStackedWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace vantory {
 
@@ -128,15 +129,17 @@ GroupEditorView::GroupEditorView(VantoryStore& store, EditorTab activeTab,
             step();
         return;
     }
-    // Each part on a turn of its own, so no turn takes longer than a frame and the window shows
-    // (and paints) between them.
-    runSteps(*options_.stagedBuild, QPointer<GroupEditorView>(this), std::move(steps), 0);
+    // Each part on a turn of its own, once the window has painted its empty frame, so no turn
+    // takes longer than a frame and each part paints on its own (see paintEvent).
+    stagedSteps_ = std::move(steps);
 }
 
 void GroupEditorView::runSteps(Scheduler& scheduler, QPointer<GroupEditorView> view,
                                std::vector<std::function<void()>> steps, std::size_t next) {
     if (next >= steps.size()) return;
-    scheduler.post([&scheduler, view, steps = std::move(steps), next]() mutable {
+    // A zero timer rather than a posted call: while posted calls keep coming Qt holds its timers
+    // back, so a chain of them would hold the loop as one long turn.
+    scheduler.after(Seconds(0), [&scheduler, view, steps = std::move(steps), next]() mutable {
         if (!view) return;
         steps[next]();
         runSteps(scheduler, view, std::move(steps), next + 1);
@@ -270,6 +273,9 @@ QWidget* GroupEditorView::currentPage() const {
 void GroupEditorView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     paintStudioCanvasBackground(p, QRectF(rect()));
+    if (!stagedSteps_.empty())
+        runSteps(*options_.stagedBuild, QPointer<GroupEditorView>(this),
+                 std::exchange(stagedSteps_, {}), 0);
 }
 
 void GroupEditorView::showEvent(QShowEvent* e) {

@@ -92,6 +92,8 @@ private:
     GroupEditorServices& services_;
     std::unique_ptr<GroupEditorAppearance> appearance_;
     GroupEditorViewOptions options_;
+    // The parts still to make once the window has painted its first frame.
+    std::vector<std::function<void()>> stagedSteps_;
 
     QWidget* sidebar_ = nullptr;
     QVBoxLayout* content_ = nullptr;

@@ -3,12 +3,16 @@
 #include "ui/GlassStyle.h"
 #include "ui/KitUnits.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
 
 #include <QSystemTrayIcon>
 
+#include <algorithm>
 #include <iostream>
+#include <map>
+#include <utility>
 
 namespace vantory {
 
@@ -28,21 +32,58 @@ QtTrayIcon::QtTrayIcon(const QIcon& icon, const QString& tooltip, QObject* paren
 
 QtTrayIcon::~QtTrayIcon() = default;
 
+namespace {
+
+// Draws the mark at the size and ratio asked for, when first asked: a tray shows one size, and
+// each size drawn loads the symbol font at another pixel size. Sizes handed to scaledPixmap are in
+// device pixels, as QIcon hands them.
+class MarkIconEngine final : public QIconEngine {
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, scaledPixmap(rect.size() * ratio, mode, state, ratio));
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int side = std::min(size.width(), size.height());
+        return {side, side};
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode, QIcon::State, qreal scale) override {
+        const int side = std::min(size.width(), size.height());
+        if (side <= 0 || scale <= 0) return {};
+        const auto key = std::pair{side, scale};
+        if (auto it = drawn_.find(key); it != drawn_.end()) return it->second;
+        QPixmap pixmap(side, side);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        // A point of air keeps the tile off the neighbouring icons.
+        const double points = side / scale;
+        paintAppMark(p, QRectF(1, 1, points - 2, points - 2));
+        p.end();
+        drawn_.emplace(key, pixmap);
+        return pixmap;
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (int side : {16, 22, 24, 32, 48})
+            sizes.append(QSize(side, side));
+        return sizes;
+    }
+    QString key() const override { return QStringLiteral("PivoraMark"); }
+    QIconEngine* clone() const override { return new MarkIconEngine(*this); }
+
+private:
+    std::map<std::pair<int, qreal>, QPixmap> drawn_;
+};
+
+} // namespace
+
 QIcon QtTrayIcon::markIcon() {
-    QIcon icon;
-    for (double ratio : {1.0, 2.0})
-        for (int size : {16, 22, 24, 32, 48}) {
-            QPixmap pixmap(int(size * ratio), int(size * ratio));
-            pixmap.setDevicePixelRatio(ratio);
-            pixmap.fill(Qt::transparent);
-            QPainter p(&pixmap);
-            p.setRenderHint(QPainter::Antialiasing);
-            // A pixel of air keeps the tile off the neighbouring icons.
-            paintAppMark(p, QRectF(1, 1, size - 2, size - 2));
-            p.end();
-            icon.addPixmap(pixmap);
-        }
-    return icon;
+    return QIcon(new MarkIconEngine);
 }
 
 void QtTrayIcon::show() {

@@ -28,8 +28,8 @@ public:
 
     QSystemTrayIcon& qtIcon() { return *icon_; }
 
-    // The program's coloured mark (legible on light and dark panels) at the usual tray sizes,
-    // 16 to 48 pixels, each also drawn at ratio 2.
+    // The program's coloured mark (legible on light and dark panels), drawn at each size and
+    // ratio when first asked for (16 to 48 pixels are the usual tray sizes).
     static QIcon markIcon();
 
 private:

@@ -87,7 +87,8 @@ protected:
         return decodeWorkspaces(readText(file())).value_or(std::vector<WorkspaceGroup>{});
     }
 
-    std::unique_ptr<VantoryStore> makeStore(WorkspaceFile::Reader reader = {}) {
+    std::unique_ptr<VantoryStore> makeStore(WorkspaceFile::Reader reader = {},
+                                            bool readInBackground = false) {
         auto store = std::make_unique<VantoryStore>(VantoryStoreEnvironment{
             scheduler, desktop, desktop, root, [this](const std::set<Uuid>&) { ++prunes; },
             std::move(reader),
@@ -95,7 +96,8 @@ protected:
                 if (diskFull) return std::make_error_code(std::errc::no_space_on_device);
                 writes.push_back(decodeWorkspaces(bytes)->size());
                 return writeFileAtomically(path, bytes, 0600);
-            }});
+            },
+            readInBackground});
         store->onSaveFailed = [this](const WorkspaceSaveState& s) { failures.push_back(s); };
         return store;
     }
@@ -192,6 +194,55 @@ TEST_F(DeferredSavesTest, FlushWritesWhatIsPendingAndLaterSavesAtOnce) {
     store->deleteGroup(store->groups().front().id);
     EXPECT_EQ(onDisk(), store->groups());
     EXPECT_EQ(writes, (std::vector<std::size_t>{6, 5}));
+}
+
+// A file read in the background: what the views see and what may be written before it lands.
+TEST_F(DeferredSavesTest, NothingIsWrittenBeforeABackgroundReadAndEarlyEditsJoinTheFile) {
+    for (const bool quitBeforeTheReadLands : {false, true}) {
+        SCOPED_TRACE(quitBeforeTheReadLands ? "quit before the read lands" : "the read lands");
+        fs::create_directories(file().parent_path());
+        writeFileAtomically(file(), *encodeWorkspaces({named("Alpha"), named("Beta")}), 0600);
+        writes.clear();
+        auto store = makeStore({}, true);
+        int loaded = 0;
+        store->whenGroupsLoaded([&] { ++loaded; });
+        std::vector<std::string> announced;
+        QObject::connect(store.get(), &VantoryStore::changed, [&, s = store.get()](int property) {
+            if (property == int(VantoryStore::Property::groups))
+                announced.push_back(std::to_string(s->groups().size()));
+        });
+        EXPECT_FALSE(store->groupsLoaded());
+        EXPECT_TRUE(store->groups().empty());
+        // An edit before the read would otherwise replace the file with a list of one.
+        store->addGroup(named("Gamma"));
+        scheduler.runUntilIdle();
+        EXPECT_TRUE(writes.empty());
+        EXPECT_EQ(names(onDisk()), (std::vector<std::string>{"Alpha", "Beta"}));
+        EXPECT_EQ(loaded, 0);
+
+        if (quitBeforeTheReadLands) {
+            store.reset();
+            scheduler.runBackground();
+        } else {
+            scheduler.runBackground();
+            EXPECT_TRUE(store->groupsLoaded());
+            EXPECT_EQ(loaded, 1);
+            EXPECT_EQ(names(store->groups()), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+            EXPECT_EQ(announced, (std::vector<std::string>{"1", "3"}));
+        }
+        EXPECT_EQ(names(onDisk()), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+        EXPECT_EQ(writes, std::vector<std::size_t>{3});
+    }
+}
+
+TEST_F(DeferredSavesTest, AProgramEndedBeforeABackgroundReadWithoutEditsWritesNothing) {
+    fs::create_directories(file().parent_path());
+    writeFileAtomically(file(), *encodeWorkspaces({named("Alpha")}), 0600);
+    auto store = makeStore({}, true);
+    store.reset();
+    scheduler.runBackground();
+    EXPECT_TRUE(writes.empty());
+    EXPECT_EQ(names(onDisk()), std::vector<std::string>{"Alpha"});
 }
 
 TEST_F(StoreSavesTest, AFullDiskIsShownUntilASaveWorksAndTheNextChangeRetries) {

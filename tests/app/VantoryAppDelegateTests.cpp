@@ -3,6 +3,7 @@
 // and the shutdown.
 
 #include "app/VantoryAppDelegate.h"
+#include "core/WorkspaceJson.h"
 #include "linux/LinuxFileTree.h"
 #include "linux/PosixProcesses.h"
 #include "sim/DesktopFixture.h"
@@ -22,6 +23,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <fstream>
 #include <numbers>
 
 namespace vantory::testing {
@@ -218,10 +220,33 @@ TEST_F(DelegateTest, TheStudioOpensOnWorkspacesOnlyWhenTrustedWithATap) {
         auto& p = *processes.back();
         if (c.tapRefused) p.triggerInput.holdElsewhere(KeyCombination{48, modifier::option});
         p.delegate->applicationDidFinishLaunching();
+        fx.scheduler.runUntilIdle();
         EXPECT_EQ(p.delegate->store()->selectedEditorTab(), c.tab);
         EXPECT_TRUE(p.surfaces->studioVisible());
         p.delegate.reset();
     }
+}
+
+TEST_F(DelegateTest, TheIconDocksBeforeTheWorkspacesAreReadAndTheRestWaitsForThem) {
+    const auto support = root / "reader" / "support";
+    std::filesystem::create_directories(support / "Vantory");
+    std::ofstream(support / "Vantory" / "workspaces.json")
+        << *encodeWorkspaces({terminalGroup("Saved")});
+    processes.push_back(std::make_unique<Process>(fx, display, root / "reader"));
+    auto& p = *processes.back();
+    p.delegate->applicationDidFinishLaunching();
+    // The file is read in the background meanwhile: the icon is up, and nothing that works on
+    // the groups (the trigger, the wheel's panels, the Studio) is.
+    EXPECT_TRUE(p.tray->isShown());
+    EXPECT_FALSE(p.delegate->store()->groupsLoaded());
+    EXPECT_FALSE(p.triggerInput.tapInstalled());
+    EXPECT_TRUE(p.surfaces->log().empty());
+    EXPECT_FALSE(p.surfaces->studioVisible());
+    fx.scheduler.runUntilIdle();
+    ASSERT_EQ(p.delegate->store()->groups().size(), 1u);
+    EXPECT_EQ(p.delegate->store()->groups().front().name, "Saved");
+    EXPECT_TRUE(p.triggerInput.tapInstalled());
+    EXPECT_TRUE(p.surfaces->studioVisible());
 }
 
 TEST_F(DelegateTest, ALaterStartMakesNothingAndBringsTheFirstForward) {

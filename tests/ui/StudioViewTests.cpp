@@ -128,6 +128,23 @@ TEST_F(StudioViewTest, SevenGroupsWithOneSelectedOneHoveredOneLive) {
     EXPECT_FALSE(list.rowGeometry(*list.indexOf(groups[2].id)).dot);
 }
 
+TEST_F(StudioViewTest, AStagedBuildMakesItsPartsOnlyOnceTheEmptyFrameHasPainted) {
+    GroupEditorViewOptions options;
+    options.stagedBuild = &scheduler;
+    GroupEditorView view(*store, EditorTab::workspaces, std::nullopt, services, options);
+    view.resize(932, 660);
+    // Before its first frame the view makes nothing, however long the loop runs.
+    scheduler.runUntilIdle();
+    EXPECT_FALSE(view.isBuilt());
+    EXPECT_EQ(view.findChild<SidebarList*>(), nullptr);
+    // The first frame is the empty window; the parts follow on turns of their own.
+    view.grab();
+    EXPECT_FALSE(view.isBuilt());
+    scheduler.runUntilIdle();
+    EXPECT_TRUE(view.isBuilt());
+    EXPECT_NE(view.findChild<SidebarList*>(), nullptr);
+}
+
 TEST_F(StudioViewTest, AVeryLongNameTakesTwoLinesAndEndsInAnEllipsis) {
     const std::string longName = "Quarterly planning with the design, research and platform teams "
                                  "and everyone else who wants to join in";
