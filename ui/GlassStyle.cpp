@@ -175,8 +175,9 @@ void drawShadow(QPainter& painter, const QPainterPath& shape, const Rgba& color,
         painter.fillPath(shape.translated(offset), qcolor(color));
         return;
     }
-    // Shadows of the same shape at another place reuse the blurred silhouette.
-    static QHash<ShadowKey, std::pair<QImage, QPointF>> cache;
+    // Shadows of the same shape at another place reuse the blurred silhouette. One cache per
+    // thread: layers may be painted ahead off the main thread.
+    static thread_local QHash<ShadowKey, std::pair<QImage, QPointF>> cache;
     QPainterPath local = shape.translated(-shape.boundingRect().topLeft());
     size_t outline = 0;
     for (int i = 0; i < local.elementCount(); ++i) {

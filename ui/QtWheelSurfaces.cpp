@@ -3,6 +3,14 @@
 #include "ui/WheelOverlayView.h"
 #include "ui/WheelSurfaceViews.h"
 
+#include "core/WheelRingBuilder.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <map>
+
 namespace vantory {
 
 QtWheelSurfaces::QtWheelSurfaces(VantoryStore& store, Scheduler& scheduler,
@@ -23,6 +31,56 @@ QtWheelSurfaces::QtWheelSurfaces(VantoryStore& store, Scheduler& scheduler,
     });
 }
 
+QtWheelSurfaces::~QtWheelSurfaces() {
+    prepareTimer_.cancel();
+}
+
+void QtWheelSurfaces::prepareLayers() {
+    prepareTimer_ = {};
+    // Not while the wheel is open: its frames come first.
+    if (store_.isWheelVisible()) {
+        prepareTimer_ = scheduler_.after(Seconds(1), [this] { prepareLayers(); });
+        return;
+    }
+    WheelScene open;
+    open.style = store_.wheelVisualStyle();
+    open.ring = WheelRing::workspaces;
+    open.mode = store_.triggerMode();
+    open.slices = WheelRingBuilder::slices(
+        WheelRing::workspaces, store_.groups(), store_.activeStickyGroupID(),
+        store_.meetingShieldEnabled(), store_.focusSpotlightEnabled(), int(store_.pins().size()),
+        false, store_.agentSessions());
+    std::vector<WheelScene> scenes{open};
+    for (int i = 0; i < int(open.slices.size()); ++i) {
+        scenes.push_back(open);
+        scenes.back().hovered = i;
+    }
+    for (auto& scene : scenes)
+        scene.settle();
+    // The icons are looked up here: the lookup is the main thread's.
+    std::map<std::string, QImage> icons;
+    if (icons_)
+        for (const auto& slice : open.slices)
+            if (const auto* group = slice.payload.group())
+                for (const auto& slot : group->slots)
+                    if (!icons.contains(slot.bundleID)) icons[slot.bundleID] = icons_(slot.bundleID);
+    // At the ratio of the screen the pointer is on, where the wheel opens.
+    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const double ratio = screen ? screen->devicePixelRatio() : 1.0;
+    runInBackground(
+        scheduler_,
+        [scenes = std::move(scenes), icons = std::move(icons), ratio] {
+            return prepareWheelLayers(scenes, ratio, [&icons](const std::string& bundleID) {
+                const auto it = icons.find(bundleID);
+                return it == icons.end() ? QImage() : it->second;
+            });
+        },
+        [](std::shared_ptr<PreparedWheelLayers> prepared) {
+            adoptWheelLayers(std::move(prepared));
+        });
+}
+
 std::unique_ptr<FloatingPanel> QtWheelSurfaces::makePanel(WheelSurface kind,
                                                           const FloatingPanelConfig& config,
                                                           const Rect& frame) {
@@ -33,6 +91,9 @@ std::unique_ptr<FloatingPanel> QtWheelSurfaces::makePanel(WheelSurface kind,
         view->setIconSource(icons_);
         panel->setContentWidget(view);
         wheelView_ = view;
+        // Once the start is over.
+        prepareTimer_.cancel();
+        prepareTimer_ = scheduler_.after(Seconds(1), [this] { prepareLayers(); });
         break;
     }
     case WheelSurface::ghost: {
