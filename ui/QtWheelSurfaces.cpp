@@ -11,6 +11,10 @@
 
 #include <map>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace vantory {
 
 QtWheelSurfaces::QtWheelSurfaces(VantoryStore& store, Scheduler& scheduler,
@@ -26,6 +30,11 @@ QtWheelSurfaces::QtWheelSurfaces(VantoryStore& store, Scheduler& scheduler,
                 if (store_.isWheelVisible()) return;
                 if (auto* ghost = made_[static_cast<int>(WheelSurface::ghost)].data())
                     ghost->releaseWindow();
+#ifdef __GLIBC__
+                // The frames' and the apply's passing buffers are freed by now; glibc keeps
+                // the pages unless asked to give them back.
+                malloc_trim(0);
+#endif
             },
             Qt::QueuedConnection);
     });

@@ -210,11 +210,14 @@ private:
     quint64 clock_ = 0;
 };
 
-// The stage at rest as one image at the device's ratio: while the wheel grows and fades in,
-// each frame only scales it at the stage's opacity. One is kept, for the wheel as it opens next.
+// The stage at rest as two images at the device's ratio, the layers under the aim and those
+// above it: while the wheel grows and fades in, each frame only scales them, each at the
+// stage's opacity as its layers would be; at rest, they are placed. One pair is kept, for the
+// wheel as it opens next.
 struct StageImage {
     QString key;
-    QImage image;
+    QImage under;
+    QImage over;
 };
 
 struct LayerCaches {
@@ -894,18 +897,19 @@ const StageImage& restingStage(QPainter& p, const WheelScene& s, const AppIconSo
     for (int i = 0; i < int(s.slices.size()); ++i)
         key += QLatin1Char('|') + surfaceKey(s, i) + QLatin1Char('|') + contentKey(s, i);
     auto& stage = caches().stage;
-    if (stage.key != key || stage.image.isNull()) {
+    if (stage.key != key || stage.under.isNull()) {
         stage = {};
-        QImage image = kitImage(kStageBounds.size(), ratio);
-        {
+        auto layer = [&](const std::function<void(QPainter&)>& paint) {
+            QImage image = kitImage(kStageBounds.size(), ratio);
             QPainter q(&image);
             q.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
                              QPainter::SmoothPixmapTransform);
             q.translate(-kStageBounds.topLeft());
-            paintStageUnder(q, s);
-            paintStageOver(q, s, icons);
-        }
-        stage = {key, std::move(image)};
+            paint(q);
+            return image;
+        };
+        stage = {key, layer([&](QPainter& q) { paintStageUnder(q, s); }),
+                 layer([&](QPainter& q) { paintStageOver(q, s, icons); })};
     }
     return stage;
 }
@@ -960,15 +964,18 @@ void paintWheel(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
         p.scale(scale, scale);
         p.translate(-kCentre);
         p.setOpacity(shown);
-        if (!s.hovered && !s.aimAngle && posesAtRest(s)) {
-            // The stage as it opens, one image: scaled while it grows in, then placed. With the
-            // aim shown, which lies between the layers, or a slice hovered, the layers are
-            // placed one by one.
-            const QImage& stage = restingStage(p, s, icons).image;
-            if (scale != 1)
-                drawScaled(p, kStageBounds.topLeft(), stage);
-            else
-                blitImage(p, kStageBounds.topLeft(), stage);
+        if (scale != 1 && posesAtRest(s)) {
+            // Growing in: the stage at rest, scaled as two images.
+            const StageImage& stage = restingStage(p, s, icons);
+            drawScaled(p, kStageBounds.topLeft(), stage.under);
+            paintAim(p, s);
+            drawScaled(p, kStageBounds.topLeft(), stage.over);
+        } else if (!s.hovered && posesAtRest(s)) {
+            // At rest as it opened: the same two images, placed.
+            const StageImage& stage = restingStage(p, s, icons);
+            blitImage(p, kStageBounds.topLeft(), stage.under);
+            paintAim(p, s);
+            blitImage(p, kStageBounds.topLeft(), stage.over);
         } else {
             paintStageUnder(p, s);
             paintAim(p, s);
@@ -1063,7 +1070,7 @@ void adoptWheelLayers(std::shared_ptr<PreparedWheelLayers> prepared) {
     own.layers.adopt(std::move(prepared->caches.layers));
     own.aim.adopt(std::move(prepared->caches.aim));
     // The stage kept is the one the wheel grows in with next: the ring it opens on.
-    if (!prepared->caches.stage.image.isNull()) own.stage = std::move(prepared->caches.stage);
+    if (!prepared->caches.stage.under.isNull()) own.stage = std::move(prepared->caches.stage);
 }
 
 // ---- The desktop ghost
