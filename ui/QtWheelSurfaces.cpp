@@ -59,11 +59,14 @@ void QtWheelSurfaces::prepareLayers() {
         WheelRing::workspaces, store_.groups(), store_.activeStickyGroupID(),
         store_.meetingShieldEnabled(), store_.focusSpotlightEnabled(), int(store_.pins().size()),
         false, store_.agentSessions());
-    std::vector<WheelScene> scenes{open};
+    // Each slice hovered, then the open itself: should the cache not hold them all, the open's
+    // layers stay.
+    std::vector<WheelScene> scenes;
     for (int i = 0; i < int(open.slices.size()); ++i) {
         scenes.push_back(open);
         scenes.back().hovered = i;
     }
+    scenes.push_back(open);
     for (auto& scene : scenes)
         scene.settle();
     // The icons are looked up here: the lookup is the main thread's.

@@ -192,10 +192,16 @@ public:
         entries_.clear();
         bytes_ = 0;
     }
-    // Takes the sprites of other that this cache lacks, as the most recently used.
+    // Takes the sprites of other that this cache lacks, as the most recently used, in the
+    // order other used them: those it used last are the last to leave.
     void adopt(SpriteCache&& other) {
+        std::vector<decltype(other.entries_)::iterator> order;
         for (auto e = other.entries_.begin(); e != other.entries_.end(); ++e)
-            if (!entries_.contains(e.key())) insert(e.key(), std::move(e->sprite));
+            if (!entries_.contains(e.key())) order.push_back(e);
+        std::sort(order.begin(), order.end(),
+                  [](const auto& a, const auto& b) { return a->lastUse < b->lastUse; });
+        for (const auto& e : order)
+            insert(e.key(), std::move(e->sprite));
         other.clear();
     }
 
@@ -276,12 +282,16 @@ void blitImage(QPainter& p, QPointF at, const QImage& image) {
         qFuzzyCompare(d.m22(), ratio)) {
         const QPointF device = d.map(at);
         const QPointF whole(std::round(device.x()), std::round(device.y()));
-        // In device pixels with no transform at all: through the painter's scale, even one
-        // that cancels the image's ratio, every pixel goes the scaling path, several times
-        // slower. In bands of rows: Qt hands a blend of more than 95 rows to its thread pool
-        // and waits, and the hand-over costs more than the blend.
+        // In device pixels with no transform and no filtering: Qt then blends the rows as they
+        // are. Through the painter's scale, even one that cancels the image's ratio, or with
+        // smooth filtering on, every pixel goes the texture path, several times slower. In
+        // bands of rows: on that path (a clip of many rectangles takes it too) Qt hands a blend
+        // of more than 95 rows to its thread pool and waits, and the hand-over costs more than
+        // the blend.
         const QTransform world = p.worldTransform();
+        const bool smooth = p.testRenderHint(QPainter::SmoothPixmapTransform);
         const bool antialiased = p.testRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setWorldTransform(d.inverted() * world);
         constexpr int band = 64;
@@ -291,6 +301,7 @@ void blitImage(QPainter& p, QPointF at, const QImage& image) {
                         QRectF(0, y, image.width(), h));
         }
         p.setWorldTransform(world);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
         p.setRenderHint(QPainter::Antialiasing, antialiased);
         return;
     }
@@ -364,7 +375,18 @@ void drawSprite(QPainter& p, const QString& key, const QRectF& bounds,
 }
 
 QString sliceKey(const WheelSliceModel& slice) {
-    return QString::number(qulonglong(std::hash<WheelSliceModel>{}(slice)), 16);
+    // Asked for every sector on every frame, and the hash normalises every text of the slice's
+    // workspace: the keys of the slices seen last are kept.
+    struct Known {
+        WheelSliceModel slice;
+        QString key;
+    };
+    static thread_local std::vector<Known> known;
+    for (const auto& k : known)
+        if (k.slice.id == slice.id && k.slice == slice) return k.key;
+    if (known.size() >= 32) known.erase(known.begin());
+    known.push_back({slice, QString::number(qulonglong(std::hash<WheelSliceModel>{}(slice)), 16)});
+    return known.back().key;
 }
 
 // ---- Sectors

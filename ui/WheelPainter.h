@@ -61,6 +61,7 @@ void releaseWheelLayers();
 struct PreparedWheelLayers;
 // Paints the layers the scenes show at ratio into caches of their own: safe on a thread other
 // than the main one, which it shares no cache with. icons is called on the calling thread.
+// Where the cache cannot hold them all, the later scenes' layers are kept.
 std::shared_ptr<PreparedWheelLayers> prepareWheelLayers(const std::vector<WheelScene>& scenes,
                                                         double ratio,
                                                         const AppIconSource& icons = {});

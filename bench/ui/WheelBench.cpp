@@ -298,6 +298,8 @@ void BM_CpuPerHoverChange(benchmark::State& state) {
     };
     int round = 0;
     double cpu = 0;
+    int frames = 0;
+    view->onPainted = [&frames] { ++frames; };
     for (auto _ : state) {
         const Point d = toward(round++ % 2);
         const double before = cpuSeconds();
@@ -311,8 +313,10 @@ void BM_CpuPerHoverChange(benchmark::State& state) {
         cpu += cpuSeconds() - before;
         state.SetIterationTime(cpuSeconds() - before);
     }
+    view->onPainted = nullptr;
     wheel.controller->closeWheel();
     state.counters["ms_cpu_per_change"] = cpu * 1000 / double(state.iterations());
+    state.counters["frames_per_change"] = double(frames) / double(state.iterations());
 }
 BENCHMARK(BM_CpuPerHoverChange)
     ->Arg(0)
