@@ -229,6 +229,29 @@ protected:
         }
         return std::nullopt;
     }
+    // The tray icon once the tray has stopped moving it: a tray lays its icons out again as
+    // they dock, and a click aimed at where the icon first showed can miss it.
+    std::optional<ShownWindow> settledTrayIconOf(Pid pid) {
+        std::optional<ShownWindow> last;
+        std::optional<ShownWindow> settled;
+        testing::waitUntil([&] {
+            auto now = trayIconOf(pid);
+            if (now && last && now->id == last->id && now->rect == last->rect) settled = now;
+            last = now;
+            if (!settled) testing::waitUntil([] { return false; }, std::chrono::milliseconds(150));
+            return settled.has_value();
+        });
+        return settled;
+    }
+    // Where the program's windows are, for a failure's message.
+    std::string windowsSaid(Pid pid) {
+        std::string said;
+        for (const auto& w : windowsOf(pid))
+            said += " [" + std::to_string(w.id) + " " + std::to_string(int(w.rect.x)) + "," +
+                    std::to_string(int(w.rect.y)) + " " + std::to_string(int(w.rect.width)) +
+                    "x" + std::to_string(int(w.rect.height)) + "]";
+        return said;
+    }
     // The Studio, which the program opens at launch, closed as its close button does (the
     // window manager asks the window to close).
     void closeStudio(Pid pivora) {
@@ -260,7 +283,7 @@ protected:
     // Quit from the tray's panel: its Quit button sits at the card's bottom right.
     void quitFromTray(Pid pivora) {
         using testing::waitUntil;
-        const auto icon = trayIconOf(pivora);
+        const auto icon = settledTrayIconOf(pivora);
         ASSERT_TRUE(icon);
         movePointer(int(icon->rect.center().x), int(icon->rect.center().y));
         xdotool({"click", "1"});
@@ -269,7 +292,9 @@ protected:
                 if (w.rect.width == 380) return w;
             return std::nullopt;
         };
-        ASSERT_TRUE(waitUntil([&] { return menuPanel().has_value(); })) << "no menu panel";
+        ASSERT_TRUE(waitUntil([&] { return menuPanel().has_value(); }))
+            << "no menu panel; clicked " << icon->rect.center().x << "," << icon->rect.center().y
+            << "; windows now:" << windowsSaid(pivora);
         // Where it settles, by the icon.
         waitUntil([] { return false; }, std::chrono::milliseconds(500));
         const auto panel = menuPanel();

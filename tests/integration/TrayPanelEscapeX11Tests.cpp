@@ -28,11 +28,12 @@ TEST_F(PivoraX11Test, EscapeClosesTheTrayPanelAndNeverReachesTheFocusedApplicati
     };
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        const auto icon = trayIconOf(pivora);
+        const auto icon = settledTrayIconOf(pivora);
         ASSERT_TRUE(icon);
         movePointer(int(icon->rect.center().x), int(icon->rect.center().y));
         xdotool({"click", "1"});
-        ASSERT_TRUE(waitUntil([&] { return menuPanel().has_value(); })) << "no menu panel";
+        ASSERT_TRUE(waitUntil([&] { return menuPanel().has_value(); }))
+            << "no menu panel; windows now:" << windowsSaid(pivora);
         EXPECT_EQ(x11::activeWindow(*x_), logo);
         xdotool({"key", "Escape"});
         EXPECT_TRUE(waitUntil([&] { return !menuPanel(); })) << "the panel stayed";
