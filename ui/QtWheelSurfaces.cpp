@@ -42,6 +42,7 @@ QtWheelSurfaces::QtWheelSurfaces(VantoryStore& store, Scheduler& scheduler,
 
 QtWheelSurfaces::~QtWheelSurfaces() {
     prepareTimer_.cancel();
+    if (preparing_.joinable()) preparing_.join();
 }
 
 void QtWheelSurfaces::prepareLayers() {
@@ -80,17 +81,18 @@ void QtWheelSurfaces::prepareLayers() {
     const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen) screen = QGuiApplication::primaryScreen();
     const double ratio = screen ? screen->devicePixelRatio() : 1.0;
-    runInBackground(
-        scheduler_,
-        [scenes = std::move(scenes), icons = std::move(icons), ratio] {
-            return prepareWheelLayers(scenes, ratio, [&icons](const std::string& bundleID) {
+    // A thread of its own that ends with the work: what painting leaves per thread (font
+    // engines, glyph and shadow caches) goes with it, where a pool's thread would keep it.
+    if (preparing_.joinable()) preparing_.join();
+    preparing_ = std::thread([&scheduler = scheduler_, scenes = std::move(scenes),
+                              icons = std::move(icons), ratio] {
+        auto prepared =
+            prepareWheelLayers(scenes, ratio, [&icons](const std::string& bundleID) {
                 const auto it = icons.find(bundleID);
                 return it == icons.end() ? QImage() : it->second;
             });
-        },
-        [](std::shared_ptr<PreparedWheelLayers> prepared) {
-            adoptWheelLayers(std::move(prepared));
-        });
+        scheduler.post([prepared] { adoptWheelLayers(prepared); });
+    });
 }
 
 std::unique_ptr<FloatingPanel> QtWheelSurfaces::makePanel(WheelSurface kind,

@@ -13,6 +13,8 @@
 
 #include <QPointer>
 
+#include <thread>
+
 namespace vantory {
 
 class QtWheelSurfaces final : public WheelSurfaceFactory {
@@ -46,6 +48,7 @@ private:
     QPointer<QtFloatingPanel> made_[3];
     WheelOverlayView* wheelView_ = nullptr;
     TimerHandle prepareTimer_;
+    std::thread preparing_;
     // Scopes the store connection to this object's life.
     QObject context_;
 };
