@@ -198,14 +198,15 @@ void drawShadow(QPainter& painter, const QPainterPath& shape, const Rgba& color,
         return;
     }
     // Shadows of the same shape at another place reuse the blurred silhouette, and its tinted
-    // copy while the colour stays the same.
+    // copy while the colour stays the same. One cache per thread: layers may be painted ahead
+    // off the main thread.
     struct Shadow {
         QImage silhouette;
         QPointF origin;
         QRgb tint = 0;
         QImage tinted;
     };
-    static QHash<ShadowKey, Shadow> cache;
+    static thread_local QHash<ShadowKey, Shadow> cache;
     QPainterPath local = shape.translated(-shape.boundingRect().topLeft());
     size_t outline = 0;
     for (int i = 0; i < local.elementCount(); ++i) {

@@ -236,14 +236,24 @@ double cpuSeconds() {
 }
 
 // The program's CPU for one whole open: the wheel presented, held with the pointer still for
-// the argument's milliseconds, closed. The cost should not grow with the hold.
+// the argument's milliseconds, closed. The cost should not grow with the hold. Opens start two
+// seconds after the panels are made, as a person's first flick comes after the start; the CPU
+// of those seconds (the layers painted ahead) is its own counter.
 void BM_CpuPerOpen(benchmark::State& state) {
     Stage::get();
     Wheel wheel;
     WheelOverlayView* view = wheel.viewOrSkip(state);
     if (!view) return;
     const auto hold = std::chrono::milliseconds(state.range(0));
+    // As after a start: no layer painted yet, then those the wheel opens with are painted
+    // ahead, off the main thread.
+    releaseWheelLayers();
+    const double idleBefore = cpuSeconds();
+    idleFor(std::chrono::milliseconds(2000));
+    state.counters["ms_cpu_idle_before"] = (cpuSeconds() - idleBefore) * 1000;
     double cpu = 0;
+    int frames = 0;
+    view->onPainted = [&frames] { ++frames; };
     for (auto _ : state) {
         const double before = cpuSeconds();
         wheel.controller->openWheel({}, WheelRing::workspaces, {960, 540});
@@ -253,7 +263,9 @@ void BM_CpuPerOpen(benchmark::State& state) {
         cpu += cpuSeconds() - before;
         state.SetIterationTime(cpuSeconds() - before);
     }
+    view->onPainted = nullptr;
     state.counters["ms_cpu_per_open"] = cpu * 1000 / double(state.iterations());
+    state.counters["frames_per_open"] = double(frames) / double(state.iterations());
 }
 BENCHMARK(BM_CpuPerOpen)
     ->Arg(500)
@@ -301,14 +313,18 @@ void BM_CpuPerHoverChange(benchmark::State& state) {
     const double first = hover(0) + hover(1);
     int round = 0;
     double cpu = 0;
+    int frames = 0;
+    view->onPainted = [&frames] { ++frames; };
     for (auto _ : state) {
         const double used = hover(round++ % 2);
         cpu += used;
         state.SetIterationTime(used);
     }
+    view->onPainted = nullptr;
     wheel.controller->closeWheel();
     state.counters["ms_cpu_per_change"] = cpu * 1000 / double(state.iterations());
     state.counters["ms_cpu_first_hover"] = first * 1000 / 2;
+    state.counters["frames_per_change"] = double(frames) / double(state.iterations());
 }
 BENCHMARK(BM_CpuPerHoverChange)
     ->Arg(0)
