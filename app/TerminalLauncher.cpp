@@ -93,6 +93,10 @@ bool TerminalLauncher::writeExecutableScript(const fs::path& path, std::string_v
 
 Task<std::optional<std::string>> TerminalLauncher::launch(LayoutSlot slot, bool activates) {
     if (!terminalAppKind(slot.bundleID)) co_return std::nullopt;
+    {
+        std::lock_guard lock(launches_->mutex);
+        launches_->launchedAt[slot.id] = launches_->lists;
+    }
     const std::string home = home_.string();
 
     // A folder that exists as stored is used as stored: one picked in the folder dialog may end
@@ -199,11 +203,39 @@ void TerminalLauncher::removeStaleFiles(const fs::path& folder, const std::set<U
     }
 }
 
-void TerminalLauncher::cleanUpStaleLaunchers(const std::set<Uuid>& activeSlotIDs) {
-    removeStaleFiles(launchersDirectory(), activeSlotIDs, TLP::scriptExtension);
+void TerminalLauncher::cleanUp(const fs::path& launchers, const fs::path& home,
+                               const std::set<Uuid>& activeSlotIDs, Launches* launches,
+                               std::uint64_t list) {
+    std::unique_lock<std::mutex> lock;
+    const std::set<Uuid>* kept = &activeSlotIDs;
+    std::set<Uuid> keptAlso;
+    if (launches) {
+        lock = std::unique_lock(launches->mutex);
+        for (const auto& [id, launchedAt] : launches->launchedAt)
+            if (launchedAt >= list && !activeSlotIDs.contains(id)) keptAlso.insert(id);
+        if (!keptAlso.empty()) {
+            keptAlso.insert(activeSlotIDs.begin(), activeSlotIDs.end());
+            kept = &keptAlso;
+        }
+    }
+    removeStaleFiles(launchers, *kept, TLP::scriptExtension);
     for (auto kind : {TerminalAppKind::warp, TerminalAppKind::warpPreview})
-        removeStaleFiles(home_ / std::string(*launchConfigurationsPath(kind)), activeSlotIDs,
+        removeStaleFiles(home / std::string(*launchConfigurationsPath(kind)), *kept,
                          TLP::launchConfigurationExtension);
+}
+
+void TerminalLauncher::cleanUpStaleLaunchers(const std::set<Uuid>& activeSlotIDs) {
+    cleanUp(launchersDirectory(), home_, activeSlotIDs, nullptr, 0);
+}
+
+std::function<void()> TerminalLauncher::staleLauncherCleanUp(std::set<Uuid> activeSlotIDs) {
+    std::uint64_t list = 0;
+    {
+        std::lock_guard lock(launches_->mutex);
+        list = ++launches_->lists;
+    }
+    return [launchers = launchers_, home = home_, ids = std::move(activeSlotIDs),
+            launches = launches_, list] { cleanUp(launchers, home, ids, launches.get(), list); };
 }
 
 } // namespace vantory

@@ -11,7 +11,12 @@
 #include "port/Task.h"
 #include "port/Workspace.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -51,12 +56,29 @@ public:
                                  const std::set<Uuid>& activeIDs, std::string_view extension);
     // The launchers, then Warp's and Warp Preview's configurations.
     void cleanUpStaleLaunchers(const std::set<Uuid>& activeSlotIDs);
+    // The same clean-up as a job for another thread, made on the main thread when the list of
+    // slots is taken. The job holds no reference to the launcher. A slot this launcher starts
+    // to launch after the list was taken may be newer than the list: its files are kept.
+    std::function<void()> staleLauncherCleanUp(std::set<Uuid> activeSlotIDs);
 
 private:
+    // Which slots were launched since which list: shared with the clean-up jobs. A job holds the
+    // mutex from its check to its last removal, so a launch that starts meanwhile writes its
+    // files after them.
+    struct Launches {
+        std::mutex mutex;
+        std::uint64_t lists = 0;                  // lists of slots taken so far
+        std::map<Uuid, std::uint64_t> launchedAt; // slot -> lists taken before its last launch
+    };
+    static void cleanUp(const std::filesystem::path& launchers, const std::filesystem::path& home,
+                        const std::set<Uuid>& activeSlotIDs, Launches* launches,
+                        std::uint64_t list);
+
     Workspace& workspace_;
     std::filesystem::path home_;
     std::filesystem::path launchers_;
     bool launchersMade_ = false;
+    std::shared_ptr<Launches> launches_ = std::make_shared<Launches>();
 };
 
 } // namespace vantory

@@ -68,8 +68,12 @@ void VantoryAppDelegate::finishLaunching() {
         d.settings,
         d.accessibility,
         env_.applicationSupport,
-        [launcher = terminalLauncher_.get()](const std::set<Uuid>& slotIDs) {
-            launcher->cleanUpStaleLaunchers(slotIDs);
+        // The files are looked at and removed off the main thread.
+        [launcher = terminalLauncher_.get(), &scheduler = d.scheduler](const std::set<Uuid>& ids) {
+            scheduler.background([job = launcher->staleLauncherCleanUp(ids)] {
+                job();
+                return std::function<void()>{};
+            });
         },
         {},
         {},

@@ -11,6 +11,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 
@@ -119,7 +120,7 @@ VANTORY_STORE_GETTER(WorkspaceSaveState, saveState)
 
 void VantoryStore::setGroups(std::vector<WorkspaceGroup> value) {
     assertMainThread();
-    assignObserved(*this, Property::groups, groups_, std::move(value));
+    replaceGroups(std::move(value));
     saveGroups();
 }
 
@@ -242,7 +243,7 @@ void VantoryStore::adoptLoadedGroups(LoadedGroups loaded) {
     writer_ = std::make_unique<WorkspaceWriter>(
         env_.scheduler, file_, std::move(known), stamp,
         [this](const WorkspaceWriteOutcome& outcome) { writeFinished(outcome); });
-    assignObserved(*this, Property::groups, groups_, std::move(start));
+    replaceGroups(std::move(start));
     // A launch-time write prunes nothing; edits prune as they always do.
     if (save || edited) submitSave(edited);
     settleMeetingGroupID();
@@ -288,35 +289,62 @@ void VantoryStore::settleMeetingGroupID() {
 
 // ---- Group edits and the save ----
 
-void VantoryStore::editGroups(const std::function<void(std::vector<WorkspaceGroup>&)>& edit) {
+void VantoryStore::shareAllGroups() {
+    sharedGroups_.clear();
+    sharedGroups_.reserve(groups_.size());
+    for (const auto& g : groups_)
+        sharedGroups_.push_back(std::make_shared<const WorkspaceGroup>(g));
+}
+
+// The setter rule, with the shared copies made before anyone hears of the change.
+void VantoryStore::replaceGroups(std::vector<WorkspaceGroup> groups) {
+    const bool changing = !(groups_ == groups);
+    if (changing) Q_EMIT willChange(static_cast<int>(Property::groups));
+    groups_ = std::move(groups);
+    shareAllGroups();
+    if (changing) Q_EMIT changed(static_cast<int>(Property::groups));
+}
+
+void VantoryStore::editGroups(const std::function<void()>& edit) {
     assertMainThread();
     Q_EMIT willChange(static_cast<int>(Property::groups));
-    edit(groups_);
+    edit();
     saveGroups();
     Q_EMIT changed(static_cast<int>(Property::groups));
 }
 
+// Each edit changes the list and its shared copies alike: only the group it touches is copied.
+
 void VantoryStore::addGroup(const WorkspaceGroup& group) {
     auto repaired = LayoutResolver::repairLayout(group);
-    editGroups([&](auto& groups) { groups.push_back(std::move(repaired)); });
+    editGroups([&] {
+        groups_.push_back(std::move(repaired));
+        sharedGroups_.push_back(std::make_shared<const WorkspaceGroup>(groups_.back()));
+    });
 }
 
 void VantoryStore::upsertGroup(const WorkspaceGroup& group) {
     auto repaired = LayoutResolver::repairLayout(group);
-    editGroups([&](auto& groups) {
-        for (auto& g : groups) {
-            if (g.id == repaired.id) {
-                g = std::move(repaired);
+    editGroups([&] {
+        for (std::size_t i = 0; i < groups_.size(); ++i) {
+            if (groups_[i].id == repaired.id) {
+                groups_[i] = std::move(repaired);
+                sharedGroups_[i] = std::make_shared<const WorkspaceGroup>(groups_[i]);
                 return;
             }
         }
-        groups.push_back(std::move(repaired));
+        groups_.push_back(std::move(repaired));
+        sharedGroups_.push_back(std::make_shared<const WorkspaceGroup>(groups_.back()));
     });
 }
 
-void VantoryStore::deleteGroup(const Uuid& id) {
-    editGroups(
-        [&](auto& groups) { std::erase_if(groups, [&](const auto& g) { return g.id == id; }); });
+void VantoryStore::deleteGroup(const Uuid& groupID) {
+    // A copy: the caller's may be the id of a group in the list, which the first erase moves.
+    const Uuid id = groupID;
+    editGroups([&] {
+        std::erase_if(groups_, [&](const auto& g) { return g.id == id; });
+        std::erase_if(sharedGroups_, [&](const auto& g) { return g->id == id; });
+    });
     if (activeStickyGroupID_ == id) setActiveStickyGroupID(std::nullopt);
 }
 
@@ -332,7 +360,7 @@ void VantoryStore::submitSave(bool prune) {
         editedBeforeLoad_ = true;
         return;
     }
-    writer_->submit({++saveGeneration_, groups_, env_.scheduler.wallNow(), prune});
+    writer_->submit({++saveGeneration_, sharedGroups_, env_.scheduler.wallNow(), prune});
 }
 
 void VantoryStore::flush() {
@@ -380,11 +408,14 @@ void VantoryStore::writeFinished(const WorkspaceWriteOutcome& outcome) {
         onSaveFailed(saveState_);
     // A file that could not be read is left as it is, and so are the launchers.
     if (outcome.prune && outcome.result != Result::unreadable && env_.pruneLaunchers) {
-        std::set<Uuid> slotIDs;
+        // Sorted first, the set is made in one pass: a tree insert per slot is most of the cost
+        // with thousands of groups.
+        std::vector<Uuid> ids;
         for (const auto& g : groups_)
             for (const auto& s : g.slots)
-                slotIDs.insert(s.id);
-        env_.pruneLaunchers(slotIDs);
+                ids.push_back(s.id);
+        std::sort(ids.begin(), ids.end());
+        env_.pruneLaunchers(std::set<Uuid>(ids.begin(), ids.end()));
     }
 }
 
@@ -400,7 +431,7 @@ void VantoryStore::setSaveState(WorkspaceSaveState state) {
 }
 
 void VantoryStore::setGroupsQuietly(std::vector<WorkspaceGroup> groups) {
-    assignObserved(*this, Property::groups, groups_, std::move(groups));
+    replaceGroups(std::move(groups));
 }
 
 } // namespace vantory

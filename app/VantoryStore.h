@@ -34,8 +34,8 @@ struct VantoryStoreEnvironment {
     Accessibility& accessibility;
     // The user's data folder; the workspaces live in "Vantory/workspaces.json" below it.
     std::filesystem::path applicationSupport;
-    // Deletes the generated terminal launchers of slots that no longer exist; runs after every
-    // save that got as far as writing.
+    // Deletes the generated terminal launchers of slots that no longer exist; called on the main
+    // thread after every save that got as far as writing (the files are its to do elsewhere).
     std::function<void(const std::set<Uuid>& activeSlotIDs)> pruneLaunchers;
     // Reads and writes the workspaces file; empty means the disk (tests substitute failures).
     WorkspaceFile::Reader readWorkspaces = {};
@@ -177,7 +177,11 @@ private:
     void adoptLoadedGroups(LoadedGroups loaded);
     void readSettings();
     void settleMeetingGroupID();
-    void editGroups(const std::function<void(std::vector<WorkspaceGroup>&)>& edit);
+    // Runs an edit of groups_ (and sharedGroups_ alike), saves once and announces once.
+    void editGroups(const std::function<void()>& edit);
+    // Makes sharedGroups_ anew from the whole list.
+    void shareAllGroups();
+    void replaceGroups(std::vector<WorkspaceGroup> groups);
     void submitSave(bool prune);
     void writeFinished(const WorkspaceWriteOutcome& outcome);
     void setSaveState(WorkspaceSaveState state);
@@ -202,6 +206,8 @@ private:
 
     EditorTab selectedEditorTab_ = EditorTab::workspaces;
     std::vector<WorkspaceGroup> groups_;
+    // groups_ as the saves take it, group by group in the same order.
+    SharedGroups sharedGroups_;
     TriggerMode triggerMode_ = TriggerMode::optionTab;
     WheelVisualStyle wheelVisualStyle_ = WheelVisualStyle::tacticalHUD;
     bool hapticsEnabled_ = true;

@@ -42,14 +42,18 @@ WorkspaceWriteOutcome WorkspaceWriter::State::write(WorkspaceSave save) {
     WorkspaceWriteOutcome out;
     out.generation = save.generation;
     out.prune = save.prune;
-    auto body = encodeWorkspaces(save.groups);
+    std::vector<WorkspaceGroup> written;
+    written.reserve(save.groups.size());
+    for (const auto& g : save.groups)
+        written.push_back(*g);
+    save.groups.clear();
+    auto body = encodeWorkspaces(written);
     if (!body) {
         out.result = Result::notEncodable;
         return out;
     }
 
     const auto lock = file.lock();
-    std::vector<WorkspaceGroup> written = std::move(save.groups);
     // A file this program did not write last (another instance, or one never read) is read and
     // merged first; a missing one is simply written.
     if (const auto current = file.currentStamp(); current && current != stamp) {

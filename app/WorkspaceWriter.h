@@ -21,9 +21,13 @@
 
 namespace vantory {
 
+// The list as the store keeps it for saving: each group an immutable copy, shared by the saves
+// that include it unchanged, so a save costs the main thread no copy of the groups.
+using SharedGroups = std::vector<std::shared_ptr<const WorkspaceGroup>>;
+
 struct WorkspaceSave {
     std::uint64_t generation = 0;
-    std::vector<WorkspaceGroup> groups;
+    SharedGroups groups;
     WallTime now;      // names a damaged file that the write sets aside
     bool prune = true; // whether the launcher files are pruned after it
 };

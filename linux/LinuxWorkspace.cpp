@@ -3,6 +3,7 @@
 #include "linux/TerminalEmulator.h"
 #include "linux/X11Control.h"
 #include "linux/X11Window.h"
+#include "port/Scheduler.h"
 
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
@@ -177,12 +178,18 @@ std::optional<DesktopEntry> LinuxWorkspace::handlerFor(const std::string& url) {
 void LinuxWorkspace::openURLWithConfiguration(const std::string& url,
                                               const OpenConfiguration& configuration,
                                               OpenCompletion completion) {
-    auto entry = handlerFor(url);
-    if (!entry) {
-        complete(std::move(completion), OpenError{"no application opens " + url});
-        return;
-    }
-    complete(std::move(completion), launch(*entry, configuration.arguments, {url}));
+    // The lookup reads files: off the main thread. The launch follows on it.
+    runInBackground(
+        ctx_.scheduler(), [url] { return handlerFor(url); },
+        [this, alive = alive_, url, arguments = configuration.arguments,
+         completion = std::move(completion)](std::optional<DesktopEntry> entry) mutable {
+            if (!*alive) return;
+            if (!entry) {
+                complete(std::move(completion), OpenError{"no application opens " + url});
+                return;
+            }
+            complete(std::move(completion), launch(*entry, arguments, {url}));
+        });
 }
 
 bool LinuxWorkspace::openURL(const std::string& url) {

@@ -9,12 +9,18 @@
 #include "linux/X11Context.h"
 #include "port/Workspace.h"
 
+#include <memory>
+
 namespace vantory {
 
 class LinuxWorkspace final : public Workspace {
 public:
     LinuxWorkspace(X11Context& context, LinuxApplications& applications, PosixProcesses& processes)
         : ctx_(context), apps_(applications), processes_(processes) {}
+    // A handler looked up in the background finds nobody to launch it.
+    ~LinuxWorkspace() override { *alive_ = false; }
+    LinuxWorkspace(const LinuxWorkspace&) = delete;
+    LinuxWorkspace& operator=(const LinuxWorkspace&) = delete;
 
     std::optional<std::string> applicationPath(std::string_view bundleID) override;
     std::optional<std::string> executablePath(std::string_view applicationPath) override;
@@ -33,7 +39,8 @@ public:
 
 private:
     std::optional<DesktopEntry> entryAt(const std::string& path);
-    std::optional<DesktopEntry> handlerFor(const std::string& url);
+    // Asks GIO, which reads the desktop's association files; safe on any thread.
+    static std::optional<DesktopEntry> handlerFor(const std::string& url);
     // Starts the entry with arguments and targets; the launched application or an error.
     OpenResult launch(const DesktopEntry& entry, const std::vector<std::string>& arguments,
                       const std::vector<std::string>& targets);
@@ -43,6 +50,7 @@ private:
     X11Context& ctx_;
     LinuxApplications& apps_;
     PosixProcesses& processes_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace vantory

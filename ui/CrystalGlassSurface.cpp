@@ -2,9 +2,7 @@
 
 #include "core/GlassLook.h"
 
-#include <QCoreApplication>
 #include <QPainter>
-#include <QThread>
 
 #include <cmath>
 
@@ -61,7 +59,6 @@ QImage blurredRegion(const QImage& source, const QRect& region, double radiusPx)
 
 void CrystalGlassSurface::paint(QPainter& painter, const QImage* backdrop,
                                 QPointF backdropOrigin) const {
-    Q_ASSERT(!qApp || QThread::currentThread() == qApp->thread());
     const auto look = crystalGlassLook(isSelected, darkDepth);
     const QPainterPath outline = shape.path();
     const QRectF bounds = shape.rect.normalized();

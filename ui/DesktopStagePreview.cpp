@@ -8,6 +8,7 @@
 #include <QHelpEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QToolTip>
@@ -103,6 +104,7 @@ void DesktopStagePreview::setGroup(const WorkspaceGroup& group, int selectedSlot
     if (hovered_ && *hovered_ < int(group_.slots.size())) hoveredID = group_.slots[*hovered_].id;
     group_ = group;
     selected_ = selectedSlotIndex;
+    pictureStale_ = true;
     hovered_.reset();
     if (hoveredID)
         for (std::size_t i = 0; i < group_.slots.size(); ++i)
@@ -201,10 +203,13 @@ QString DesktopStagePreview::toolTipAt(QPointF point) const {
 void DesktopStagePreview::setHovered(std::optional<int> index) {
     if (index == hovered_) return;
     hovered_ = index;
+    pictureStale_ = true;
     update();
 }
 
 bool DesktopStagePreview::event(QEvent* e) {
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+        pictureStale_ = true;
     if (showPointToolTip(this, e, [this](QPointF at) { return toolTipAt(at); })) return true;
     return QWidget::event(e);
 }
@@ -259,8 +264,32 @@ void DesktopStagePreview::leaveEvent(QEvent* e) {
     QWidget::leaveEvent(e);
 }
 
+// The stage is drawn once into a picture and only copied while nothing it shows has changed:
+// windows passing over the Studio (the wheel) make it repaint often.
 void DesktopStagePreview::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    // The ratio of what is painted on: a render into an image may have its own.
+    const QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+    const double ratio = target ? target->devicePixelRatioF() : devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    std::vector<qint64> iconKeys;
+    if (icons_)
+        for (const auto& slot : group_.slots)
+            iconKeys.push_back(icons_(slot.bundleID).cacheKey());
+    if (pictureStale_ || picture_.size() != pixels || picture_.devicePixelRatio() != ratio ||
+        iconKeys != pictureIcons_) {
+        picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        picture_.setDevicePixelRatio(ratio);
+        picture_.fill(Qt::transparent);
+        QPainter picture(&picture_);
+        paintStage(picture);
+        pictureIcons_ = std::move(iconKeys);
+        pictureStale_ = false;
+    }
+    p.drawImage(QPointF(0, 0), picture_);
+}
+
+void DesktopStagePreview::paintStage(QPainter& p) const {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF all(rect());

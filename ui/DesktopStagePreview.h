@@ -9,10 +9,12 @@
 #include "core/WorkspaceModel.h"
 #include "ui/KitViews.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace vantory {
 
@@ -61,6 +63,7 @@ private:
     std::optional<int> tileAt(QPointF point) const;
     bool highlighted(int index) const;
     void setHovered(std::optional<int> index);
+    void paintStage(QPainter& p) const;
     void paintMenuBar(QPainter& p, const QRectF& stage) const;
     void paintTile(QPainter& p, int index) const;
     void paintHandle(QPainter& p, double split) const;
@@ -75,6 +78,10 @@ private:
     // A press on a tile: the tile and whether it hit the tile's button.
     std::optional<int> pressedTile_;
     bool pressedButton_ = false;
+    // The stage as last drawn, and the icons it was drawn with.
+    QImage picture_;
+    std::vector<qint64> pictureIcons_;
+    bool pictureStale_ = true;
 };
 
 } // namespace vantory

@@ -190,7 +190,8 @@ size_t qHash(const ShadowKey& k, size_t seed = 0) {
 }
 
 // Shadows of the same shape at another place reuse the blurred silhouette, and its tinted copy
-// while the colour stays the same.
+// while the colour stays the same. One cache per thread: layers may be painted ahead off the
+// main thread.
 struct Shadow {
     QImage silhouette;
     QPointF origin;
@@ -199,7 +200,7 @@ struct Shadow {
 };
 
 QHash<ShadowKey, Shadow>& shadowCache() {
-    static QHash<ShadowKey, Shadow> cache;
+    static thread_local QHash<ShadowKey, Shadow> cache;
     return cache;
 }
 
@@ -225,8 +226,8 @@ QImage tinted(const QImage& silhouette, const QColor& tint, double ratio) {
     return image;
 }
 
-// Where drawShadow keeps the shadows it is asked for while a prefetch collects.
-std::vector<ShadowPrefetch::Request>* collecting = nullptr;
+// Where drawShadow keeps the shadows it is asked for while a prefetch collects on this thread.
+thread_local std::vector<ShadowPrefetch::Request>* collecting = nullptr;
 
 } // namespace
 

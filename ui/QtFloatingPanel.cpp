@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <xcb/xcb.h>
@@ -105,9 +106,16 @@ void QtFloatingPanel::applyDesktopHints() {
     // Windows that are not glass ask for no blur; a reused window keeps nothing from before.
     if (!config_.blursBehind) setBlurRegion(QRegion());
     // Written before mapping: Qt merges its own states into this list when it maps the window.
-    const auto [above, skipTaskbar, skipPager, sticky, desktop, state] = atoms<6>(
+    const auto [above, skipTaskbar, skipPager, sticky, desktop, state, opacity] = atoms<7>(
         c, {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
-            "_NET_WM_STATE_STICKY", "_NET_WM_DESKTOP", "_NET_WM_STATE"});
+            "_NET_WM_STATE_STICKY", "_NET_WM_DESKTOP", "_NET_WM_STATE", "_NET_WM_WINDOW_OPACITY"});
+    // A window made again after it was given back starts at the opacity it was left at, not
+    // seen whole for a frame before it fades in.
+    if (const double level = windowOpacity(); level < 1) {
+        const auto value = static_cast<uint32_t>(std::llround(level * 0xFFFFFFFFu));
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, opacity, XCB_ATOM_CARDINAL, 32, 1,
+                            &value);
+    }
     std::vector<xcb_atom_t> states{above, skipTaskbar, skipPager};
     if (config_.collectionBehavior & PanelCollection::canJoinAllSpaces) {
         states.push_back(sticky);
@@ -144,6 +152,7 @@ void QtFloatingPanel::setContentWidget(QWidget* content) {
 void QtFloatingPanel::setFrame(const Rect& frame, bool display) {
     frame_ = frame;
     setGeometry(logicalGeometry(frame));
+    if (companion_) companion_->setFrame(frame, display && companion_->QWidget::isVisible());
     if (display) {
         refreshShape();
         repaint();
@@ -186,12 +195,48 @@ void QtFloatingPanel::compositorChanged(bool running) {
 }
 
 void QtFloatingPanel::orderOut() {
+    if (companion_) companion_->hide();
     hide();
 }
 
 void QtFloatingPanel::releaseWindow() {
+    if (companion_) companion_->releaseWindow();
     if (QWidget::isVisible() || !testAttribute(Qt::WA_WState_Created)) return;
     destroy();
+}
+
+bool QtFloatingPanel::translucent() const {
+    if (!x11Connection()) return false;
+    if (QWidget::isVisible()) return !opaqueFallback_;
+    return owner_ && owner_->compositor().running();
+}
+
+void QtFloatingPanel::setCompanion(std::unique_ptr<QtFloatingPanel> companion) {
+    companion_ = std::move(companion);
+    if (companion_) companion_->setGeometry(geometry());
+}
+
+void QtFloatingPanel::showCompanion(bool above) {
+    auto* c = x11Connection();
+    if (!companion_ || !c || !QWidget::isVisible()) return;
+    QtFloatingPanel& other = *companion_;
+    const bool mapped = other.QWidget::isVisible();
+    if (!mapped) {
+        other.opaqueFallback_ = opaqueFallback_;
+        other.applyDesktopHints();
+        other.keepOnScreenOfGeometry();
+        other.refreshShape();
+    }
+    // Stacked before it is mapped: it never shows above the panels stacked over this one.
+    const uint32_t values[] = {static_cast<uint32_t>(winId()),
+                               uint32_t(above ? XCB_STACK_MODE_ABOVE : XCB_STACK_MODE_BELOW)};
+    xcb_configure_window(c, static_cast<xcb_window_t>(other.winId()),
+                         XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    if (!mapped) {
+        other.show();
+        other.detachFromGroup();
+    }
+    xcb_flush(c);
 }
 
 void QtFloatingPanel::setIgnoresMouseEvents(bool ignores) {

@@ -72,6 +72,17 @@ public:
     // full-screen one holds tens of megabytes at ratio 2); the next show makes them again.
     void releaseWindow();
 
+    // True while the panel's translucent pixels reach the screen through a compositor (or, while
+    // hidden, would as the compositor stands now).
+    bool translucent() const;
+    // A second window of the same kind and frame, hidden and given back with this one: a view
+    // fades between two windows' opacity, which a compositor applies without a repaint.
+    void setCompanion(std::unique_ptr<QtFloatingPanel> companion);
+    QtFloatingPanel* companion() const { return companion_.get(); }
+    // Stacks the companion right above or below this panel, shown if it was hidden, while
+    // this one is shown.
+    void showCompanion(bool above);
+
     // The opaque underlay drawn without a compositor.
     static constexpr Rgba opaqueUnderlay{0.078, 0.082, 0.092, 1};
 
@@ -112,6 +123,7 @@ private:
     SettledShapes settledShapes_;
     // The same for the area blurred behind.
     SettledShapes blurShapes_;
+    std::unique_ptr<QtFloatingPanel> companion_;
 };
 
 class QtFloatingPanels final : public FloatingPanels {

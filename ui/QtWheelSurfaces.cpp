@@ -3,6 +3,18 @@
 #include "ui/WheelOverlayView.h"
 #include "ui/WheelSurfaceViews.h"
 
+#include "core/WheelRingBuilder.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <map>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace vantory {
 
 QtWheelSurfaces::QtWheelSurfaces(VantoryStore& store, Scheduler& scheduler,
@@ -18,8 +30,68 @@ QtWheelSurfaces::QtWheelSurfaces(VantoryStore& store, Scheduler& scheduler,
                 if (store_.isWheelVisible()) return;
                 if (auto* ghost = made_[static_cast<int>(WheelSurface::ghost)].data())
                     ghost->releaseWindow();
+#ifdef __GLIBC__
+                // The frames' and the apply's passing buffers are freed by now; glibc keeps
+                // the pages unless asked to give them back.
+                malloc_trim(0);
+#endif
             },
             Qt::QueuedConnection);
+    });
+}
+
+QtWheelSurfaces::~QtWheelSurfaces() {
+    prepareTimer_.cancel();
+    if (preparing_.joinable()) preparing_.join();
+}
+
+void QtWheelSurfaces::prepareLayers() {
+    prepareTimer_ = {};
+    // Not while the wheel is open: its frames come first.
+    if (store_.isWheelVisible()) {
+        prepareTimer_ = scheduler_.after(Seconds(1), [this] { prepareLayers(); });
+        return;
+    }
+    WheelScene open;
+    open.style = store_.wheelVisualStyle();
+    open.ring = WheelRing::workspaces;
+    open.mode = store_.triggerMode();
+    open.slices = WheelRingBuilder::slices(
+        WheelRing::workspaces, store_.groups(), store_.activeStickyGroupID(),
+        store_.meetingShieldEnabled(), store_.focusSpotlightEnabled(), int(store_.pins().size()),
+        false, store_.agentSessions());
+    // Each slice hovered, then the open itself: should the cache not hold them all, the open's
+    // layers stay.
+    std::vector<WheelScene> scenes;
+    for (int i = 0; i < int(open.slices.size()); ++i) {
+        scenes.push_back(open);
+        scenes.back().hovered = i;
+    }
+    scenes.push_back(open);
+    for (auto& scene : scenes)
+        scene.settle();
+    // The icons are looked up here: the lookup is the main thread's.
+    std::map<std::string, QImage> icons;
+    if (icons_)
+        for (const auto& slice : open.slices)
+            if (const auto* group = slice.payload.group())
+                for (const auto& slot : group->slots)
+                    if (!icons.contains(slot.bundleID)) icons[slot.bundleID] = icons_(slot.bundleID);
+    // At the ratio of the screen the pointer is on, where the wheel opens.
+    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const double ratio = screen ? screen->devicePixelRatio() : 1.0;
+    // A thread of its own that ends with the work: what painting leaves per thread (font
+    // engines, glyph and shadow caches) goes with it, where a pool's thread would keep it.
+    if (preparing_.joinable()) preparing_.join();
+    preparing_ = std::thread([&scheduler = scheduler_, scenes = std::move(scenes),
+                              icons = std::move(icons), ratio] {
+        auto prepared =
+            prepareWheelLayers(scenes, ratio, [&icons](const std::string& bundleID) {
+                const auto it = icons.find(bundleID);
+                return it == icons.end() ? QImage() : it->second;
+            });
+        scheduler.post([prepared] { adoptWheelLayers(prepared); });
     });
 }
 
@@ -33,12 +105,17 @@ std::unique_ptr<FloatingPanel> QtWheelSurfaces::makePanel(WheelSurface kind,
         view->setIconSource(icons_);
         panel->setContentWidget(view);
         wheelView_ = view;
+        // Once the start is over.
+        prepareTimer_.cancel();
+        prepareTimer_ = scheduler_.after(Seconds(1), [this] { prepareLayers(); });
         break;
     }
     case WheelSurface::ghost: {
         auto* view = new LiveDesktopGhostOverlayView(store_.ghostState(), scheduler_);
         view->setIconSource(icons_);
         panel->setContentWidget(view);
+        // The second window the ghost cross-fades into; made natively only when first shown.
+        panel->setCompanion(panels_.makeQtPanel(frame, config));
         break;
     }
     case WheelSurface::toast:

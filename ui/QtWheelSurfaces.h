@@ -13,6 +13,8 @@
 
 #include <QPointer>
 
+#include <thread>
+
 namespace vantory {
 
 class QtWheelSurfaces final : public WheelSurfaceFactory {
@@ -24,6 +26,8 @@ public:
                                              const Rect& frame) override;
     std::unique_ptr<StudioSurface> makeStudioWindow() override;
 
+    ~QtWheelSurfaces() override;
+
     void setIconSource(AppIconSource icons) { icons_ = std::move(icons); }
     // The Qt panel last made of that kind (for tests and benchmarks); null before.
     QtFloatingPanel* panel(WheelSurface kind) const;
@@ -31,6 +35,10 @@ public:
     WheelOverlayView* wheelView() const { return wheelView_; }
 
 private:
+    // Paints the layers of the wheel as it opens on the workspace ring off the main thread, for
+    // the first open to find them ready.
+    void prepareLayers();
+
     VantoryStore& store_;
     Scheduler& scheduler_;
     StudioWindow::ContentFactory studioContent_;
@@ -39,6 +47,8 @@ private:
     // The controller owns the panels: these go null when it lets them go.
     QPointer<QtFloatingPanel> made_[3];
     WheelOverlayView* wheelView_ = nullptr;
+    TimerHandle prepareTimer_;
+    std::thread preparing_;
     // Scopes the store connection to this object's life.
     QObject context_;
 };

@@ -266,6 +266,8 @@ bool StudioSegmentedControl::isSelected(int index) const {
 
 void StudioSegmentedControl::setSelection(std::optional<int> selection) {
     if (selection && (*selection < 0 || *selection >= int(labels_.size()))) selection.reset();
+    // The same choice again (the host refreshes on every edit) neither moves nor repaints.
+    if (selection == selection_) return;
     const double from =
         highlightTo_ >= 0 && selection_ ? highlight_.value() : (selection ? *selection : -1);
     selection_ = selection;

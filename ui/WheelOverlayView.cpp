@@ -94,6 +94,7 @@ void WheelOverlayView::storeChanged(int property) {
     hovered_ = hovered;
     ring_ = store_.activeRing();
     sliceCount_ = slices.size();
+    slices_ = slices;
     style_ = store_.wheelVisualStyle();
     retarget(now);
     // Without a compositor the window is cut to the wheel: a new ring or a pushed slice changes
@@ -139,7 +140,7 @@ WheelScene WheelOverlayView::scene() const {
     s.style = store_.wheelVisualStyle();
     s.ring = store_.activeRing();
     s.mode = store_.triggerMode();
-    s.slices = store_.currentSlices();
+    s.slices = slices_;
     s.hovered = WheelFace::effectiveHoveredIndex(store_.hoveredSliceIndex(), s.slices.size());
     s.settle();
     const double hp = hoverSpring_.progress(now);
@@ -189,7 +190,7 @@ std::size_t WheelOverlayView::settledKey() const {
     auto mix = [&key](std::size_t v) {
         key ^= v + 0x9e3779b97f4a7c15ULL + (key << 6) + (key >> 2);
     };
-    for (const auto& slice : store_.currentSlices())
+    for (const auto& slice : slices_)
         mix(std::hash<WheelSliceModel>{}(slice));
     mix(std::hash<int>{}(hovered_ ? *hovered_ : -1));
     mix(std::hash<int>{}(int(store_.wheelVisualStyle())));

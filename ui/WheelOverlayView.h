@@ -72,6 +72,9 @@ private:
     std::optional<int> hovered_;
     WheelRing ring_ = WheelRing::workspaces;
     std::size_t sliceCount_ = 0;
+    // The ring's slices as the store last announced them: a frame asks for them twice, and
+    // building them walks every group.
+    std::vector<WheelSliceModel> slices_;
     WheelVisualStyle style_ = WheelVisualStyle::tacticalHUD;
 
     Spring hoverSpring_{0.13, 0.82};

@@ -192,6 +192,18 @@ public:
         entries_.clear();
         bytes_ = 0;
     }
+    // Takes the sprites of other that this cache lacks, as the most recently used, in the
+    // order other used them: those it used last are the last to leave.
+    void adopt(SpriteCache&& other) {
+        std::vector<decltype(other.entries_)::iterator> order;
+        for (auto e = other.entries_.begin(); e != other.entries_.end(); ++e)
+            if (!entries_.contains(e.key())) order.push_back(e);
+        std::sort(order.begin(), order.end(),
+                  [](const auto& a, const auto& b) { return a->lastUse < b->lastUse; });
+        for (const auto& e : order)
+            insert(e.key(), std::move(e->sprite));
+        other.clear();
+    }
 
 private:
     struct Entry {
@@ -204,15 +216,39 @@ private:
     quint64 clock_ = 0;
 };
 
-SpriteCache& layerSprites() {
-    static SpriteCache cache(16 << 20);
-    return cache;
+// The stage at rest as two images at the device's ratio, the layers under the aim and those
+// above it: while the wheel grows and fades in, each frame only scales them, each at the
+// stage's opacity as its layers would be; at rest, they are placed. One pair is kept, for the
+// wheel as it opens next.
+struct StageImage {
+    QString key;
+    QImage under;
+    QImage over;
+};
+
+struct LayerCaches {
+    SpriteCache layers{16 << 20};
+    // The aim's needle takes a new length with every pointer distance: its own small cache, so
+    // it never pushes the ring's layers out.
+    SpriteCache aim{1 << 20};
+    StageImage stage;
+};
+
+// The wheel's own caches, used on the main thread; layers prepared ahead on another thread are
+// painted into caches of their own, named here for that thread while it paints.
+LayerCaches& wheelCaches() {
+    static LayerCaches caches;
+    return caches;
 }
-// The aim's needle takes a new length with every pointer distance: its own small cache, so it
-// never pushes the ring's layers out.
+thread_local LayerCaches* preparing = nullptr;
+LayerCaches& caches() {
+    return preparing ? *preparing : wheelCaches();
+}
+SpriteCache& layerSprites() {
+    return caches().layers;
+}
 SpriteCache& aimSprites() {
-    static SpriteCache cache(1 << 20);
-    return cache;
+    return caches().aim;
 }
 
 // The smallest part of a transparent image that holds all it paints, in its pixels.
@@ -246,11 +282,25 @@ void blitImage(QPainter& p, QPointF at, const QImage& image) {
         qFuzzyCompare(d.m22(), ratio)) {
         const QPointF device = d.map(at);
         const QPointF whole(std::round(device.x()), std::round(device.y()));
+        // In device pixels with no transform and no filtering: Qt then blends the rows as they
+        // are. Through the painter's scale, even one that cancels the image's ratio, or with
+        // smooth filtering on, every pixel goes the texture path, several times slower. In
+        // bands of rows: on that path (a clip of many rectangles takes it too) Qt hands a blend
+        // of more than 95 rows to its thread pool and waits, and the hand-over costs more than
+        // the blend.
+        const QTransform world = p.worldTransform();
         const bool smooth = p.testRenderHint(QPainter::SmoothPixmapTransform);
         const bool antialiased = p.testRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
         p.setRenderHint(QPainter::Antialiasing, false);
-        p.drawImage(d.inverted().map(whole), image);
+        p.setWorldTransform(d.inverted() * world);
+        constexpr int band = 64;
+        for (int y = 0; y < image.height(); y += band) {
+            const int h = std::min(band, image.height() - y);
+            p.drawImage(QRectF(whole.x(), whole.y() + y, image.width(), h), image,
+                        QRectF(0, y, image.width(), h));
+        }
+        p.setWorldTransform(world);
         p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
         p.setRenderHint(QPainter::Antialiasing, antialiased);
         return;
@@ -309,7 +359,14 @@ void drawSprite(QPainter& p, SpriteCache& cache, const QString& key, const QRect
         made.image.setDevicePixelRatio(ratio);
         sprite = &cache.insert(fullKey, std::move(made));
     }
-    if (!sprite->image.isNull()) blitImage(p, bounds.topLeft() + sprite->offset, sprite->image);
+    if (sprite->image.isNull()) return;
+    const QTransform d = p.deviceTransform();
+    // Scaled (a pose painted while the stage grows in): filtered on this thread, in bands.
+    if (d.type() == QTransform::TxScale && !(qFuzzyCompare(d.m11(), ratio) &&
+                                             qFuzzyCompare(d.m22(), ratio)))
+        drawScaled(p, bounds.topLeft() + sprite->offset, sprite->image);
+    else
+        blitImage(p, bounds.topLeft() + sprite->offset, sprite->image);
 }
 
 void drawSprite(QPainter& p, const QString& key, const QRectF& bounds,
@@ -318,7 +375,18 @@ void drawSprite(QPainter& p, const QString& key, const QRectF& bounds,
 }
 
 QString sliceKey(const WheelSliceModel& slice) {
-    return QString::number(qulonglong(std::hash<WheelSliceModel>{}(slice)), 16);
+    // Asked for every sector on every frame, and the hash normalises every text of the slice's
+    // workspace: the keys of the slices seen last are kept.
+    struct Known {
+        WheelSliceModel slice;
+        QString key;
+    };
+    static thread_local std::vector<Known> known;
+    for (const auto& k : known)
+        if (k.slice.id == slice.id && k.slice == slice) return k.key;
+    if (known.size() >= 32) known.erase(known.begin());
+    known.push_back({slice, QString::number(qulonglong(std::hash<WheelSliceModel>{}(slice)), 16)});
+    return known.back().key;
 }
 
 // ---- Sectors
@@ -729,7 +797,7 @@ QRectF surfaceBounds(const WheelScene& s, int i) {
     const int n = int(s.slices.size());
     const auto pose = sectorPose(i, n, s.style, s.hovered);
     // Asked on every frame for every sector: the wedge's outline is made once per pose.
-    static QHash<quint64, QRectF> known;
+    static thread_local QHash<quint64, QRectF> known;
     const quint64 key = quint64(s.style == WheelVisualStyle::liquidOptic) |
                         quint64(pose.hovered) << 1 | quint64(i & 0xffff) << 2 |
                         quint64(n & 0xffff) << 18;
@@ -844,27 +912,15 @@ bool posesAtRest(const WheelScene& s) {
     return true;
 }
 
-// The stage at rest as two images at the device's ratio, the layers under the aim and those
-// above it: while the wheel grows and fades in, each frame only scales them, each at the
-// stage's opacity as its layers would be. One pair is kept, for the wheel as it opens next.
-struct StageImages {
-    QString key;
-    QImage under;
-    QImage over;
-};
-StageImages& stageImages() {
-    static StageImages stage;
-    return stage;
-}
-
-const StageImages& restingStage(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
+const StageImage& restingStage(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
     const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     QString key = styleKey(s) + QLatin1Char('|') + hubKey(s) + QLatin1Char('@') +
                   QString::number(ratio);
     for (int i = 0; i < int(s.slices.size()); ++i)
         key += QLatin1Char('|') + surfaceKey(s, i) + QLatin1Char('|') + contentKey(s, i);
-    auto& stage = stageImages();
+    auto& stage = caches().stage;
     if (stage.key != key || stage.under.isNull()) {
+        stage = {};
         auto layer = [&](const std::function<void(QPainter&)>& paint) {
             QImage image = kitImage(kStageBounds.size(), ratio);
             QPainter q(&image);
@@ -932,10 +988,16 @@ void paintWheel(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
         p.setOpacity(shown);
         if (scale != 1 && posesAtRest(s)) {
             // Growing in: the stage at rest, scaled as two images.
-            const StageImages& stage = restingStage(p, s, icons);
+            const StageImage& stage = restingStage(p, s, icons);
             drawScaled(p, kStageBounds.topLeft(), stage.under);
             paintAim(p, s);
             drawScaled(p, kStageBounds.topLeft(), stage.over);
+        } else if (!s.hovered && posesAtRest(s)) {
+            // At rest as it opened: the same two images, placed.
+            const StageImage& stage = restingStage(p, s, icons);
+            blitImage(p, kStageBounds.topLeft(), stage.under);
+            paintAim(p, s);
+            blitImage(p, kStageBounds.topLeft(), stage.over);
         } else {
             paintStageUnder(p, s);
             paintAim(p, s);
@@ -995,9 +1057,42 @@ QRectF wheelChangedArea(const WheelScene& a, const WheelScene& b) {
 }
 
 void releaseWheelLayers() {
-    layerSprites().clear();
-    aimSprites().clear();
-    stageImages() = {};
+    wheelCaches() = {};
+}
+
+struct PreparedWheelLayers {
+    LayerCaches caches;
+};
+
+std::shared_ptr<PreparedWheelLayers> prepareWheelLayers(const std::vector<WheelScene>& scenes,
+                                                        double ratio, const AppIconSource& icons) {
+    auto prepared = std::make_shared<PreparedWheelLayers>();
+    preparing = &prepared->caches;
+    QImage canvas;
+    for (const auto& scene : scenes) {
+        const QSizeF size(scene.canvas.width, scene.canvas.height);
+        if (canvas.isNull() || canvas.size() != (size * ratio).toSize())
+            canvas = kitImage(size, ratio);
+        QPainter p(&canvas);
+        paintWheel(p, scene, icons);
+        // The stage as it grows in, for the scene with nothing hovered.
+        if (!scene.hovered) {
+            p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                             QPainter::SmoothPixmapTransform);
+            restingStage(p, scene, icons);
+        }
+    }
+    preparing = nullptr;
+    return prepared;
+}
+
+void adoptWheelLayers(std::shared_ptr<PreparedWheelLayers> prepared) {
+    if (!prepared) return;
+    auto& own = wheelCaches();
+    own.layers.adopt(std::move(prepared->caches.layers));
+    own.aim.adopt(std::move(prepared->caches.aim));
+    // The stage kept is the one the wheel grows in with next: the ring it opens on.
+    if (!prepared->caches.stage.under.isNull()) own.stage = std::move(prepared->caches.stage);
 }
 
 // ---- The desktop ghost

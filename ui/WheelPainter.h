@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QRectF>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +56,17 @@ QRectF wheelChangedArea(const WheelScene& before, const WheelScene& after);
 
 // Lets go of the wheel's cached layers; they are painted again when next shown.
 void releaseWheelLayers();
+
+// The wheel's layers painted ahead of its first showing.
+struct PreparedWheelLayers;
+// Paints the layers the scenes show at ratio into caches of their own: safe on a thread other
+// than the main one, which it shares no cache with. icons is called on the calling thread.
+// Where the cache cannot hold them all, the later scenes' layers are kept.
+std::shared_ptr<PreparedWheelLayers> prepareWheelLayers(const std::vector<WheelScene>& scenes,
+                                                        double ratio,
+                                                        const AppIconSource& icons = {});
+// On the main thread: the wheel's caches take the prepared layers they lack.
+void adoptWheelLayers(std::shared_ptr<PreparedWheelLayers> prepared);
 
 // Draws an image at a point. Where the painter only shifts at the image's own ratio, the image
 // lands on whole device pixels, copied as it is (no filtering, no conversion).

@@ -2,6 +2,7 @@
 
 #include "core/AnimationCurves.h"
 #include "core/WheelFace.h"
+#include "ui/QtFloatingPanel.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -11,6 +12,78 @@ namespace vantory {
 namespace {
 constexpr double kCrossFadeSeconds = 0.14;
 constexpr Seconds kFrame{1.0 / 60};
+
+QRegion panesOf(const WorkspaceGroup& group, Size size) {
+    QRegion region;
+    // Rims are antialiased across the pane's edge: a pixel more on each side.
+    for (const auto& pane : WheelFace::ghostPanes(group, size))
+        region += QRectF(pane.rect.x, pane.rect.y, pane.rect.width, pane.rect.height)
+                      .toAlignedRect()
+                      .adjusted(-1, -1, 1, 1);
+    return region;
+}
+
+bool sameGroup(const std::optional<WorkspaceGroup>& a, const std::optional<WorkspaceGroup>& b) {
+    return a.has_value() == b.has_value() && (!a || a->id == b->id);
+}
+
+// One group's ghost at full strength: the companion window's content.
+class GhostLayerView final : public QWidget {
+public:
+    GhostLayerView(GhostPreviewState& state, AppIconSource icons)
+        : state_(state), icons_(std::move(icons)) {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    std::optional<WorkspaceGroup> group;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        const Size size = state_.screenSize();
+        if (!group || !(size.width > 0)) return;
+        QPainter p(this);
+        paintGhost(p, *group, size, icons_, &event->region());
+    }
+
+private:
+    GhostPreviewState& state_;
+    AppIconSource icons_;
+};
+
+// Qt paints a window twice when it is shown: once for the server's expose (the whole window,
+// made dirty by the show) and again for an update it posted at the same show. A full-screen
+// ghost would be painted twice over for nothing: the posted update is dropped once the window
+// has painted since it was shown.
+class ShowRepaintFilter final : public QObject {
+public:
+    // Watches the top-level window and the view inside it.
+    void watch(QWidget* window, QWidget* view) {
+        window_ = window;
+        window->installEventFilter(this);
+        view->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Show:
+            if (object == window_) painted_ = false;
+            return false;
+        case QEvent::Paint:
+            painted_ = true;
+            return false;
+        case QEvent::UpdateLater:
+            return painted_;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QObject* window_ = nullptr;
+    bool painted_ = false;
+};
+
 } // namespace
 
 LiveDesktopGhostOverlayView::LiveDesktopGhostOverlayView(GhostPreviewState& state,
@@ -21,15 +94,16 @@ LiveDesktopGhostOverlayView::LiveDesktopGhostOverlayView(GhostPreviewState& stat
     // Only the panes are painted, so only they are repainted: a full-screen translucent surface
     // costs the whole screen's pixels on every frame.
     connect(&state_, &GhostPreviewState::willChange, this, [this](int p) {
-        if (p == int(GhostPreviewState::Property::group)) before_ = panesRegion();
+        if (p == int(GhostPreviewState::Property::group) && !windows_) before_ = panesRegion();
     });
     connect(&state_, &GhostPreviewState::changed, this, [this](int p) {
         if (p != int(GhostPreviewState::Property::group)) {
             update();
+            if (companionView_) companionView_->update();
             return;
         }
         groupChanged();
-        update(before_ + panesRegion());
+        if (!windows_) update(before_ + panesRegion());
         before_ = {};
     });
 }
@@ -37,14 +111,8 @@ LiveDesktopGhostOverlayView::LiveDesktopGhostOverlayView(GhostPreviewState& stat
 QRegion LiveDesktopGhostOverlayView::panesRegion() const {
     QRegion region;
     const Size size = state_.screenSize();
-    for (const auto* group : {&leaving_, &shown_}) {
-        if (!*group) continue;
-        // Rims are antialiased across the pane's edge: a pixel more on each side.
-        for (const auto& pane : WheelFace::ghostPanes(**group, size))
-            region += QRectF(pane.rect.x, pane.rect.y, pane.rect.width, pane.rect.height)
-                          .toAlignedRect()
-                          .adjusted(-1, -1, 1, 1);
-    }
+    for (const auto* group : {&leaving_, &shown_})
+        if (*group) region += panesOf(**group, size);
     return region;
 }
 
@@ -58,29 +126,120 @@ double LiveDesktopGhostOverlayView::fadeIn() const {
     return t >= kCrossFadeSeconds ? 1 : easeOut(kCrossFadeSeconds).value(t);
 }
 
+QtFloatingPanel* LiveDesktopGhostOverlayView::panel() const {
+    return dynamic_cast<QtFloatingPanel*>(parentWidget());
+}
+
+bool LiveDesktopGhostOverlayView::canFadeWindows() const {
+    const auto* p = panel();
+    return p && p->companion() && p->translucent();
+}
+
+void LiveDesktopGhostOverlayView::useWindows(bool windows) {
+    if (windows == windows_) return;
+    windows_ = windows;
+    if (windows && !showFiltered_) {
+        auto* filter = new ShowRepaintFilter;
+        filter->setParent(this);
+        filter->watch(panel(), this);
+        showFiltered_ = true;
+    }
+    // What the layers held was painted for the other way: they start over.
+    held_[0].reset();
+    held_[1].reset();
+    shownLayer_ = leavingLayer_ = -1;
+    if (auto* p = panel()) {
+        p->setWindowOpacity(1);
+        if (p->companion()) p->companion()->hide();
+    }
+    if (companionView_) static_cast<GhostLayerView*>(companionView_.data())->group.reset();
+    update();
+}
+
+QWidget* LiveDesktopGhostOverlayView::layerView(int layer) {
+    if (layer == 0) return this;
+    if (!companionView_) {
+        auto* view = new GhostLayerView(state_, icons_);
+        panel()->companion()->setContentWidget(view);
+        companionView_ = view;
+        auto* filter = new ShowRepaintFilter;
+        filter->setParent(view);
+        filter->watch(panel()->companion(), view);
+    }
+    return companionView_;
+}
+
+void LiveDesktopGhostOverlayView::holdInLayer(int layer,
+                                              const std::optional<WorkspaceGroup>& group) {
+    auto& held = held_[layer];
+    if (held == group) return;
+    const Size size = state_.screenSize();
+    QRegion dirty;
+    if (held) dirty += panesOf(*held, size);
+    if (group) dirty += panesOf(*group, size);
+    held = group;
+    QWidget* view = layerView(layer);
+    if (layer == 1) static_cast<GhostLayerView*>(view)->group = group;
+    view->update(dirty);
+}
+
+void LiveDesktopGhostOverlayView::setLayerOpacities(double in) {
+    auto* p = panel();
+    QWidget* windows[] = {p, p->companion()};
+    for (int layer = 0; layer < 2; ++layer) {
+        const double opacity = layer == shownLayer_ ? in : layer == leavingLayer_ ? 1 - in : 0;
+        windows[layer]->setWindowOpacity(opacity);
+    }
+}
+
 void LiveDesktopGhostOverlayView::groupChanged() {
     const auto& group = state_.group();
-    const auto id = [](const std::optional<WorkspaceGroup>& g) {
-        return g ? std::optional(g->id) : std::nullopt;
-    };
-    if (id(group) == id(shown_)) {
+    useWindows(canFadeWindows());
+    if (sameGroup(group, shown_)) {
         shown_ = group;
+        if (windows_ && shownLayer_ >= 0) holdInLayer(shownLayer_, group);
         return;
     }
     leaving_ = shown_;
     shown_ = group;
     fadeStart_ = scheduler_.monotonicNow();
     fading_ = true;
+    if (windows_) {
+        auto* p = panel();
+        const int leaving = shownLayer_;
+        int entering = -1;
+        if (group) {
+            // A window that shows the group already fades in as it stands, unpainted.
+            const bool companionUp = p->companion()->QWidget::isVisible();
+            if (leaving != 1 && companionUp && held_[1] == group)
+                entering = 1;
+            else
+                entering = leaving == 0 ? 1 : 0;
+            holdInLayer(entering, group);
+        }
+        shownLayer_ = entering;
+        leavingLayer_ = leaving;
+        setLayerOpacities(0);
+        // The group coming in stands above the one going.
+        if (entering == 1)
+            p->showCompanion(true);
+        else if (leaving == 1)
+            p->showCompanion(false);
+    }
     if (!frameTimer_.isActive()) frameTimer_ = scheduler_.after(kFrame, [this] { frame(); });
 }
 
 void LiveDesktopGhostOverlayView::frame() {
     frameTimer_ = {};
+    const double in = fadeIn();
+    if (windows_) setLayerOpacities(in);
     // The leaving panes too, while they are still known.
-    update(panesRegion());
-    if (fadeIn() >= 1) {
+    else
+        update(panesRegion());
+    if (in >= 1) {
         fading_ = false;
         leaving_.reset();
+        leavingLayer_ = -1;
     } else {
         frameTimer_ = scheduler_.after(kFrame, [this] { frame(); });
     }
@@ -90,8 +249,12 @@ void LiveDesktopGhostOverlayView::paintEvent(QPaintEvent* event) {
     const Size size = state_.screenSize();
     if (!(size.width > 0)) return;
     QPainter p(this);
-    const double in = fadeIn();
     const QRegion& only = event->region();
+    if (windows_) {
+        if (held_[0]) paintGhost(p, *held_[0], size, icons_, &only);
+        return;
+    }
+    const double in = fadeIn();
     if (leaving_ && in < 1) {
         p.setOpacity(1 - in);
         paintGhost(p, *leaving_, size, icons_, &only);

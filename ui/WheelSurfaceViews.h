@@ -7,10 +7,13 @@
 #include "port/Scheduler.h"
 #include "ui/WheelPainter.h"
 
+#include <QPointer>
 #include <QRegion>
 #include <QWidget>
 
 namespace vantory {
+
+class QtFloatingPanel;
 
 class LiveDesktopGhostOverlayView final : public QWidget {
 public:
@@ -31,6 +34,17 @@ private:
     // Where the panes of the groups shown now stand: all that a change or a fade repaints.
     QRegion panesRegion() const;
 
+    // With a compositor the ghost's window and its panel's companion each hold one group's
+    // ghost, painted once at full strength; a cross-fade then only sets the two windows'
+    // opacity, which the compositor applies without a repaint. Layer 0 is this view's window,
+    // layer 1 the companion's.
+    QtFloatingPanel* panel() const;
+    bool canFadeWindows() const;
+    void useWindows(bool windows);
+    QWidget* layerView(int layer);
+    void holdInLayer(int layer, const std::optional<WorkspaceGroup>& group);
+    void setLayerOpacities(double in);
+
     GhostPreviewState& state_;
     Scheduler& scheduler_;
     AppIconSource icons_;
@@ -41,6 +55,12 @@ private:
     TimerHandle frameTimer_;
     // The panes before a change of group, repainted with the new ones.
     QRegion before_;
+    bool windows_ = false;
+    bool showFiltered_ = false;
+    std::optional<WorkspaceGroup> held_[2];
+    int shownLayer_ = -1;
+    int leavingLayer_ = -1;
+    QPointer<QWidget> companionView_;
 };
 
 class ActionToastView final : public QWidget {

@@ -10,7 +10,8 @@
 //
 // Run: build with -DVANTORY_BENCH=ON (the executable beside this one, pivora/pivora, is the one
 // measured), then `bench_PivoraStartBench`. VANTORY_IDLE_SECONDS shortens the idle stretch (60),
-// VANTORY_SOAK_ROUNDS the soak (100 applies, a fifth as many still opens).
+// VANTORY_SOAK_ROUNDS the soak (100 applies, a fifth as many still opens), and VANTORY_SOAK_SMAPS
+// names a folder for the program's memory maps after start and after the soak.
 
 #include "bench/SampleGroups.h"
 #include "core/WorkspaceJson.h"
@@ -195,6 +196,16 @@ long residentKilobytes(Pid pid) {
     return 0;
 }
 
+// With VANTORY_SOAK_SMAPS naming a folder, the program's memory map as it stands is kept there
+// under the name given: what the resident memory is made of.
+void keepMemoryMap(Pid pid, const std::string& name) {
+    const char* folder = std::getenv("VANTORY_SOAK_SMAPS");
+    if (!folder) return;
+    fs::create_directories(folder);
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+    std::ofstream(fs::path(folder) / name) << in.rdbuf();
+}
+
 double cpuSeconds(Pid pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), {});
@@ -289,6 +300,7 @@ void BM_SoakOpensAndApplies(benchmark::State& state) {
         const Pid pid = started->first;
         pause(std::chrono::seconds(2));
         state.counters["resident_MB_started"] = double(residentKilobytes(pid)) / 1024;
+        keepMemoryMap(pid, "started-ratio" + std::to_string(ratio) + ".smaps");
         // Held still for half a second and let go at the centre: the wheel closes, nothing runs.
         stage.movePointer(960, 540);
         const double before = cpuSeconds(pid);
@@ -316,6 +328,7 @@ void BM_SoakOpensAndApplies(benchmark::State& state) {
         state.counters["ms_cpu_per_open_and_apply"] =
             (cpuSeconds(pid) - applyBefore) * 1000 / applies;
         state.counters["resident_MB_after"] = double(residentKilobytes(pid)) / 1024;
+        keepMemoryMap(pid, "after-ratio" + std::to_string(ratio) + ".smaps");
         state.SetIterationTime(1);
         stage.stop(pid);
     }

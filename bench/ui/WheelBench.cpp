@@ -236,14 +236,24 @@ double cpuSeconds() {
 }
 
 // The program's CPU for one whole open: the wheel presented, held with the pointer still for
-// the argument's milliseconds, closed. The cost should not grow with the hold.
+// the argument's milliseconds, closed. The cost should not grow with the hold. Opens start two
+// seconds after the panels are made, as a person's first flick comes after the start; the CPU
+// of those seconds (the layers painted ahead) is its own counter.
 void BM_CpuPerOpen(benchmark::State& state) {
     Stage::get();
     Wheel wheel;
     WheelOverlayView* view = wheel.viewOrSkip(state);
     if (!view) return;
     const auto hold = std::chrono::milliseconds(state.range(0));
+    // As after a start: no layer painted yet, then those the wheel opens with are painted
+    // ahead, off the main thread.
+    releaseWheelLayers();
+    const double idleBefore = cpuSeconds();
+    idleFor(std::chrono::milliseconds(2000));
+    state.counters["ms_cpu_idle_before"] = (cpuSeconds() - idleBefore) * 1000;
     double cpu = 0;
+    int frames = 0;
+    view->onPainted = [&frames] { ++frames; };
     for (auto _ : state) {
         const double before = cpuSeconds();
         wheel.controller->openWheel({}, WheelRing::workspaces, {960, 540});
@@ -253,7 +263,9 @@ void BM_CpuPerOpen(benchmark::State& state) {
         cpu += cpuSeconds() - before;
         state.SetIterationTime(cpuSeconds() - before);
     }
+    view->onPainted = nullptr;
     state.counters["ms_cpu_per_open"] = cpu * 1000 / double(state.iterations());
+    state.counters["frames_per_open"] = double(frames) / double(state.iterations());
 }
 BENCHMARK(BM_CpuPerOpen)
     ->Arg(500)
@@ -265,13 +277,18 @@ BENCHMARK(BM_CpuPerOpen)
 // The program's CPU for one change of the hovered slice with the wheel open: the pointer moves
 // from one workspace slice to the next, the wheel animates and the ghost preview shows the
 // newly hovered workspace, until both have settled. Argument: the ghost preview on (1) or off.
+// The first hover of each of the two slices in an open is counted apart (ms_cpu_first_hover):
+// it may paint that workspace's ghost once.
 void BM_CpuPerHoverChange(benchmark::State& state) {
     Stage::get();
     Wheel wheel;
     WheelOverlayView* view = wheel.viewOrSkip(state);
     if (!view) return;
+    // Device pixels: the simulated screen counts in them.
+    const double r = Stage::ratio();
+    const Point centre{960 * r, 540 * r};
     wheel.store->setShowDesktopGhostPreview(state.range(0) != 0);
-    wheel.controller->openWheel({}, WheelRing::workspaces, {960, 540});
+    wheel.controller->openWheel({}, WheelRing::workspaces, centre);
     idleFor(std::chrono::milliseconds(600));
     const auto slices = wheel.store->currentSlices();
     if (slices.size() < 2) {
@@ -279,28 +296,35 @@ void BM_CpuPerHoverChange(benchmark::State& state) {
         return;
     }
     // 120 points out from the centre toward slice i, in the views' frame (y down).
-    auto toward = [&](int i) {
-        return WheelFace::sectorPose(i, int(slices.size()), wheel.store->wheelVisualStyle(),
-                                     std::nullopt)
-            .direction;
-    };
-    int round = 0;
-    double cpu = 0;
-    for (auto _ : state) {
-        const Point d = toward(round++ % 2);
+    auto hover = [&](int i) {
+        const Point d = WheelFace::sectorPose(i, int(slices.size()),
+                                              wheel.store->wheelVisualStyle(), std::nullopt)
+                            .direction;
         const double before = cpuSeconds();
-        // The simulated pointer is in the bottom-left space of the 1080-point screen.
-        wheel.desktop.setPointerLocation({960 + d.x * 120, 540 - d.y * 120});
+        // The simulated pointer is in the bottom-left space of the screen.
+        wheel.desktop.setPointerLocation({centre.x + d.x * 120 * r, centre.y - d.y * 120 * r});
         InputEvent move;
         move.type = InputEventType::mouseMoved;
-        move.location = {960 + d.x * 120, 540 + d.y * 120};
+        move.location = {centre.x + d.x * 120 * r, centre.y + d.y * 120 * r};
         wheel.desktop.simulateInput(move);
         idleFor(std::chrono::milliseconds(400));
-        cpu += cpuSeconds() - before;
-        state.SetIterationTime(cpuSeconds() - before);
+        return cpuSeconds() - before;
+    };
+    const double first = hover(0) + hover(1);
+    int round = 0;
+    double cpu = 0;
+    int frames = 0;
+    view->onPainted = [&frames] { ++frames; };
+    for (auto _ : state) {
+        const double used = hover(round++ % 2);
+        cpu += used;
+        state.SetIterationTime(used);
     }
+    view->onPainted = nullptr;
     wheel.controller->closeWheel();
     state.counters["ms_cpu_per_change"] = cpu * 1000 / double(state.iterations());
+    state.counters["ms_cpu_first_hover"] = first * 1000 / 2;
+    state.counters["frames_per_change"] = double(frames) / double(state.iterations());
 }
 BENCHMARK(BM_CpuPerHoverChange)
     ->Arg(0)

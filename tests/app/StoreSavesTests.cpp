@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <unistd.h>
 
@@ -147,6 +148,42 @@ TEST_F(DeferredSavesTest, WritesFollowTheOrderOfTheEdits) {
     scheduler.runBackground();
     EXPECT_EQ(writes, (std::vector<std::size_t>{7, 9}));
     EXPECT_EQ(onDisk(), store->groups());
+}
+
+TEST_F(DeferredSavesTest, EveryKindOfEditReachesTheFileAsTheListShowsIt) {
+    auto store = makeStore();
+    scheduler.runBackground();
+    const auto first = named("first");
+    const auto second = named("second");
+    const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+        {"add", [&] { store->addGroup(first); }},
+        {"add another", [&] { store->addGroup(second); }},
+        {"rename one in the middle",
+         [&] {
+             auto g = first;
+             g.name = "renamed";
+             store->upsertGroup(g);
+         }},
+        {"upsert a new one", [&] { store->upsertGroup(named("new")); }},
+        {"delete one", [&] { store->deleteGroup(first.id); }},
+        {"replace the list, reordered",
+         [&] {
+             auto all = store->groups();
+             std::reverse(all.begin(), all.end());
+             store->setGroups(all);
+         }},
+        {"edit after the replace",
+         [&] {
+             auto g = second;
+             g.subtitle = "edited";
+             store->upsertGroup(g);
+         }},
+    };
+    for (const auto& [what, edit] : edits) {
+        edit();
+        scheduler.runBackground();
+        EXPECT_EQ(onDisk(), store->groups()) << what;
+    }
 }
 
 TEST_F(DeferredSavesTest, FlushWritesWhatIsPendingAndLaterSavesAtOnce) {

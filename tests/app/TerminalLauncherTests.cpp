@@ -281,6 +281,27 @@ TEST_F(TerminalLauncherTest, PruningAfterASaveKeepsOnlyPresentSlots) {
     EXPECT_FALSE(fs::exists(home / ".warp-preview")); // missing folders are not made
 }
 
+TEST_F(TerminalLauncherTest, ACleanUpJobRemovesWhenItRunsAndSparesSlotsLaunchedAfterItsList) {
+    auto a = slot("com.apple.Terminal", "Terminal", kIdA);
+    auto b = slot("com.apple.Terminal", "Terminal", kIdB);
+    ASSERT_TRUE(launch(a));
+    ASSERT_TRUE(launch(b));
+
+    // Neither slot is in either list. The first list is taken before b is launched again (a
+    // slot the list does not know yet), the second after.
+    auto before = launcher.staleLauncherCleanUp({});
+    ASSERT_TRUE(launch(b));
+    auto after = launcher.staleLauncherCleanUp({});
+    EXPECT_TRUE(fs::exists(script(kIdA))); // nothing happens until a job runs
+    EXPECT_TRUE(fs::exists(script(kIdB)));
+
+    before();
+    EXPECT_FALSE(fs::exists(script(kIdA)));
+    EXPECT_TRUE(fs::exists(script(kIdB)));
+    after();
+    EXPECT_FALSE(fs::exists(script(kIdB)));
+}
+
 TEST(TerminalLauncherFolders, LaunchersFolderIsMadeOnFirstUseAndRemadeByAWrite) {
     ManualScheduler scheduler;
     SimulatedDesktop desktop{scheduler};

@@ -450,6 +450,17 @@ TEST_F(X11PortTest, LaunchesThroughDesktopEntriesAndOpensURLsWithTheirHandler) {
 
     EXPECT_FALSE(workspace_->openURL("-not-a-url"));
     EXPECT_FALSE(workspace_->openURL("nohandler://x"));
+
+    // With a configuration: the handler is looked up in the background, then launched.
+    fs::remove(dir / "opened");
+    result.reset();
+    OpenConfiguration withArgument;
+    withArgument.arguments = {"--second"};
+    workspace_->openURLWithConfiguration(url, withArgument, [&](OpenResult r) { result = r; });
+    scheduler_.runUntilIdle();
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(std::holds_alternative<RunningApplication>(*result));
+    EXPECT_TRUE(waitUntil([&] { return fs::exists(dir / "opened"); }));
     result.reset();
     workspace_->openURLWithConfiguration("nohandler://x", {}, [&](OpenResult r) { result = r; });
     scheduler_.runUntilIdle();

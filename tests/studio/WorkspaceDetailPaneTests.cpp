@@ -20,11 +20,13 @@
 #include "ui/WorkspaceOptionsPopover.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -585,6 +587,84 @@ TEST_F(StudioPaneTest, Renders) {
     image = render();
     testing::saveRender(image, "studio-pane-empty");
     EXPECT_TRUE(pane->showsEmptyState());
+}
+
+// The stage keeps its last picture between paints: what changes on it must still show, at
+// either ratio. An icon that arrives (the source hands out another image) and a hovered tile.
+TEST(StudioStage, AnIconThatArrivesAndAHoveredTileShowAtEitherRatio) {
+    testing::ensureApplication();
+    QImage icon = AppIconCache::genericApplicationIcon();
+    DesktopStagePreview stage([&icon](const std::string&) { return icon; });
+    stage.resize(560, 300);
+    WorkspaceGroup group;
+    group.id = Uuid::random();
+    group.gap = 8;
+    for (double x : {0.0, 0.5}) {
+        LayoutSlot slot;
+        slot.id = Uuid::random();
+        slot.bundleID = "org.example.App";
+        slot.appName = "App";
+        slot.rect = {x, 0, 0.5, 1};
+        group.slots.push_back(slot);
+    }
+    stage.setGroup(group, 0);
+    QImage red(64, 64, QImage::Format_ARGB32_Premultiplied);
+    red.fill(Qt::red);
+
+    for (double ratio : {1.0, 2.0}) {
+        const std::string suffix = ratio == 1 ? "" : "@2x";
+        auto draw = [&] {
+            QImage image((QSizeF(stage.size()) * ratio).toSize(),
+                         QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::black);
+            stage.render(&image);
+            return image;
+        };
+        auto pixel = [&](const QImage& image, QPointF point) {
+            return image.pixelColor((point * ratio).toPoint());
+        };
+        // Down the middle of the first tile, where its icon sits.
+        auto showsRed = [&](const QImage& image) {
+            const QRectF tile = stage.tileRect(0);
+            for (double y = tile.top(); y < tile.bottom(); y += 1) {
+                const QColor c = pixel(image, QPointF(tile.center().x(), y));
+                if (c.red() > 200 && c.green() < 60 && c.blue() < 60) return true;
+            }
+            return false;
+        };
+
+        icon = AppIconCache::genericApplicationIcon();
+        const QImage generic = draw();
+        testing::saveRender(generic, "studio-stage-generic-icon" + suffix);
+        EXPECT_FALSE(showsRed(generic));
+        icon = red;
+        const QImage arrived = draw();
+        testing::saveRender(arrived, "studio-stage-icon-arrived" + suffix);
+        EXPECT_TRUE(showsRed(arrived));
+
+        // The second tile shows its "Change app" button while the pointer is over it.
+        EXPECT_FALSE(stage.changeAppRect(1));
+        const QPointF over = stage.tileRect(1).center();
+        QMouseEvent move(QEvent::MouseMove, over, stage.mapToGlobal(over), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&stage, &move);
+        const auto button = stage.changeAppRect(1);
+        ASSERT_TRUE(button);
+        const QImage hovered = draw();
+        testing::saveRender(hovered, "studio-stage-hovered" + suffix);
+        auto meanLightness = [&](const QImage& image, const QRectF& area) {
+            double sum = 0;
+            int n = 0;
+            for (double y = area.top() + 1; y < area.bottom() - 1; y += 1)
+                for (double x = area.left() + 1; x < area.right() - 1; x += 1, ++n)
+                    sum += pixel(image, QPointF(x, y)).lightness();
+            return sum / std::max(n, 1);
+        };
+        EXPECT_GT(meanLightness(hovered, *button), meanLightness(arrived, *button) + 20);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&stage, &leave);
+    }
 }
 
 } // namespace

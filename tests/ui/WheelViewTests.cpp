@@ -23,6 +23,7 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <thread>
 
 namespace vantory {
 namespace {
@@ -510,6 +511,47 @@ TEST_F(WheelViewTest, ALongWorkspaceNameEndsInAnEllipsisOnItsSlice) {
         // Nothing of the title spills under its two lines into the hub's side of the wedge.
         EXPECT_GT(image.pixelColor(QPointF(cx, cy - 100).toPoint() * ratio).alpha(), 200);
     }
+}
+
+// The layers painted ahead on another thread, taken by the wheel's caches, show the wheel as
+// it paints itself: open, growing in and with a slice hovered, at ratio 1 and 2.
+TEST_F(WheelViewTest, LayersPreparedOnAnotherThreadPaintAsTheWheelPaintsItself) {
+    WheelScene open = sceneOf(WheelRing::workspaces, WheelVisualStyle::tacticalHUD);
+    WheelScene growing = open;
+    growing.presented = 0.5;
+    const WheelScene hovered = sceneOf(WheelRing::workspaces, WheelVisualStyle::tacticalHUD, 1);
+    for (double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        auto paint = [ratio](const WheelScene& scene) {
+            QImage image = kitImage(QSizeF(560, 610), ratio);
+            QPainter p(&image);
+            paintWheel(p, scene);
+            return image;
+        };
+        releaseWheelLayers();
+        const std::vector<QImage> own{paint(open), paint(growing), paint(hovered)};
+        releaseWheelLayers();
+        std::shared_ptr<PreparedWheelLayers> prepared;
+        std::thread([&] { prepared = prepareWheelLayers({hovered, open}, ratio); }).join();
+        adoptWheelLayers(prepared);
+        const std::vector<QImage> adopted{paint(open), paint(growing), paint(hovered)};
+        saveRender(adopted[1], ratio == 1 ? "wheel-growing-prepared" : "wheel-growing-prepared@2x");
+        for (std::size_t i = 0; i < own.size(); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(own[i].size(), adopted[i].size());
+            int worst = 0;
+            for (int y = 0; y < own[i].height(); ++y)
+                for (int x = 0; x < own[i].width(); ++x) {
+                    const QRgb a = own[i].pixel(x, y), b = adopted[i].pixel(x, y);
+                    worst = std::max({worst, std::abs(qRed(a) - qRed(b)),
+                                      std::abs(qGreen(a) - qGreen(b)),
+                                      std::abs(qBlue(a) - qBlue(b)),
+                                      std::abs(qAlpha(a) - qAlpha(b))});
+                }
+            EXPECT_LE(worst, 1);
+        }
+    }
+    releaseWheelLayers();
 }
 
 } // namespace

@@ -7,25 +7,32 @@
 #include "app/VantoryStore.h"
 #include "app/WheelPanelController.h"
 #include "app/WindowEngine.h"
+#include "core/WheelFace.h"
 #include "linux/LinuxDesktopServices.h"
 #include "linux/NoHaptics.h"
 #include "linux/X11Input.h"
 #include "tests/linux/PrivateDisplay.h"
 #include "tests/support/X11UiSupport.h"
 #include "tests/support/XvfbFramebuffer.h"
+#include "ui/KitUnits.h"
 #include "ui/QtScheduler.h"
 #include "ui/QtScreens.h"
 #include "ui/QtWheelSurfaces.h"
+#include "ui/WheelPainter.h"
+#include "ui/WheelSurfaceViews.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -37,6 +44,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <xcb/xcb.h>
 
 namespace vantory {
 namespace {
@@ -402,5 +410,220 @@ TEST_F(WheelX11MixedRatios, TheWheelShowsWholeHitsAndPlacesRightOnEachMonitor) {
     EXPECT_LE(placed ? placed->maxX() : 0, 3200 - 16);
 }
 
+// One screen seen in Xvfb's framebuffer, with a compositing manager:
+// the ghost of a hovered workspace as the screen shows it, at one device pixel to the point and
+// (below) at two.
+class WheelX11Ghost : public WheelX11 {
+protected:
+    static void SetUpTestSuite() { startWithFramebuffer("1920x1080x24"); }
+    static void startWithFramebuffer(const std::string& screen) {
+        char pattern[] = "/tmp/vantory-ghost-fb-XXXXXX";
+        framebufferFolder_ = mkdtemp(pattern);
+        qt_ = testing::QtOnPrivateDisplay::start("wheel_x11_tests",
+                                                 {"-fbdir", framebufferFolder_.string()}, screen);
+    }
+    static void TearDownTestSuite() {
+        qt_.reset();
+        unsetenv("QT_SCALE_FACTOR");
+        fs::remove_all(framebufferFolder_);
+    }
+    void crossFadesByWindowOpacityAndLooksAsPainted();
+    static inline fs::path framebufferFolder_;
+};
+
+class WheelX11GhostAtRatio2 : public WheelX11Ghost {
+protected:
+    static void SetUpTestSuite() {
+        setenv("QT_SCALE_FACTOR", "2", 1);
+        startWithFramebuffer("3840x2160x24");
+    }
+};
+
+// Counts the paints of the widgets watched.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+void WheelX11Ghost::crossFadesByWindowOpacityAndLooksAsPainted() {
+    spawn("xcompmgr", {});
+    ASSERT_TRUE(waitFor([] { return QtFloatingPanels::compositorRunning(); }));
+    const testing::XvfbFramebuffer framebuffer(framebufferFolder_ / "Xvfb_screen0");
+    ASSERT_TRUE(framebuffer.valid());
+    auto* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const char name[] = "_NET_WM_WINDOW_OPACITY";
+    auto* atomReply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    ASSERT_TRUE(atomReply);
+    const xcb_atom_t opacityAtom = atomReply->atom;
+    std::free(atomReply);
+    // A window's opacity as the compositor reads it, 0…1; no property is opaque.
+    auto opacity = [&](QWidget* w) {
+        auto* reply = xcb_get_property_reply(
+            c,
+            xcb_get_property(c, 0, xcb_window_t(w->winId()), opacityAtom, XCB_ATOM_CARDINAL, 0, 1),
+            nullptr);
+        double value = 1;
+        if (reply && xcb_get_property_value_length(reply) == 4)
+            value = *static_cast<uint32_t*>(xcb_get_property_value(reply)) / double(0xFFFFFFFFu);
+        std::free(reply);
+        return value;
+    };
+
+    const double r = QGuiApplication::primaryScreen()->devicePixelRatio();
+    const int cx = int(960 * r), cy = int(540 * r);
+    movePointer(cx, cy);
+    controller_->openWheel({}, WheelRing::workspaces, services_->screens.pointerLocation());
+    QtFloatingPanel* wheel = panel(WheelSurface::wheel);
+    ASSERT_TRUE(wheel);
+    ASSERT_TRUE(waitFor([&] { return wheel->isVisible() && store_->wheelPresented(); }));
+    const QRect wheelArea = wheel->geometry();
+    // The desktop as the compositor draws it, the same all over, before the ghost covers it.
+    waitFor([] { return false; }, 300ms);
+    const std::uint32_t desktop = framebuffer.at(2, 2);
+
+    // The settled ghost of a group as the screen should show it: painted as the view paints
+    // it, over the desktop, at points of its panes away from the wheel.
+    const Size size = store_->ghostState().screenSize();
+    auto expected = [&](const WorkspaceGroup& group) {
+        QImage image = kitImage(QSizeF(size.width, size.height), r);
+        QPainter p(&image);
+        paintGhost(p, group, size);
+        p.end();
+        std::vector<std::pair<QPoint, std::uint32_t>> points;
+        for (const auto& pane : WheelFace::ghostPanes(group, size))
+            for (double fy : {0.35, 0.5, 0.65}) {
+                const QPoint at(int(pane.rect.x + pane.rect.width * 0.3),
+                                int(pane.rect.y + pane.rect.height * fy));
+                if (wheelArea.adjusted(-20, -20, 20, 20).contains(at)) continue;
+                const QPoint device = at * r;
+                const QRgb s = image.pixel(device);
+                const auto over = [&](int src, int dst) {
+                    return std::uint32_t(src + dst * (255 - qAlpha(s)) / 255);
+                };
+                points.emplace_back(device, over(qRed(s), int(desktop >> 16 & 0xFF)) << 16 |
+                                                over(qGreen(s), int(desktop >> 8 & 0xFF)) << 8 |
+                                                over(qBlue(s), int(desktop & 0xFF)));
+            }
+        return points;
+    };
+    auto looksAsPainted = [&](const WorkspaceGroup& group) {
+        const auto points = expected(group);
+        EXPECT_GE(points.size(), 2u);
+        waitFor(
+            [&] {
+                for (const auto& [at, colour] : points)
+                    if (testing::XvfbFramebuffer::difference(framebuffer.at(at.x(), at.y()),
+                                                             colour) > 9)
+                        return false;
+                return true;
+            },
+            5s);
+        for (const auto& [at, colour] : points)
+            EXPECT_LE(testing::XvfbFramebuffer::difference(framebuffer.at(at.x(), at.y()), colour),
+                      9)
+                << group.name << " at " << at.x() << "," << at.y() << std::hex << ": "
+                << framebuffer.at(at.x(), at.y()) << " for " << colour;
+    };
+    const std::string renders = QCoreApplication::applicationDirPath().toStdString() + "/renders";
+    fs::create_directories(renders);
+    auto keepScreen = [&](const std::string& name) {
+        fs::copy_file(framebufferFolder_ / "Xvfb_screen0",
+                      renders + "/" + name + "@" + std::to_string(int(r)) + "x.xwd",
+                      fs::copy_options::overwrite_existing);
+    };
+
+    // Straight up hovers slice 0; down and right slice 2.
+    const QPoint up(cx, int(cy - 150 * r)), downRight(int(cx + 130 * r), int(cy + 75 * r));
+    movePointer(up.x(), up.y());
+    ASSERT_TRUE(waitFor([&] { return store_->hoveredSliceIndex() == 0; }));
+    QtFloatingPanel* ghost = panel(WheelSurface::ghost);
+    ASSERT_TRUE(ghost && ghost->companion());
+    ASSERT_TRUE(waitFor([&] { return ghost->isVisible(); }));
+    auto* view = static_cast<LiveDesktopGhostOverlayView*>(ghost->contentWidget());
+    ASSERT_TRUE(waitFor([&] { return !view->isAnimating(); }));
+    const WorkspaceGroup first = *store_->ghostState().group();
+    looksAsPainted(first);
+
+    movePointer(downRight.x(), downRight.y());
+    ASSERT_TRUE(waitFor([&] { return store_->hoveredSliceIndex() == 2; }));
+    const WorkspaceGroup second = *store_->ghostState().group();
+    ASSERT_NE(first.id, second.id);
+    ASSERT_TRUE(waitFor([&] { return !view->isAnimating(); }));
+    // The group coming in is seen whole, the one going not at all.
+    EXPECT_NEAR(opacity(ghost->companion()), 1, 1e-6);
+    EXPECT_NEAR(opacity(ghost), 0, 1e-6);
+    looksAsPainted(second);
+    keepScreen("ghost-x11-settled");
+
+    // Back to the group the ghost's own window holds: faded in again and painted nowhere,
+    // each window's opacity stepping its own way while the screen shows frames between them.
+    PaintCounter counter;
+    for (QWidget* w :
+         {static_cast<QWidget*>(ghost), ghost->contentWidget(),
+          static_cast<QWidget*>(ghost->companion()), ghost->companion()->contentWidget()})
+        w->installEventFilter(&counter);
+    // Every opacity the windows are given, however busy the machine: the X property is read
+    // once the fade is done.
+    std::vector<double> entering, leaving;
+    QObject::connect(ghost->windowHandle(), &QWindow::opacityChanged, &counter,
+                     [&](qreal o) { entering.push_back(o); });
+    QObject::connect(ghost->companion()->windowHandle(), &QWindow::opacityChanged, &counter,
+                     [&](qreal o) { leaving.push_back(o); });
+    movePointer(up.x(), up.y());
+    ASSERT_TRUE(waitFor([&] { return store_->hoveredSliceIndex() == 0; }));
+    bool kept = false;
+    waitFor([&] {
+        if (!kept && opacity(ghost) > 0.4) {
+            keepScreen("ghost-x11-mid-fade");
+            kept = true;
+        }
+        return !view->isAnimating();
+    });
+    auto between = [](const std::vector<double>& v) {
+        return std::count_if(v.begin(), v.end(), [](double o) { return o > 0.05 && o < 0.95; });
+    };
+    auto list = [](const std::vector<double>& v) {
+        std::string out;
+        for (double o : v)
+            out += std::to_string(o).substr(0, 4) + " ";
+        return out;
+    };
+    EXPECT_GE(between(entering), 1) << list(entering);
+    EXPECT_GE(between(leaving), 1) << list(leaving);
+    EXPECT_TRUE(std::is_sorted(entering.begin(), entering.end())) << list(entering);
+    EXPECT_TRUE(std::is_sorted(leaving.rbegin(), leaving.rend())) << list(leaving);
+    EXPECT_NEAR(opacity(ghost), 1, 1e-6);
+    EXPECT_NEAR(opacity(ghost->companion()), 0, 1e-6);
+    waitFor([] { return false; }, 200ms);
+    EXPECT_EQ(counter.paints, 0);
+    looksAsPainted(first);
+    controller_->closeWheel();
+    EXPECT_TRUE(waitFor([&] { return !ghost->isVisible() && !ghost->companion()->isVisible(); }));
+
+    // Opened again, its windows given back meanwhile, the ghost shows as before.
+    waitFor([] { return false; }, 200ms);
+    movePointer(cx, cy);
+    controller_->openWheel({}, WheelRing::workspaces, services_->screens.pointerLocation());
+    ASSERT_TRUE(waitFor([&] { return wheel->isVisible() && store_->wheelPresented(); }));
+    movePointer(downRight.x(), downRight.y());
+    ASSERT_TRUE(waitFor([&] { return store_->hoveredSliceIndex() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return ghost->isVisible() && !view->isAnimating(); }));
+    EXPECT_NEAR(opacity(ghost), 1, 1e-6);
+    looksAsPainted(second);
+    controller_->closeWheel();
+}
+
+TEST_F(WheelX11Ghost, CrossFadesByWindowOpacityAndLooksAsPainted) {
+    crossFadesByWindowOpacityAndLooksAsPainted();
+}
+
+TEST_F(WheelX11GhostAtRatio2, CrossFadesByWindowOpacityAndLooksAsPainted) {
+    crossFadesByWindowOpacityAndLooksAsPainted();
+}
 } // namespace
 } // namespace vantory
