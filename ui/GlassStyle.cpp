@@ -2,10 +2,12 @@
 
 #include "ui/Symbols.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -135,6 +137,11 @@ void boxBlurAlpha(const std::vector<float>& in, std::vector<float>& out, std::ve
     }
 }
 
+bool isMainThread() {
+    const auto* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
 // Three box blurs approximate a Gaussian of this sigma (in pixels).
 QImage blurredSilhouette(const QPainterPath& shape, double sigma, double ratio, QPointF& origin) {
     int pad = int(std::ceil(sigma * 3 * ratio)) + 2;
@@ -175,6 +182,13 @@ QImage blurredSilhouette(const QPainterPath& shape, double sigma, double ratio, 
             line[x] = uchar(std::clamp(a[std::size_t(y) * w + x], 0.0f, 255.0f) + 0.5f);
     }
     origin = bounds.topLeft() - QPointF(pad, pad) / ratio;
+    // Only the main thread keeps them: a pool's threads live to the program's end, and a
+    // window-sized shadow's buffers are megabytes.
+    if (!isMainThread()) {
+        a = {};
+        b = {};
+        sums = {};
+    }
     return mask;
 }
 

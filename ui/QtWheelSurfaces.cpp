@@ -60,14 +60,9 @@ void QtWheelSurfaces::prepareLayers() {
         WheelRing::workspaces, store_.groups(), store_.activeStickyGroupID(),
         store_.meetingShieldEnabled(), store_.focusSpotlightEnabled(), int(store_.pins().size()),
         false, store_.agentSessions());
-    // Each slice hovered, then the open itself: should the cache not hold them all, the open's
-    // layers stay.
-    std::vector<WheelScene> scenes;
-    for (int i = 0; i < int(open.slices.size()); ++i) {
-        scenes.push_back(open);
-        scenes.back().hovered = i;
-    }
-    scenes.push_back(open);
+    // The open itself only: each hovered slice's layers would hold about 3 MB more from the
+    // start, and one slice's layers paint in a few milliseconds at its first hover.
+    std::vector<WheelScene> scenes{open};
     for (auto& scene : scenes)
         scene.settle();
     // The icons are looked up here: the lookup is the main thread's.
@@ -91,7 +86,13 @@ void QtWheelSurfaces::prepareLayers() {
                 const auto it = icons.find(bundleID);
                 return it == icons.end() ? QImage() : it->second;
             });
-        scheduler.post([prepared] { adoptWheelLayers(prepared); });
+        scheduler.post([prepared] {
+            adoptWheelLayers(prepared);
+#ifdef __GLIBC__
+            // The painting thread's heap is freed by now; glibc keeps its pages unless asked.
+            malloc_trim(0);
+#endif
+        });
     });
 }
 
