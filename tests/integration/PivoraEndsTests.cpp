@@ -168,11 +168,21 @@ protected:
                     return (dialog = w).has_value();
             return false;
         })) << "no open dialog";
-        xdotool({"windowactivate", "--sync", std::to_string(dialog->id)});
-        xdotool({"type", "--delay", "5", (home_ / "big.bin").string()});
-        xdotool({"key", "Return"});
+        auto typePath = [&] {
+            xdotool({"windowactivate", "--sync", std::to_string(dialog->id)});
+            xdotool({"key", "ctrl+a"});
+            xdotool({"type", "--delay", "5", (home_ / "big.bin").string()});
+            xdotool({"key", "Return"});
+        };
+        typePath();
+        // On a busy machine the first keys can reach the dialog before its field has the
+        // focus; typed again while the dialog still stands, as a user would.
+        if (!waitUntil([&] { return stagingLeft(); }, std::chrono::seconds(10)) &&
+            x11::isViewable(*x_, dialog->id))
+            typePath();
         ASSERT_TRUE(waitUntil([&] { return stagingLeft(); }, std::chrono::seconds(30)))
-            << "no pack started";
+            << "no pack started; the dialog "
+            << (x11::isViewable(*x_, dialog->id) ? "still stands" : "is gone");
     }
 
     // After an orderly end: the desktop as it was before the program made its changes.
