@@ -62,9 +62,8 @@ void QtWheelSurfaces::prepareLayers() {
         false, store_.agentSessions());
     // The open itself only: each hovered slice's layers would hold about 3 MB more from the
     // start, and one slice's layers paint in a few milliseconds at its first hover.
+    open.settle();
     std::vector<WheelScene> scenes{open};
-    for (auto& scene : scenes)
-        scene.settle();
     // The icons are looked up here: the lookup is the main thread's.
     std::map<std::string, QImage> icons;
     if (icons_)

@@ -824,24 +824,23 @@ QPointF pushOffset(const WheelScene& s, int i) {
     return {pose.direction.x * push, pose.direction.y * push};
 }
 
-QString surfaceKey(const WheelScene& s, int i) {
+// A slice's layer: its kind, the style, its place in the ring, whether hovered, and what it shows.
+QString sliceLayerKey(const char* kind, const WheelScene& s, int i, const QString& shown) {
     const int n = int(s.slices.size());
-    return QStringLiteral("surface|%1|%2|%3|%4|%5")
-        .arg(styleKey(s))
+    return QStringLiteral("%1|%2|%3|%4|%5|%6")
+        .arg(QLatin1String(kind), styleKey(s))
         .arg(n)
         .arg(i)
         .arg(sectorPose(i, n, s.style, s.hovered).hovered)
-        .arg(qstr(s.slices[std::size_t(i)].accentHex));
+        .arg(shown);
+}
+
+QString surfaceKey(const WheelScene& s, int i) {
+    return sliceLayerKey("surface", s, i, qstr(s.slices[std::size_t(i)].accentHex));
 }
 
 QString contentKey(const WheelScene& s, int i) {
-    const int n = int(s.slices.size());
-    return QStringLiteral("content|%1|%2|%3|%4|%5")
-        .arg(styleKey(s))
-        .arg(n)
-        .arg(i)
-        .arg(sectorPose(i, n, s.style, s.hovered).hovered)
-        .arg(sliceKey(s.slices[std::size_t(i)]));
+    return sliceLayerKey("content", s, i, sliceKey(s.slices[std::size_t(i)]));
 }
 
 QString hubKey(const WheelScene& s) {
