@@ -216,14 +216,16 @@ private:
     quint64 clock_ = 0;
 };
 
-// The stage at rest as two images at the device's ratio, the layers under the aim and those
-// above it: while the wheel grows and fades in, each frame only scales them, each at the
-// stage's opacity as its layers would be; at rest, they are placed. One pair is kept, for the
-// wheel as it opens next.
+// The stage at rest as one image at the device's ratio, its layers composed: while the wheel
+// grows and fades in, each frame only scales it, at the stage's opacity; at rest, it is placed.
+// With the aim shown (it lies between the sectors and their labels) the layers are placed one by
+// one instead. One is kept, for the wheel as it opens next.
 struct StageImage {
     QString key;
-    QImage under;
-    QImage over;
+    QImage image;
+    // Per row of the image, the first and last column it paints (first > last where none): a
+    // frame blends only those, not the clear corners about the round wheel.
+    std::vector<std::pair<int, int>> rows;
 };
 
 struct LayerCaches {
@@ -314,11 +316,14 @@ namespace {
 // rows to its thread pool and waits for it; for an image scaled on every frame of an animation
 // the hand-over costs as much as the filtering. Bands of fewer rows are filled on this thread,
 // each clipped to its own rows and sampled with a row beyond them, so they join seamlessly.
-void drawScaled(QPainter& p, QPointF at, const QImage& image) {
+// With rows (the painted columns of each row), a band is drawn from its painted columns and a
+// clear one beyond either side only: filtering samples the same pixels, and the clear rest of
+// the band would add nothing.
+void drawScaled(QPainter& p, QPointF at, const QImage& image,
+                const std::vector<std::pair<int, int>>* rows = nullptr) {
     const double ratio = image.devicePixelRatio();
     const double deviceRowsPerRow = std::abs(p.deviceTransform().m22()) / ratio;
     const int band = std::max(1, int(64 / std::max(deviceRowsPerRow, 0.01)));
-    const double w = image.width() / ratio;
     // One span a row: antialiased edges would cut each row in three.
     const bool antialiased = p.testRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -326,10 +331,25 @@ void drawScaled(QPainter& p, QPointF at, const QImage& image) {
         const int h = std::min(band, image.height() - y);
         const int top = std::max(0, y - 1);
         const int bottom = std::min(image.height(), y + h + 1);
+        int left = 0, right = image.width();
+        if (rows && int(rows->size()) == image.height()) {
+            left = image.width();
+            right = 0;
+            for (int r = top; r < bottom; ++r) {
+                left = std::min(left, (*rows)[std::size_t(r)].first);
+                right = std::max(right, (*rows)[std::size_t(r)].second + 1);
+            }
+            if (left >= right) continue;
+            left = std::max(0, left - 1);
+            right = std::min(image.width(), right + 1);
+        }
         p.save();
-        p.setClipRect(QRectF(at.x(), at.y() + y / ratio, w, h / ratio), Qt::IntersectClip);
-        p.drawImage(QRectF(at.x(), at.y() + top / ratio, w, (bottom - top) / ratio), image,
-                    QRectF(0, top, image.width(), bottom - top));
+        p.setClipRect(QRectF(at.x() + left / ratio, at.y() + y / ratio, (right - left) / ratio,
+                             h / ratio),
+                      Qt::IntersectClip);
+        p.drawImage(QRectF(at.x() + left / ratio, at.y() + top / ratio, (right - left) / ratio,
+                           (bottom - top) / ratio),
+                    image, QRectF(left, top, right - left, bottom - top));
         p.restore();
     }
     p.setRenderHint(QPainter::Antialiasing, antialiased);
@@ -918,19 +938,28 @@ const StageImage& restingStage(QPainter& p, const WheelScene& s, const AppIconSo
     for (int i = 0; i < int(s.slices.size()); ++i)
         key += QLatin1Char('|') + surfaceKey(s, i) + QLatin1Char('|') + contentKey(s, i);
     auto& stage = caches().stage;
-    if (stage.key != key || stage.under.isNull()) {
+    if (stage.key != key || stage.image.isNull()) {
         stage = {};
-        auto layer = [&](const std::function<void(QPainter&)>& paint) {
-            QImage image = kitImage(kStageBounds.size(), ratio);
+        QImage image = kitImage(kStageBounds.size(), ratio);
+        {
             QPainter q(&image);
             q.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
                              QPainter::SmoothPixmapTransform);
             q.translate(-kStageBounds.topLeft());
-            paint(q);
-            return image;
-        };
-        stage = {key, layer([&](QPainter& q) { paintStageUnder(q, s); }),
-                 layer([&](QPainter& q) { paintStageOver(q, s, icons); })};
+            paintStageUnder(q, s);
+            paintStageOver(q, s, icons);
+        }
+        std::vector<std::pair<int, int>> rows(std::size_t(image.height()), {image.width(), -1});
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            int x0 = 0, x1 = image.width() - 1;
+            while (x0 <= x1 && qAlpha(line[x0]) == 0)
+                ++x0;
+            while (x1 >= x0 && qAlpha(line[x1]) == 0)
+                --x1;
+            if (x0 <= x1) rows[std::size_t(y)] = {x0, x1};
+        }
+        stage = {key, std::move(image), std::move(rows)};
     }
     return stage;
 }
@@ -985,18 +1014,13 @@ void paintWheel(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
         p.scale(scale, scale);
         p.translate(-kCentre);
         p.setOpacity(shown);
-        if (scale != 1 && posesAtRest(s)) {
-            // Growing in: the stage at rest, scaled as two images.
+        if (scale != 1 && posesAtRest(s) && !s.aimAngle) {
+            // Growing in: the stage at rest, scaled as one image.
             const StageImage& stage = restingStage(p, s, icons);
-            drawScaled(p, kStageBounds.topLeft(), stage.under);
-            paintAim(p, s);
-            drawScaled(p, kStageBounds.topLeft(), stage.over);
-        } else if (!s.hovered && posesAtRest(s)) {
-            // At rest as it opened: the same two images, placed.
-            const StageImage& stage = restingStage(p, s, icons);
-            blitImage(p, kStageBounds.topLeft(), stage.under);
-            paintAim(p, s);
-            blitImage(p, kStageBounds.topLeft(), stage.over);
+            drawScaled(p, kStageBounds.topLeft(), stage.image, &stage.rows);
+        } else if (!s.hovered && posesAtRest(s) && !s.aimAngle) {
+            // At rest as it opened: the same image, placed.
+            blitImage(p, kStageBounds.topLeft(), restingStage(p, s, icons).image);
         } else {
             paintStageUnder(p, s);
             paintAim(p, s);
@@ -1091,7 +1115,7 @@ void adoptWheelLayers(std::shared_ptr<PreparedWheelLayers> prepared) {
     own.layers.adopt(std::move(prepared->caches.layers));
     own.aim.adopt(std::move(prepared->caches.aim));
     // The stage kept is the one the wheel grows in with next: the ring it opens on.
-    if (!prepared->caches.stage.under.isNull()) own.stage = std::move(prepared->caches.stage);
+    if (!prepared->caches.stage.image.isNull()) own.stage = std::move(prepared->caches.stage);
 }
 
 // ---- The desktop ghost
