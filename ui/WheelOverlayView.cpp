@@ -166,6 +166,8 @@ WheelScene WheelOverlayView::scene() const {
         }
     }
     if (1 - s.ringFade < alpha) s.ringFade = 1;
+    // A translucent window fades by its opacity, and each of its frames starts clear.
+    s.windowFades = s.clearBelow = fadesByWindow();
     s.aimAngle = store_.pointerState().angle();
     s.aimDistance = store_.pointerState().distance();
     s.dropCount = int(store_.draggedFileURLs().size());
@@ -262,8 +264,24 @@ void WheelOverlayView::resizeEvent(QResizeEvent* event) {
     requestFrame();
 }
 
+bool WheelOverlayView::fadesByWindow() const {
+    const auto* panel = dynamic_cast<const QtFloatingPanel*>(parentWidget());
+    return panel && panel->translucent();
+}
+
 void WheelOverlayView::paintEvent(QPaintEvent*) {
     pending_ = {};
+    // As the window is now: a compositor that quit since the frame was asked for leaves an
+    // opaque window, painted whole.
+    if (requested_) requested_->windowFades = requested_->clearBelow = fadesByWindow();
+    // The fade goes out with the frame it belongs to: one property write, where blending the
+    // whole canvas at the fade's opacity would cost every frame of the entrance.
+    if (auto* panel = parentWidget(); panel && panel->isWindow()) {
+        const double opacity = requested_ && requested_->windowFades
+                                   ? std::clamp(requested_->presented, 0.0, 1.0)
+                                   : 1.0;
+        if (panel->windowOpacity() != opacity) panel->setWindowOpacity(opacity);
+    }
     {
         QPainter painter(this);
         paintWheel(painter, requested_ ? *requested_ : scene(), icons_);

@@ -64,6 +64,9 @@ private:
     void frame();
     // Asks for the part of the canvas that changed since the frame asked for last.
     void requestFrame();
+    // Whether the panel's window is translucent: a compositor applies its opacity, and Qt clears
+    // each frame's area before it is painted.
+    bool fadesByWindow() const;
 
     VantoryStore& store_;
     Scheduler& scheduler_;

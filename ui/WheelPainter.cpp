@@ -23,7 +23,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
+#include <tuple>
 
 namespace vantory {
 
@@ -162,6 +164,7 @@ void drawAppIcon(QPainter& p, const AppIconSource& icons, const std::string& bun
 struct Sprite {
     QImage image;
     QPointF offset; // of what it paints, from the bounds it was asked for
+    PaintedRows rows;
 };
 
 // Sprites by key within a budget of bytes; the least recently used leave first. A full ring
@@ -223,9 +226,8 @@ private:
 struct StageImage {
     QString key;
     QImage image;
-    // Per row of the image, the first and last column it paints (first > last where none): a
-    // frame blends only those, not the clear corners about the round wheel.
-    std::vector<std::pair<int, int>> rows;
+    // A frame blends only these, not the clear corners about the round wheel.
+    PaintedRows rows;
 };
 
 struct LayerCaches {
@@ -275,7 +277,34 @@ QRect paintedBounds(const QImage& image) {
 
 } // namespace
 
-void blitImage(QPainter& p, QPointF at, const QImage& image) {
+PaintedRows paintedRows(const QImage& image) {
+    PaintedRows rows(std::size_t(image.height()), {image.width(), -1});
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        int x0 = 0, x1 = image.width() - 1;
+        while (x0 <= x1 && qAlpha(line[x0]) == 0)
+            ++x0;
+        while (x1 >= x0 && qAlpha(line[x1]) == 0)
+            --x1;
+        if (x0 <= x1) rows[std::size_t(y)] = {x0, x1};
+    }
+    return rows;
+}
+
+namespace {
+// The columns the rows from top to bottom (exclusive) paint, as [left, right); empty where none.
+std::pair<int, int> paintedColumns(const PaintedRows& rows, int top, int bottom) {
+    int left = std::numeric_limits<int>::max(), right = 0;
+    for (int r = top; r < bottom; ++r) {
+        left = std::min(left, rows[std::size_t(r)].first);
+        right = std::max(right, rows[std::size_t(r)].second + 1);
+    }
+    return {left, right};
+}
+} // namespace
+
+void blitImage(QPainter& p, QPointF at, const QImage& image, const PaintedRows* rows) {
+    if (rows && int(rows->size()) != image.height()) rows = nullptr;
     const QTransform d = p.deviceTransform();
     const double ratio = image.devicePixelRatio();
     // A shift alone at the image's own ratio: copied pixel for pixel at the nearest whole device
@@ -299,8 +328,11 @@ void blitImage(QPainter& p, QPointF at, const QImage& image) {
         constexpr int band = 64;
         for (int y = 0; y < image.height(); y += band) {
             const int h = std::min(band, image.height() - y);
-            p.drawImage(QRectF(whole.x(), whole.y() + y, image.width(), h), image,
-                        QRectF(0, y, image.width(), h));
+            const auto [left, right] =
+                rows ? paintedColumns(*rows, y, y + h) : std::pair{0, image.width()};
+            if (left >= right) continue;
+            p.drawImage(QRectF(whole.x() + left, whole.y() + y, right - left, h), image,
+                        QRectF(left, y, right - left, h));
         }
         p.setWorldTransform(world);
         p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
@@ -319,8 +351,7 @@ namespace {
 // With rows (the painted columns of each row), a band is drawn from its painted columns and a
 // clear one beyond either side only: filtering samples the same pixels, and the clear rest of
 // the band would add nothing.
-void drawScaled(QPainter& p, QPointF at, const QImage& image,
-                const std::vector<std::pair<int, int>>* rows = nullptr) {
+void drawScaled(QPainter& p, QPointF at, const QImage& image, const PaintedRows* rows = nullptr) {
     const double ratio = image.devicePixelRatio();
     const double deviceRowsPerRow = std::abs(p.deviceTransform().m22()) / ratio;
     const int band = std::max(1, int(64 / std::max(deviceRowsPerRow, 0.01)));
@@ -333,12 +364,7 @@ void drawScaled(QPainter& p, QPointF at, const QImage& image,
         const int bottom = std::min(image.height(), y + h + 1);
         int left = 0, right = image.width();
         if (rows && int(rows->size()) == image.height()) {
-            left = image.width();
-            right = 0;
-            for (int r = top; r < bottom; ++r) {
-                left = std::min(left, (*rows)[std::size_t(r)].first);
-                right = std::max(right, (*rows)[std::size_t(r)].second + 1);
-            }
+            std::tie(left, right) = paintedColumns(*rows, top, bottom);
             if (left >= right) continue;
             left = std::max(0, left - 1);
             right = std::min(image.width(), right + 1);
@@ -375,8 +401,10 @@ void drawSprite(QPainter& p, SpriteCache& cache, const QString& key, const QRect
         }
         // Kept and placed without its clear margins: less to hold and less to blend.
         const QRect used = paintedBounds(image);
-        Sprite made{used.isEmpty() ? QImage() : image.copy(used), QPointF(used.topLeft()) / ratio};
+        Sprite made{used.isEmpty() ? QImage() : image.copy(used), QPointF(used.topLeft()) / ratio,
+                    {}};
         made.image.setDevicePixelRatio(ratio);
+        made.rows = paintedRows(made.image);
         sprite = &cache.insert(fullKey, std::move(made));
     }
     if (sprite->image.isNull()) return;
@@ -384,9 +412,9 @@ void drawSprite(QPainter& p, SpriteCache& cache, const QString& key, const QRect
     // Scaled (a pose painted while the stage grows in): filtered on this thread, in bands.
     if (d.type() == QTransform::TxScale && !(qFuzzyCompare(d.m11(), ratio) &&
                                              qFuzzyCompare(d.m22(), ratio)))
-        drawScaled(p, bounds.topLeft() + sprite->offset, sprite->image);
+        drawScaled(p, bounds.topLeft() + sprite->offset, sprite->image, &sprite->rows);
     else
-        blitImage(p, bounds.topLeft() + sprite->offset, sprite->image);
+        blitImage(p, bounds.topLeft() + sprite->offset, sprite->image, &sprite->rows);
 }
 
 void drawSprite(QPainter& p, const QString& key, const QRectF& bounds,
@@ -949,16 +977,7 @@ const StageImage& restingStage(QPainter& p, const WheelScene& s, const AppIconSo
             paintStageUnder(q, s);
             paintStageOver(q, s, icons);
         }
-        std::vector<std::pair<int, int>> rows(std::size_t(image.height()), {image.width(), -1});
-        for (int y = 0; y < image.height(); ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            int x0 = 0, x1 = image.width() - 1;
-            while (x0 <= x1 && qAlpha(line[x0]) == 0)
-                ++x0;
-            while (x1 >= x0 && qAlpha(line[x1]) == 0)
-                --x1;
-            if (x0 <= x1) rows[std::size_t(y)] = {x0, x1};
-        }
+        PaintedRows rows = paintedRows(image);
         stage = {key, std::move(image), std::move(rows)};
     }
     return stage;
@@ -983,11 +1002,15 @@ void paintWheel(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
     const auto layout = canvasLayout(s.canvas);
     const QPointF c = qpoint(layout.centre);
     const double shown = std::clamp(s.presented, 0.0, 1.0);
+    // What the layers are painted at; the window fades them where it can.
+    const double opacity = s.windowFades ? 1.0 : shown;
 
     // Backdrop.
     if (shown > 0) {
         p.save();
-        p.setOpacity(shown);
+        p.setOpacity(opacity);
+        // The first layer: on a clear canvas, copied rather than blended.
+        if (s.clearBelow) p.setCompositionMode(QPainter::CompositionMode_Source);
         drawSprite(p, QStringLiteral("backdrop"), QRectF(c.x() - 250, c.y() - 250, 500, 500),
                    [&](QPainter& q) {
                        QRadialGradient backdrop(c, 250, c, 60);
@@ -1013,14 +1036,15 @@ void paintWheel(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
         const double scale = 0.91 + 0.09 * s.presented;
         p.scale(scale, scale);
         p.translate(-kCentre);
-        p.setOpacity(shown);
+        p.setOpacity(opacity);
         if (scale != 1 && posesAtRest(s) && !s.aimAngle) {
             // Growing in: the stage at rest, scaled as one image.
             const StageImage& stage = restingStage(p, s, icons);
             drawScaled(p, kStageBounds.topLeft(), stage.image, &stage.rows);
         } else if (!s.hovered && posesAtRest(s) && !s.aimAngle) {
             // At rest as it opened: the same image, placed.
-            blitImage(p, kStageBounds.topLeft(), restingStage(p, s, icons).image);
+            const StageImage& stage = restingStage(p, s, icons);
+            blitImage(p, kStageBounds.topLeft(), stage.image, &stage.rows);
         } else {
             paintStageUnder(p, s);
             paintAim(p, s);
@@ -1030,7 +1054,7 @@ void paintWheel(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
     }
     if (shown > 0) {
         p.save();
-        p.setOpacity(shown);
+        p.setOpacity(opacity);
         const QPointF at = qpoint(layout.pillCentre);
         drawSprite(
             p,
@@ -1047,10 +1071,27 @@ QRectF wheelChangedArea(const WheelScene& a, const WheelScene& b) {
     const std::size_t n = b.slices.size();
     if (a.canvas.width != b.canvas.width || a.canvas.height != b.canvas.height ||
         a.style != b.style || a.ring != b.ring || a.mode != b.mode || a.slices != b.slices ||
-        a.dropCount != b.dropCount || a.presented != b.presented || a.ringFade != b.ringFade ||
-        a.push.size() != n || b.push.size() != n || a.opacity.size() != n ||
-        b.opacity.size() != n)
+        a.dropCount != b.dropCount || a.ringFade != b.ringFade || a.push.size() != n ||
+        b.push.size() != n || a.opacity.size() != n || b.opacity.size() != n ||
+        a.windowFades != b.windowFades)
         return all;
+    auto toCanvas = [c = qpoint(canvasLayout(b.canvas).centre)](double presented) {
+        const double scale = 0.91 + 0.09 * presented;
+        QTransform t;
+        t.translate(c.x(), c.y());
+        t.scale(scale, scale);
+        t.translate(-kCentre.x(), -kCentre.y());
+        return t;
+    };
+    // A device pixel more on each side: layers are placed at the nearest whole one.
+    auto onCanvas = [&all](const QRectF& r) { return r.adjusted(-1, -1, 1, 1) & all; };
+    if (a.presented != b.presented) {
+        // Where the window fades, the backdrop and the pill stay as they are while the stage
+        // grows: only the stage, as large as it was and as it is now, is painted again.
+        if (!b.windowFades || a.presented <= 0 || b.presented <= 0) return all;
+        return onCanvas(toCanvas(a.presented).mapRect(kStageBounds) |
+                        toCanvas(b.presented).mapRect(kStageBounds));
+    }
     if (b.presented <= 0) return {};
     QRectF stage;
     auto sector = [&stage](const WheelScene& s, int i) {
@@ -1069,14 +1110,7 @@ QRectF wheelChangedArea(const WheelScene& a, const WheelScene& b) {
     if (a.aimAngle != b.aimAngle || (a.aimAngle && a.aimDistance != b.aimDistance))
         stage |= aimArea(a) | aimArea(b);
     if (stage.isEmpty()) return {};
-    const QPointF c = qpoint(canvasLayout(b.canvas).centre);
-    const double scale = 0.91 + 0.09 * b.presented;
-    QTransform toCanvas;
-    toCanvas.translate(c.x(), c.y());
-    toCanvas.scale(scale, scale);
-    toCanvas.translate(-kCentre.x(), -kCentre.y());
-    // A device pixel more on each side: layers are placed at the nearest whole one.
-    return toCanvas.mapRect(stage).adjusted(-1, -1, 1, 1) & all;
+    return onCanvas(toCanvas(b.presented).mapRect(stage));
 }
 
 void releaseWheelLayers() {

@@ -38,6 +38,12 @@ struct WheelScene {
     double presented = 1;
     // The content of a newly shown ring fades in from 0 to 1.
     double ringFade = 1;
+    // The window's own opacity shows the fade in of presented (a compositor applies it): the
+    // canvas is painted as if fully shown, only grown by presented.
+    bool windowFades = false;
+    // The canvas is clear wherever this frame paints (a translucent window's fresh frame): its
+    // first layer is copied in, not blended.
+    bool clearBelow = false;
     std::optional<double> aimAngle;
     double aimDistance = 0;
     int dropCount = 0;
@@ -51,7 +57,8 @@ struct WheelScene {
 void paintWheel(QPainter& painter, const WheelScene& scene, const AppIconSource& icons = {});
 
 // The part of the canvas, in points, that paints differently in after than in before: all of it
-// when more than the sectors' pushes and opacities, the hovered slice or the aim changed.
+// when more than the sectors' pushes and opacities, the hovered slice or the aim changed (or,
+// where the window fades, than the stage's growth).
 QRectF wheelChangedArea(const WheelScene& before, const WheelScene& after);
 
 // Lets go of the wheel's cached layers; they are painted again when next shown.
@@ -68,9 +75,15 @@ std::shared_ptr<PreparedWheelLayers> prepareWheelLayers(const std::vector<WheelS
 // On the main thread: the wheel's caches take the prepared layers they lack.
 void adoptWheelLayers(std::shared_ptr<PreparedWheelLayers> prepared);
 
+// Per row of an image, the first and last column it paints (first > last where none).
+using PaintedRows = std::vector<std::pair<int, int>>;
+PaintedRows paintedRows(const QImage& image);
+
 // Draws an image at a point. Where the painter only shifts at the image's own ratio, the image
-// lands on whole device pixels, copied as it is (no filtering, no conversion).
-void blitImage(QPainter& painter, QPointF at, const QImage& image);
+// lands on whole device pixels, copied as it is (no filtering, no conversion); with rows, only
+// the painted columns of each band of rows are drawn.
+void blitImage(QPainter& painter, QPointF at, const QImage& image,
+               const PaintedRows* rows = nullptr);
 
 // Paints the ghost of group over an area of screen size (origin at the painter's origin); with
 // only, just the panes that reach into it.
