@@ -203,6 +203,7 @@ void QtFloatingPanel::releaseWindow() {
     if (companion_) companion_->releaseWindow();
     if (QWidget::isVisible() || !testAttribute(Qt::WA_WState_Created)) return;
     destroy();
+    blurSet_ = {};
 }
 
 bool QtFloatingPanel::translucent() const {
@@ -360,13 +361,17 @@ void QtFloatingPanel::setBlurRegion(const QRegion& region) {
     auto* c = x11Connection();
     if (!c) return;
     const auto window = static_cast<xcb_window_t>(winId());
+    const double ratio = devicePixelRatioF();
+    // The window keeps the property while hidden: a wheel opened again as before, its outline
+    // thousands of rectangles, is not written again.
+    if (window == blurSet_.window && ratio == blurSet_.ratio && region == blurSet_.region) return;
+    blurSet_ = {window, ratio, region};
     const xcb_atom_t atom = blurAtom(c);
     if (region.isEmpty()) {
         xcb_delete_property(c, window, atom);
         return;
     }
     // The property counts in the window's device pixels: x, y, width, height for each rectangle.
-    const double ratio = devicePixelRatioF();
     std::vector<uint32_t> values;
     for (const QRect& r : region) {
         const QRect d = QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio)

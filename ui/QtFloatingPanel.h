@@ -123,6 +123,12 @@ private:
     SettledShapes settledShapes_;
     // The same for the area blurred behind.
     SettledShapes blurShapes_;
+    // The area last written to the window's blur property, at the ratio it was written for.
+    struct BlurSet {
+        unsigned window = 0;
+        double ratio = 0;
+        QRegion region;
+    } blurSet_;
     std::unique_ptr<QtFloatingPanel> companion_;
 };
 

@@ -428,6 +428,24 @@ protected:
         fs::remove_all(framebufferFolder_);
     }
     void crossFadesByWindowOpacityAndLooksAsPainted();
+    void wheelFadesInByWindowOpacityAndSettlesAsPainted();
+    // A window's opacity as the compositor reads it, 0…1; no property is opaque.
+    static double opacityOf(QWidget* w) {
+        auto* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        const char name[] = "_NET_WM_WINDOW_OPACITY";
+        auto* atomReply =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+        const xcb_atom_t atom = atomReply ? atomReply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(atomReply);
+        auto* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, xcb_window_t(w->winId()), atom, XCB_ATOM_CARDINAL, 0, 1),
+            nullptr);
+        double value = 1;
+        if (reply && xcb_get_property_value_length(reply) == 4)
+            value = *static_cast<uint32_t*>(xcb_get_property_value(reply)) / double(0xFFFFFFFFu);
+        std::free(reply);
+        return value;
+    }
     static inline fs::path framebufferFolder_;
 };
 
@@ -454,25 +472,7 @@ void WheelX11Ghost::crossFadesByWindowOpacityAndLooksAsPainted() {
     ASSERT_TRUE(waitFor([] { return QtFloatingPanels::compositorRunning(); }));
     const testing::XvfbFramebuffer framebuffer(framebufferFolder_ / "Xvfb_screen0");
     ASSERT_TRUE(framebuffer.valid());
-    auto* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-    const char name[] = "_NET_WM_WINDOW_OPACITY";
-    auto* atomReply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
-    ASSERT_TRUE(atomReply);
-    const xcb_atom_t opacityAtom = atomReply->atom;
-    std::free(atomReply);
-    // A window's opacity as the compositor reads it, 0…1; no property is opaque.
-    auto opacity = [&](QWidget* w) {
-        auto* reply = xcb_get_property_reply(
-            c,
-            xcb_get_property(c, 0, xcb_window_t(w->winId()), opacityAtom, XCB_ATOM_CARDINAL, 0, 1),
-            nullptr);
-        double value = 1;
-        if (reply && xcb_get_property_value_length(reply) == 4)
-            value = *static_cast<uint32_t*>(xcb_get_property_value(reply)) / double(0xFFFFFFFFu);
-        std::free(reply);
-        return value;
-    };
+    const auto opacity = opacityOf;
 
     const double r = QGuiApplication::primaryScreen()->devicePixelRatio();
     const int cx = int(960 * r), cy = int(540 * r);
@@ -616,6 +616,81 @@ void WheelX11Ghost::crossFadesByWindowOpacityAndLooksAsPainted() {
     EXPECT_NEAR(opacity(ghost), 1, 1e-6);
     looksAsPainted(second);
     controller_->closeWheel();
+}
+
+// With a compositor the wheel fades in by its window's opacity, its frames painted at full
+// strength; settled, the screen shows it as it paints at rest over the desktop.
+void WheelX11Ghost::wheelFadesInByWindowOpacityAndSettlesAsPainted() {
+    spawn("xcompmgr", {});
+    ASSERT_TRUE(waitFor([] { return QtFloatingPanels::compositorRunning(); }));
+    const testing::XvfbFramebuffer framebuffer(framebufferFolder_ / "Xvfb_screen0");
+    ASSERT_TRUE(framebuffer.valid());
+    const double r = QGuiApplication::primaryScreen()->devicePixelRatio();
+    const int cx = int(960 * r), cy = int(540 * r);
+    movePointer(cx, cy);
+    waitFor([] { return false; }, 300ms);
+    const std::uint32_t desktop = framebuffer.at(2, 2);
+
+    // Each frame's window opacity, as Qt hands it to the window.
+    std::vector<double> fades;
+    controller_->openWheel({}, WheelRing::workspaces, services_->screens.pointerLocation());
+    QtFloatingPanel* wheel = panel(WheelSurface::wheel);
+    WheelOverlayView* view = surfaces_->wheelView();
+    ASSERT_TRUE(wheel && view);
+    view->onPainted = [&] { fades.push_back(wheel->windowOpacity()); };
+    ASSERT_TRUE(waitFor([&] {
+        return wheel->isVisible() && store_->wheelPresented() && !view->isAnimating();
+    }));
+    view->onPainted = nullptr;
+    ASSERT_FALSE(fades.empty());
+    EXPECT_TRUE(std::any_of(fades.begin(), fades.end(), [](double o) { return o > 0 && o < 1; }));
+    EXPECT_TRUE(std::is_sorted(fades.begin(), fades.end()));
+    EXPECT_EQ(fades.back(), 1);
+    EXPECT_NEAR(opacityOf(wheel), 1, 1e-6);
+
+    // The settled wheel as painted, over the desktop, at the middle of each slice.
+    QImage settled = kitImage(QSizeF(wheel->size()), r);
+    {
+        QPainter p(&settled);
+        view->paintSettled(p);
+    }
+    const QPoint origin = wheel->geometry().topLeft() * r;
+    const QPoint centre(cx, cy);
+    std::vector<std::pair<QPoint, std::uint32_t>> points;
+    for (double degrees : {-90, -30, 30, 90, 150, 210}) {
+        const double a = degrees * std::numbers::pi / 180;
+        const QPoint at = centre + QPoint(int(150 * r * std::cos(a)), int(150 * r * std::sin(a)));
+        const QRgb s = settled.pixel(at - origin);
+        const auto over = [&](int src, int dst) {
+            return std::uint32_t(src + dst * (255 - qAlpha(s)) / 255);
+        };
+        points.emplace_back(at, over(qRed(s), int(desktop >> 16 & 0xFF)) << 16 |
+                                    over(qGreen(s), int(desktop >> 8 & 0xFF)) << 8 |
+                                    over(qBlue(s), int(desktop & 0xFF)));
+    }
+    waitFor(
+        [&] {
+            for (const auto& [at, colour] : points)
+                if (testing::XvfbFramebuffer::difference(framebuffer.at(at.x(), at.y()), colour) >
+                    9)
+                    return false;
+            return true;
+        },
+        2s);
+    for (const auto& [at, colour] : points)
+        EXPECT_LE(testing::XvfbFramebuffer::difference(framebuffer.at(at.x(), at.y()), colour), 9)
+            << "at " << at.x() << "," << at.y() << ": " << std::hex << colour << " shown as "
+            << framebuffer.at(at.x(), at.y());
+    controller_->closeWheel();
+    EXPECT_TRUE(waitFor([&] { return !wheel->isVisible(); }));
+}
+
+TEST_F(WheelX11Ghost, TheWheelFadesInByWindowOpacityAndSettlesAsPainted) {
+    wheelFadesInByWindowOpacityAndSettlesAsPainted();
+}
+
+TEST_F(WheelX11GhostAtRatio2, TheWheelFadesInByWindowOpacityAndSettlesAsPainted) {
+    wheelFadesInByWindowOpacityAndSettlesAsPainted();
 }
 
 TEST_F(WheelX11Ghost, CrossFadesByWindowOpacityAndLooksAsPainted) {
