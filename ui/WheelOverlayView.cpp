@@ -269,7 +269,7 @@ bool WheelOverlayView::fadesByWindow() const {
     return panel && panel->translucent();
 }
 
-void WheelOverlayView::paintEvent(QPaintEvent*) {
+void WheelOverlayView::paintEvent(QPaintEvent* event) {
     pending_ = {};
     // As the window is now: a compositor that quit since the frame was asked for leaves an
     // opaque window, painted whole.
@@ -284,6 +284,8 @@ void WheelOverlayView::paintEvent(QPaintEvent*) {
     }
     {
         QPainter painter(this);
+        // Said to the painter too (Qt keeps the area to itself): layers elsewhere are skipped.
+        painter.setClipRect(event->rect());
         paintWheel(painter, requested_ ? *requested_ : scene(), icons_);
     }
     if (onPainted) onPainted();

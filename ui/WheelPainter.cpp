@@ -301,11 +301,20 @@ std::pair<int, int> paintedColumns(const PaintedRows& rows, int top, int bottom)
     }
     return {left, right};
 }
+
+// Whether bounds (in the painter's frame) lie wholly outside the painter's clip: a frame that
+// repaints a slice's area skips the layers elsewhere, keys, lookups and all. A point of margin:
+// layers land on the nearest whole device pixel.
+bool outsideClip(const QPainter& p, const QRectF& bounds) {
+    return p.hasClipping() && !bounds.adjusted(-1, -1, 1, 1).intersects(p.clipBoundingRect());
+}
 } // namespace
 
 void blitImage(QPainter& p, QPointF at, const QImage& image, const PaintedRows* rows) {
     if (rows && int(rows->size()) != image.height()) rows = nullptr;
     const QTransform d = p.deviceTransform();
+    // In device pixels: bands beyond it are not handed to Qt at all.
+    const QRectF clip = p.hasClipping() ? d.mapRect(p.clipBoundingRect()) : QRectF();
     const double ratio = image.devicePixelRatio();
     // A shift alone at the image's own ratio: copied pixel for pixel at the nearest whole device
     // pixel, by the blend that needs no filtering and no format conversion.
@@ -330,9 +339,9 @@ void blitImage(QPainter& p, QPointF at, const QImage& image, const PaintedRows* 
             const int h = std::min(band, image.height() - y);
             const auto [left, right] =
                 rows ? paintedColumns(*rows, y, y + h) : std::pair{0, image.width()};
-            if (left >= right) continue;
-            p.drawImage(QRectF(whole.x() + left, whole.y() + y, right - left, h), image,
-                        QRectF(left, y, right - left, h));
+            const QRectF target(whole.x() + left, whole.y() + y, right - left, h);
+            if (left >= right || (clip.isValid() && !clip.intersects(target))) continue;
+            p.drawImage(target, image, QRectF(left, y, right - left, h));
         }
         p.setWorldTransform(world);
         p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
@@ -383,6 +392,7 @@ void drawScaled(QPainter& p, QPointF at, const QImage& image, const PaintedRows*
 
 void drawSprite(QPainter& p, SpriteCache& cache, const QString& key, const QRectF& bounds,
                 const std::function<void(QPainter&)>& paint) {
+    if (outsideClip(p, bounds)) return;
     const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const QString fullKey = key + QLatin1Char('@') + QString::number(ratio);
     const Sprite* sprite = cache.find(fullKey);
@@ -909,16 +919,21 @@ void placeSector(QPainter& p, const WheelScene& s, int i, const QString& key, co
 }
 
 void placeSurface(QPainter& p, const WheelScene& s, int i) {
-    placeSector(p, s, i, surfaceKey(s, i), surfaceBounds(s, i),
+    const QRectF bounds = surfaceBounds(s, i);
+    if (outsideClip(p, bounds.translated(pushOffset(s, i)))) return;
+    placeSector(p, s, i, surfaceKey(s, i), bounds,
                 [&](QPainter& q) { paintSectorSurface(q, s, i); });
 }
 
 void placeContent(QPainter& p, const WheelScene& s, int i, const AppIconSource& icons) {
-    placeSector(p, s, i, contentKey(s, i), contentBounds(s, i),
+    const QRectF bounds = contentBounds(s, i);
+    if (outsideClip(p, bounds.translated(pushOffset(s, i)))) return;
+    placeSector(p, s, i, contentKey(s, i), bounds,
                 [&](QPainter& q) { paintSectorContent(q, s, i, icons); });
 }
 
 void placeHub(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
+    if (outsideClip(p, kHubBounds)) return;
     drawSprite(p, hubKey(s), kHubBounds, [&](QPainter& q) { paintHub(q, s, icons); });
 }
 

@@ -397,6 +397,78 @@ TEST_F(WheelViewTest, HoverAndAimRepaintOnlyAroundWhatMoves) {
 
 // Each surface drawn as its panel shows it on a screen at that ratio: the image is the panel's
 // point size in device pixels, and what the view paints stays inside it on every side.
+// A frame repaints only the area that changed, clipped, on a window that clears it first and
+// fades by its own opacity: what it leaves on the canvas is the whole next frame, pixel for
+// pixel, at ratio 1 and 2, however the changed area cuts the layers.
+TEST_F(WheelViewTest, AFrameRepaintedInItsChangedAreaEqualsTheWholeFrame) {
+    auto fading = [](WheelScene s) {
+        s.windowFades = s.clearBelow = true;
+        return s;
+    };
+    auto pushedHalfway = [](WheelScene s, const WheelScene& from) {
+        for (std::size_t i = 0; i < s.push.size(); ++i) {
+            s.push[i] = (s.push[i] + from.push[i]) / 2;
+            s.opacity[i] = (s.opacity[i] + from.opacity[i]) / 2;
+        }
+        return s;
+    };
+    auto grown = [](WheelScene s, double presented) {
+        s.presented = presented;
+        s.aimAngle.reset();
+        s.hovered.reset();
+        s.settle();
+        return s;
+    };
+    const WheelScene one = fading(sceneOf(WheelRing::workspaces, WheelVisualStyle::tacticalHUD, 1));
+    WheelScene two = one;
+    two.hovered = 2;
+    two.aimAngle =
+        WheelFace::sectorPose(2, int(two.slices.size()), two.style, two.hovered).angles.mid;
+    two.settle();
+    WheelScene aimed = two;
+    aimed.aimAngle = *two.aimAngle + 0.6;
+    struct Case {
+        const char* name;
+        WheelScene before, after;
+    };
+    const std::vector<Case> cases{
+        {"hover moves on", one, pushedHalfway(two, one)},
+        {"hover settles", pushedHalfway(two, one), two},
+        {"aim turns", two, aimed},
+        {"stage grows", grown(one, 0.55), grown(one, 0.8)},
+        {"stage overshoots", grown(one, 0.98), grown(one, 1.01)},
+        {"stage settles back", grown(one, 1.02), grown(one, 0.999)},
+    };
+    for (const double ratio : {1.0, 2.0})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at ratio " + std::to_string(int(ratio)));
+            auto whole = [&](const WheelScene& s) {
+                QImage image = kitImage(QSizeF(560, 610), ratio);
+                QPainter p(&image);
+                paintWheel(p, s);
+                return image;
+            };
+            QImage canvas = whole(c.before);
+            const QRect area = wheelChangedArea(c.before, c.after).toAlignedRect();
+            ASSERT_FALSE(area.isEmpty());
+            ASSERT_NE(area, QRect(0, 0, 560, 610));
+            {
+                QPainter p(&canvas);
+                p.setCompositionMode(QPainter::CompositionMode_Source);
+                p.fillRect(area, Qt::transparent);
+                p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                p.setClipRect(area);
+                paintWheel(p, c.after);
+            }
+            const QImage expected = whole(c.after);
+            int differing = 0;
+            for (int y = 0; y < expected.height(); ++y)
+                for (int x = 0; x < expected.width(); ++x)
+                    differing += canvas.pixel(x, y) != expected.pixel(x, y);
+            EXPECT_EQ(differing, 0);
+        }
+}
+
 TEST_F(WheelViewTest, TheWheelGhostAndToastShowWholeAtEveryRatio) {
     StoreFixture fx;
     WheelOverlayView wheel(*fx.store, fx.scheduler);

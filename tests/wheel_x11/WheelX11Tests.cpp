@@ -430,6 +430,24 @@ protected:
     }
     void crossFadesByWindowOpacityAndLooksAsPainted();
     void showsEachGroupWholeWithoutACompositor();
+    void wheelFadesInByWindowOpacityAndSettlesAsPainted();
+    // A window's opacity as the compositor reads it, 0…1; no property is opaque.
+    static double opacityOf(QWidget* w) {
+        auto* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        const char name[] = "_NET_WM_WINDOW_OPACITY";
+        auto* atomReply =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+        const xcb_atom_t atom = atomReply ? atomReply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(atomReply);
+        auto* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, xcb_window_t(w->winId()), atom, XCB_ATOM_CARDINAL, 0, 1),
+            nullptr);
+        double value = 1;
+        if (reply && xcb_get_property_value_length(reply) == 4)
+            value = *static_cast<uint32_t*>(xcb_get_property_value(reply)) / double(0xFFFFFFFFu);
+        std::free(reply);
+        return value;
+    }
     // The settled ghost of a group as the screen should show it: painted as the view paints it,
     // over what lies under the ghost, at points of its panes away from the wheel.
     void expectGhostOnScreen(const testing::XvfbFramebuffer& framebuffer,
