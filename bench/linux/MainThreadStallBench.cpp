@@ -5,7 +5,9 @@
 // same few lines added to its main.)
 //
 // Run: build with -DVANTORY_BENCH=ON, then `bench_MainThreadStallBench`. PIVORA_EXECUTABLE
-// measures another build of the program (the one beside this benchmark by default).
+// measures another build of the program (the one beside this benchmark by default);
+// VANTORY_STALL_LOG_COPY names a file that receives each scenario's heartbeat log (monotonic
+// milliseconds of each late beat, and its lateness).
 
 #include "bench/SampleGroups.h"
 #include "bench/linux/DesktopEntryFiles.h"
@@ -179,6 +181,9 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         const double from =
             std::chrono::duration<double, std::milli>(began.time_since_epoch()).count();
+        // For lining the stalls up with a profile: the log kept where asked.
+        if (const char* keep = std::getenv("VANTORY_STALL_LOG_COPY"); keep && *keep)
+            fs::copy_file(stallLog(), keep, fs::copy_options::overwrite_existing);
         double longest = 0;
         std::ifstream log(stallLog());
         for (double at = 0, late = 0; log >> at >> late;)
