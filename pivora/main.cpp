@@ -28,6 +28,7 @@
 #include "ui/QtRegionCapture.h"
 #include "ui/QtSavePanel.h"
 #include "ui/QtScheduler.h"
+#include "ui/StallLog.h"
 #include "ui/QtScreens.h"
 #include "ui/QtTacticalPanels.h"
 #include "ui/QtTrayIcon.h"
@@ -153,32 +154,6 @@ private:
     const char* name_;
     std::optional<std::string> old_;
 };
-
-// With PIVORA_STALL_LOG naming a file, a heartbeat on the main thread appends each time it came
-// late by a millisecond or more ("<monotonic ms> <late ms>"): the stall meter among the
-// benchmarks reads it. Without it nothing runs.
-void startStallLog(QObject& owner) {
-    const char* file = std::getenv("PIVORA_STALL_LOG");
-    if (!file || !*file) return;
-    const int fd = ::open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    using Clock = std::chrono::steady_clock;
-    constexpr auto beat = std::chrono::milliseconds(4);
-    auto* timer = new QTimer(&owner);
-    timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer, &QObject::destroyed, [fd] { ::close(fd); });
-    QObject::connect(timer, &QTimer::timeout, [fd, beat, last = Clock::now()]() mutable {
-        const auto now = Clock::now();
-        const double late = std::chrono::duration<double, std::milli>(now - last - beat).count();
-        last = now;
-        if (late < 1) return;
-        char line[64];
-        const double at = std::chrono::duration<double, std::milli>(now.time_since_epoch()).count();
-        const int n = std::snprintf(line, sizeof line, "%.3f %.3f\n", at, late);
-        if (n > 0 && ::write(fd, line, size_t(n)) < 0) return;
-    });
-    timer->start(beat);
-}
 
 } // namespace
 
@@ -354,7 +329,11 @@ int main(int argc, char** argv) {
     VantoryAppDelegate delegate(std::move(environment));
     QObject::connect(&application, &QCoreApplication::aboutToQuit,
                      [&delegate] { delegate.applicationWillTerminate(); });
-    QTimer::singleShot(0, [&application] { startStallLog(application); });
+    // PIVORA_STALL_LOG gets each late beat of a heartbeat on the main thread (the stall meter
+    // among the benchmarks reads it); PIVORA_TURN_LOG what ran in each stall over a frame.
+    QTimer::singleShot(0, [&application] {
+        stalls::start(application, std::getenv("PIVORA_STALL_LOG"), std::getenv("PIVORA_TURN_LOG"));
+    });
     QTimer::singleShot(0, [&delegate] {
         delegate.applicationDidFinishLaunching();
         if (delegate.state() == VantoryAppDelegate::State::duplicate) {
