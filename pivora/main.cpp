@@ -222,6 +222,7 @@ int main(int argc, char** argv) {
     };
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                      [&context] {
+                         stalls::noteWork("X events read before the loop sleeps");
                          context.pump();
                          context.x().flush();
                      });

@@ -79,6 +79,24 @@ QBrush verticalGradient(const QRectF& rect, const Rgba& top, const Rgba& bottom)
     return QBrush(g);
 }
 
+void fillInBands(QPainter& painter, const QRectF& rect, const QBrush& brush) {
+    const QTransform d = painter.deviceTransform();
+    const double scale = d.m22();
+    const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+    const int band = scale > 0 ? std::max(1, int(90 / scale)) : 0;
+    bool banded = d.type() <= QTransform::TxScale && band > 0 && rect.height() > band &&
+                  whole(rect.top()) && whole(rect.bottom());
+    for (double y = rect.top(); banded && y < rect.bottom(); y += band)
+        banded = whole(d.map(QPointF(0, y)).y());
+    if (!banded) {
+        painter.fillRect(rect, brush);
+        return;
+    }
+    for (double y = rect.top(); y < rect.bottom(); y += band)
+        painter.fillRect(QRectF(rect.left(), y, rect.width(), std::min<double>(band, rect.bottom() - y)),
+                         brush);
+}
+
 void strokeInside(QPainter& painter, const GlassShape& shape, double width, const QBrush& brush) {
     QPen pen(brush, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     pen.setMiterLimit(10);

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace vantory::stalls {
@@ -49,9 +50,10 @@ std::string demangled(const char* name) {
 // names, type names), so noting costs no allocation past the vector's growth.
 struct Work {
     Clock::time_point at;
-    const char* receiver = nullptr; // an event's receiver's class, or null for scheduled work
+    const char* receiver = nullptr; // an event's receiver's mangled type, or null for other work
     int eventType = 0;
-    const char* function = nullptr; // scheduled work's mangled type name
+    const char* function = nullptr; // other work's mangled type name, or its label
+    bool labelled = false;
 };
 
 class TurnRecorder : public QObject {
@@ -59,7 +61,9 @@ public:
     TurnRecorder(QObject* parent, QObject* heartbeat) : QObject(parent), heartbeat_(heartbeat) {
         work_.reserve(256);
     }
-    void note(const char* function) { work_.push_back({Clock::now(), nullptr, 0, function}); }
+    void note(const char* function, bool labelled) {
+        work_.push_back({Clock::now(), nullptr, 0, function, labelled});
+    }
 
     // The beat came: a late one over a frame is written with its work; either way the record
     // starts again.
@@ -74,10 +78,10 @@ public:
                 std::snprintf(line, sizeof line, "  %.3f ", milliseconds(w.at));
                 text += line;
                 if (w.function) {
-                    text += demangled(w.function);
+                    text += w.labelled ? std::string(w.function) : demangled(w.function);
                 } else {
                     const char* type = types.valueToKey(w.eventType);
-                    text += w.receiver;
+                    text += demangled(w.receiver);
                     text += ' ';
                     text += type ? type : std::to_string(w.eventType);
                 }
@@ -91,8 +95,7 @@ public:
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
         if (receiver != heartbeat_)
-            work_.push_back({Clock::now(), receiver->metaObject()->className(),
-                             int(event->type()), nullptr});
+            work_.push_back({Clock::now(), typeid(*receiver).name(), int(event->type()), nullptr});
         return false;
     }
 
@@ -139,7 +142,11 @@ void start(QObject& owner, const char* lateFile, const char* turnFile) {
 }
 
 void noteWork(const std::type_info& function) {
-    if (recorder) recorder->note(function.name());
+    if (recorder) recorder->note(function.name(), false);
+}
+
+void noteWork(const char* label) {
+    if (recorder) recorder->note(label, true);
 }
 
 } // namespace vantory::stalls
