@@ -198,7 +198,7 @@ std::optional<WheelSliceModel> VantoryStore::hoveredSlice() const {
 // Touches nothing of the store: it may run on a background thread.
 VantoryStore::LoadedGroups VantoryStore::loadGroups(const WorkspaceFile& file) {
     // Files are only ever replaced whole, so a read needs no lock.
-    LoadedGroups loaded{file.read(), std::nullopt, {}};
+    LoadedGroups loaded{file.read(), std::nullopt, {}, false, {}};
     if (loaded.read.status != WorkspaceFile::ReadStatus::ok) return loaded;
     loaded.decoded = decodeWorkspaces(loaded.read.bytes);
     std::string().swap(loaded.read.bytes);

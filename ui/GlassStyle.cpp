@@ -80,21 +80,22 @@ QBrush verticalGradient(const QRectF& rect, const Rgba& top, const Rgba& bottom)
 }
 
 void fillInBands(QPainter& painter, const QRectF& rect, const QBrush& brush) {
+    constexpr int rows = 64; // device rows a band
     const QTransform d = painter.deviceTransform();
     const double scale = d.m22();
-    const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
-    const int band = scale > 0 ? std::max(1, int(90 / scale)) : 0;
-    bool banded = d.type() <= QTransform::TxScale && band > 0 && rect.height() > band &&
-                  whole(rect.top()) && whole(rect.bottom());
-    for (double y = rect.top(); banded && y < rect.bottom(); y += band)
-        banded = whole(d.map(QPointF(0, y)).y());
-    if (!banded) {
+    if (d.type() > QTransform::TxScale || scale <= 0 || rect.height() * scale <= rows) {
         painter.fillRect(rect, brush);
         return;
     }
-    for (double y = rect.top(); y < rect.bottom(); y += band)
-        painter.fillRect(QRectF(rect.left(), y, rect.width(), std::min<double>(band, rect.bottom() - y)),
-                         brush);
+    // The bands meet at whole device rows, so each row is filled once, by one band.
+    const double top = d.map(rect.topLeft()).y(), bottom = d.map(rect.bottomLeft()).y();
+    double from = rect.top();
+    for (double edge = (std::floor(top / rows) + 1) * rows; edge < bottom; edge += rows) {
+        const double to = (edge - d.dy()) / scale;
+        painter.fillRect(QRectF(QPointF(rect.left(), from), QPointF(rect.right(), to)), brush);
+        from = to;
+    }
+    painter.fillRect(QRectF(QPointF(rect.left(), from), rect.bottomRight()), brush);
 }
 
 void strokeInside(QPainter& painter, const GlassShape& shape, double width, const QBrush& brush) {

@@ -65,8 +65,7 @@ QBrush verticalGradient(const QRectF& rect, const Rgba& top, const Rgba& bottom)
 // Fills the rectangle as one fillRect would, in bands of fewer device rows than Qt hands to its
 // own thread pool (96): that pool's hand-over waits for its threads, which a busy machine keeps
 // from running and which are started anew after 30 s idle, and holds the main thread for longer
-// than the fill. Where the bands' edges would not fall on whole device rows (an odd scale), or
-// the painter rotates, it is one fill.
+// than the fill. Under a rotating painter it is one fill.
 void fillInBands(QPainter& painter, const QRectF& rect, const QBrush& brush);
 
 // A border of `width` drawn wholly inside the shape (the shape inset by half the width, then

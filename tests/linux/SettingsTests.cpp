@@ -1,6 +1,8 @@
 #include "linux/JsonSettings.h"
 #include "linux/LinuxBrowserDataFolders.h"
 #include "linux/LinuxFolderBookmarks.h"
+#include "port/ManualScheduler.h"
+#include "tests/app/TacticalTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +112,30 @@ TEST_F(JsonSettingsTest, NonFiniteNumbersAndBrokenTextAreNotStoredAsOtherTypes) 
     for ([[maybe_unused]] auto& e : fs::directory_iterator(file_.parent_path()))
         ++files;
     EXPECT_EQ(files, 1);
+}
+
+// Written in the background: a write that a later change overtook writes nothing over the later
+// one, whatever order the writes run in, and the last change is on disk once the settings go.
+TEST_F(JsonSettingsTest, BackgroundWritesKeepTheLatestChange) {
+    ManualScheduler manual;
+    testing::DeferredBackgroundScheduler writer(manual);
+    {
+        JsonSettings settings(file_, &writer);
+        settings.setString("mode", "first");
+        settings.setString("mode", "second");
+        ASSERT_EQ(writer.pendingWork(), 2u);
+        EXPECT_FALSE(fs::exists(file_));
+        writer.finish(1);
+        EXPECT_EQ(JsonSettings(file_).value("mode"), SettingValue(std::string("second")));
+        writer.finish(0);
+        EXPECT_EQ(JsonSettings(file_).value("mode"), SettingValue(std::string("second")));
+        settings.setString("mode", "third");
+        EXPECT_EQ(JsonSettings(file_).value("mode"), SettingValue(std::string("second")));
+    }
+    EXPECT_EQ(JsonSettings(file_).value("mode"), SettingValue(std::string("third")));
+    // The write the destructor made leaves nothing for the queued one to do.
+    writer.finish(0);
+    EXPECT_EQ(JsonSettings(file_).value("mode"), SettingValue(std::string("third")));
 }
 
 TEST(LinuxBrowserDataFolders, UseTheLinuxFolders) {
