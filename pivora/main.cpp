@@ -225,6 +225,8 @@ int main(int argc, char** argv) {
                          stalls::noteWork("X events read before the loop sleeps");
                          context.pump();
                          context.x().flush();
+                         // What follows is the loop's own (Qt's X events, its window system's).
+                         stalls::noteWork("the loop's own work");
                      });
 
     X11Input input(context);
