@@ -2,7 +2,6 @@
 
 #include "core/Text.h"
 #include "port/AtomicFile.h"
-#include "port/Scheduler.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,15 +9,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <sstream>
 
 namespace vantory {
 
 namespace fs = std::filesystem;
 
-JsonSettings::JsonSettings(fs::path file, Scheduler* writer)
-    : file_(std::move(file)), writer_(writer), writes_(std::make_shared<Writes>(file_)) {
+JsonSettings::JsonSettings(fs::path file) : file_(std::move(file)) {
     std::ifstream in(file_, std::ios::binary);
     if (!in) {
         // There but not readable (permissions, too many open files): it may be whole, so this
@@ -81,43 +78,33 @@ void JsonSettings::remove(std::string_view key) {
     if (values_.erase(std::string(key)) > 0) save();
 }
 
-JsonSettings::~JsonSettings() {
-    // A write still to come is made here; one under way is waited for.
-    writes_->writeLatest();
+namespace {
+void write(const fs::path& file, const std::string& text) {
+    std::error_code ec;
+    fs::create_directories(followLinks(file).parent_path(), ec);
+    writeFileAtomically(file, text, 0600);
+}
+} // namespace
+
+void JsonSettings::writeInBackground(Scheduler& scheduler) {
+    writer_ = std::make_unique<LatestWriter<std::string>>(
+        scheduler, [file = file_](std::string text) -> std::function<void()> {
+            write(file, text);
+            return {};
+        });
+}
+
+void JsonSettings::finishWrites() {
+    if (writer_) writer_->finish();
 }
 
 void JsonSettings::save() {
     if (keepFileAsItIs_) return;
-    {
-        std::lock_guard lock(writes_->state);
-        writes_->latest = values_.dump(2) + "\n";
-        ++writes_->made;
-    }
-    if (!writer_) {
-        writes_->writeLatest();
-        return;
-    }
-    writer_->background([writes = writes_] {
-        writes->writeLatest();
-        return std::function<void()>();
-    });
-}
-
-void JsonSettings::Writes::writeLatest() {
-    std::lock_guard order(writing);
-    std::string text;
-    std::uint64_t taken = 0;
-    {
-        std::lock_guard lock(state);
-        if (written == made) return;
-        text = latest;
-        taken = made;
-    }
-    std::error_code ec;
-    fs::create_directories(followLinks(file).parent_path(), ec);
-    writeFileAtomically(file, text, 0600);
-    std::lock_guard lock(state);
-    written = taken;
+    std::string text = values_.dump(2) + "\n";
+    if (writer_)
+        writer_->submit(std::move(text));
+    else
+        write(file_, text);
 }
 
 } // namespace vantory

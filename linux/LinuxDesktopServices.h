@@ -36,7 +36,7 @@ struct LinuxDesktopServices {
         : applicationIndex(ApplicationIndex::system(scheduler)),
           context(std::move(connection), scheduler, applicationIndex), accessibility(context),
           windowList(context), spaces(context), screens(context), applications(context),
-          workspace(context, applications, processes), settings(std::move(settingsFile), &scheduler),
+          workspace(context, applications, processes), settings(std::move(settingsFile)),
           browserDataFolders(LinuxBrowserDataFolders::defaultConfigFolder()) {}
 
     PosixProcesses processes;
