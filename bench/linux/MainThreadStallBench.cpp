@@ -5,7 +5,10 @@
 // same few lines added to its main.)
 //
 // Run: build with -DVANTORY_BENCH=ON, then `bench_MainThreadStallBench`. PIVORA_EXECUTABLE
-// measures another build of the program (the one beside this benchmark by default).
+// measures another build of the program (the one beside this benchmark by default);
+// VANTORY_STALL_LOG_COPY names a file that receives each scenario's heartbeat log (monotonic
+// milliseconds of each late beat, and its lateness); PIVORA_TURN_LOG, passed on to it, names a
+// file for what ran in each stall.
 
 #include "bench/SampleGroups.h"
 #include "bench/linux/DesktopEntryFiles.h"
@@ -125,12 +128,16 @@ public:
     std::string displayName() const { return display_->name(); }
 
     std::vector<std::string> environment() const {
-        return {"DISPLAY=" + display_->name(),
-                "HOME=" + home().string(),
-                "XDG_CONFIG_HOME=" + (root_ / "config").string(),
-                "XDG_DATA_HOME=" + dataHome().string(),
-                "XDG_DATA_DIRS=" + (root_ / "share").string() + ":/usr/share",
-                "PIVORA_STALL_LOG=" + stallLog().string()};
+        std::vector<std::string> variables{
+            "DISPLAY=" + display_->name(),
+            "HOME=" + home().string(),
+            "XDG_CONFIG_HOME=" + (root_ / "config").string(),
+            "XDG_DATA_HOME=" + dataHome().string(),
+            "XDG_DATA_DIRS=" + (root_ / "share").string() + ":/usr/share",
+            "PIVORA_STALL_LOG=" + stallLog().string()};
+        if (const char* turns = std::getenv("PIVORA_TURN_LOG"); turns && *turns)
+            variables.push_back(std::string("PIVORA_TURN_LOG=") + turns);
+        return variables;
     }
 
     // Starts the program; the time to its icon docked, or none.
@@ -179,6 +186,9 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         const double from =
             std::chrono::duration<double, std::milli>(began.time_since_epoch()).count();
+        // For lining the stalls up with a profile: the log kept where asked.
+        if (const char* keep = std::getenv("VANTORY_STALL_LOG_COPY"); keep && *keep)
+            fs::copy_file(stallLog(), keep, fs::copy_options::overwrite_existing);
         double longest = 0;
         std::ifstream log(stallLog());
         for (double at = 0, late = 0; log >> at >> late;)
