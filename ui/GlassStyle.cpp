@@ -142,6 +142,12 @@ bool isMainThread() {
     return !app || QThread::currentThread() == app->thread();
 }
 
+// The buffers stay for the next shadow: fresh pages cost more to touch than the blur takes.
+struct BlurScratch {
+    std::vector<float> a, b, sums;
+};
+thread_local BlurScratch blurScratch;
+
 // Three box blurs approximate a Gaussian of this sigma (in pixels).
 QImage blurredSilhouette(const QPainterPath& shape, double sigma, double ratio, QPointF& origin) {
     int pad = int(std::ceil(sigma * 3 * ratio)) + 2;
@@ -158,8 +164,7 @@ QImage blurredSilhouette(const QPainterPath& shape, double sigma, double ratio, 
         p.translate(-bounds.topLeft());
         p.fillPath(shape, Qt::black);
     }
-    // The buffers stay for the next shadow: fresh pages cost more to touch than the blur takes.
-    static thread_local std::vector<float> a, b, sums;
+    auto& [a, b, sums] = blurScratch;
     a.resize(std::size_t(w) * h);
     for (int y = 0; y < h; ++y) {
         const uchar* line = mask.constScanLine(y);
@@ -184,12 +189,9 @@ QImage blurredSilhouette(const QPainterPath& shape, double sigma, double ratio, 
     origin = bounds.topLeft() - QPointF(pad, pad) / ratio;
     mask.setDevicePixelRatio(ratio);
     // Only the main thread keeps them: a pool's threads live to the program's end, and a
-    // window-sized shadow's buffers are megabytes. Swapped out: assigning {} keeps the capacity.
-    if (!isMainThread()) {
-        std::vector<float>().swap(a);
-        std::vector<float>().swap(b);
-        std::vector<float>().swap(sums);
-    }
+    // window-sized shadow's buffers are megabytes. (Assigning {} to a vector keeps its capacity;
+    // a new whole struct does not.)
+    if (!isMainThread()) blurScratch = {};
     return mask;
 }
 
@@ -342,6 +344,10 @@ void drawShadow(QPainter& painter, const QPainterPath& shape, const Rgba& color,
         shadow.tint = tint.rgba();
     }
     painter.drawImage(at, shadow.tinted);
+}
+
+void releaseShadowScratch() {
+    blurScratch = {};
 }
 
 void paintAppMark(QPainter& painter, const QRectF& tile) {
