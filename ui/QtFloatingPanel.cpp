@@ -287,7 +287,7 @@ QImage QtFloatingPanel::contentImage(double ratio) {
     return image;
 }
 
-void QtFloatingPanel::refreshShape() {
+void QtFloatingPanel::refreshShape(const QRegion& alsoKeep) {
     const bool blur = config_.blursBehind && !opaqueFallback_ && x11Connection();
     if (!content_ || (!opaqueFallback_ && !blur)) {
         uncut();
@@ -323,14 +323,14 @@ void QtFloatingPanel::refreshShape() {
     auto* settled = dynamic_cast<SettledPainting*>(content_);
     if (settled)
         if (const QRegion* known = settledShapes_.find(settled->settledKey(), size())) {
-            cutTo(*known);
+            cutTo(*known + alsoKeep);
             return;
         }
     // Half-covered pixels belong to the shape; faint ones (soft shadows) do not.
-    QRegion shape = opaqueRegion(contentImage(1), 128);
+    QRegion shape = opaqueRegion(contentImage(1), settled ? settled->shapeThreshold() : 128);
     if (shape.isEmpty()) shape = QRegion(0, 0, 1, 1);
     if (settled) settledShapes_.keep(settled->settledKey(), size(), shape);
-    cutTo(shape);
+    cutTo(shape + alsoKeep);
 }
 
 void QtFloatingPanel::cutTo(const QRegion& shape) {

@@ -40,6 +40,8 @@ public:
     virtual void paintSettled(QPainter& painter) = 0;
     // Equal keys paint the same outline: the shape is then reused, not painted again.
     virtual std::size_t settledKey() const = 0;
+    // How covered (0-255) a pixel must be to belong to the window's shape.
+    virtual int shapeThreshold() const { return 128; }
 };
 
 // The part of a transparent image covered at least `threshold` (0-255) opaque, in its pixels.
@@ -65,8 +67,9 @@ public:
     // True while the panel stands in opaque for missing translucency.
     bool usesOpaqueFallback() const { return opaqueFallback_; }
     // Cuts the window again to the content's shape (only without a compositor) and marks the
-    // area to blur behind (only with one); views call it when their outline changes.
-    void refreshShape();
+    // area to blur behind (only with one); views call it when their outline changes. Without a
+    // compositor the cut keeps `alsoKeep` too: what a view still shows while it fades out.
+    void refreshShape(const QRegion& alsoKeep = QRegion());
 
     // Gives back the native window and its backing store while the panel is hidden (a
     // full-screen one holds tens of megabytes at ratio 2); the next show makes them again.

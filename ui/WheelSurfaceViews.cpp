@@ -192,18 +192,28 @@ void LiveDesktopGhostOverlayView::setLayerOpacities(double in) {
     }
 }
 
+void LiveDesktopGhostOverlayView::recut(bool keepShown) {
+    auto* p = panel();
+    if (!p || !p->usesOpaqueFallback() || !p->QWidget::isVisible()) return;
+    p->refreshShape(keepShown ? p->mask() : QRegion());
+}
+
 void LiveDesktopGhostOverlayView::groupChanged() {
     const auto& group = state_.group();
     useWindows(canFadeWindows());
     if (sameGroup(group, shown_)) {
         shown_ = group;
         if (windows_ && shownLayer_ >= 0) holdInLayer(shownLayer_, group);
+        if (!windows_) recut(false);
         return;
     }
     leaving_ = shown_;
     shown_ = group;
     fadeStart_ = scheduler_.monotonicNow();
     fading_ = true;
+    // Without a compositor the window is cut to the panes: the group going keeps its own until
+    // it has faded out.
+    if (!windows_) recut(true);
     if (windows_) {
         auto* p = panel();
         const int leaving = shownLayer_;
@@ -238,8 +248,10 @@ void LiveDesktopGhostOverlayView::frame() {
         update(panesRegion());
     if (in >= 1) {
         fading_ = false;
+        const bool left = leaving_.has_value();
         leaving_.reset();
         leavingLayer_ = -1;
+        if (!windows_ && left) recut(false);
     } else {
         frameTimer_ = scheduler_.after(kFrame, [this] { frame(); });
     }
@@ -263,6 +275,22 @@ void LiveDesktopGhostOverlayView::paintEvent(QPaintEvent* event) {
         p.setOpacity(in);
         paintGhost(p, *shown_, size, icons_, &only);
     }
+}
+
+void LiveDesktopGhostOverlayView::paintSettled(QPainter& painter) {
+    const Size size = state_.screenSize();
+    if (shown_ && size.width > 0) paintGhost(painter, *shown_, size, icons_);
+}
+
+std::size_t LiveDesktopGhostOverlayView::settledKey() const {
+    // The outline is the panes': their places on a screen of this size.
+    const Size size = state_.screenSize();
+    std::size_t key = std::hash<double>{}(size.width) * 31 + std::hash<double>{}(size.height);
+    if (shown_)
+        for (const auto& pane : WheelFace::ghostPanes(*shown_, size))
+            for (double v : {pane.rect.x, pane.rect.y, pane.rect.width, pane.rect.height})
+                key = key * 1000003 + std::hash<double>{}(v);
+    return key;
 }
 
 ActionToastView::ActionToastView(VantoryStore& store, QWidget* parent)

@@ -5,6 +5,7 @@
 
 #include "app/VantoryStore.h"
 #include "port/Scheduler.h"
+#include "ui/QtFloatingPanel.h"
 #include "ui/WheelPainter.h"
 
 #include <QPointer>
@@ -13,9 +14,7 @@
 
 namespace vantory {
 
-class QtFloatingPanel;
-
-class LiveDesktopGhostOverlayView final : public QWidget {
+class LiveDesktopGhostOverlayView final : public QWidget, public SettledPainting {
 public:
     LiveDesktopGhostOverlayView(GhostPreviewState& state, Scheduler& scheduler,
                                 QWidget* parent = nullptr);
@@ -25,12 +24,21 @@ public:
     // The opacity of the group shown now, 0…1 (1 once the cross-fade is done).
     double fadeIn() const;
 
+    // The group shown once the fade is done: what the window is cut to without a compositor.
+    void paintSettled(QPainter& painter) override;
+    std::size_t settledKey() const override;
+    // The panes' faint glass belongs to the shape: it is all they show inside their rims.
+    int shapeThreshold() const override { return 8; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void groupChanged();
     void frame();
+    // Without a compositor: cuts the window to the group shown, and to what it showed before
+    // as well while that fades out.
+    void recut(bool keepShown);
     // Where the panes of the groups shown now stand: all that a change or a fade repaints.
     QRegion panesRegion() const;
 

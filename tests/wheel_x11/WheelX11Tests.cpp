@@ -14,6 +14,7 @@
 #include "tests/linux/PrivateDisplay.h"
 #include "tests/support/X11UiSupport.h"
 #include "tests/support/XvfbFramebuffer.h"
+#include "ui/GlassStyle.h"
 #include "ui/KitUnits.h"
 #include "ui/QtScheduler.h"
 #include "ui/QtScreens.h"
@@ -428,6 +429,22 @@ protected:
         fs::remove_all(framebufferFolder_);
     }
     void crossFadesByWindowOpacityAndLooksAsPainted();
+    void showsEachGroupWholeWithoutACompositor();
+    // The settled ghost of a group as the screen should show it: painted as the view paints it,
+    // over what lies under the ghost, at points of its panes away from the wheel.
+    void expectGhostOnScreen(const testing::XvfbFramebuffer& framebuffer,
+                             const WorkspaceGroup& group, std::uint32_t under,
+                             const QRect& wheelArea);
+    // The screen as it stands, kept beside the test program (renders/<name>@<ratio>x.xwd).
+    static void keepScreen(const std::string& name) {
+        const std::string renders =
+            QCoreApplication::applicationDirPath().toStdString() + "/renders";
+        fs::create_directories(renders);
+        const int r = int(QGuiApplication::primaryScreen()->devicePixelRatio());
+        fs::copy_file(framebufferFolder_ / "Xvfb_screen0",
+                      renders + "/" + name + "@" + std::to_string(r) + "x.xwd",
+                      fs::copy_options::overwrite_existing);
+    }
     static inline fs::path framebufferFolder_;
 };
 
@@ -448,6 +465,46 @@ public:
         return false;
     }
 };
+
+void WheelX11Ghost::expectGhostOnScreen(const testing::XvfbFramebuffer& framebuffer,
+                                        const WorkspaceGroup& group, std::uint32_t under,
+                                        const QRect& wheelArea) {
+    const double r = QGuiApplication::primaryScreen()->devicePixelRatio();
+    const Size size = store_->ghostState().screenSize();
+    QImage image = kitImage(QSizeF(size.width, size.height), r);
+    QPainter p(&image);
+    paintGhost(p, group, size);
+    p.end();
+    std::vector<std::pair<QPoint, std::uint32_t>> points;
+    for (const auto& pane : WheelFace::ghostPanes(group, size))
+        for (double fy : {0.35, 0.5, 0.65}) {
+            const QPoint at(int(pane.rect.x + pane.rect.width * 0.3),
+                            int(pane.rect.y + pane.rect.height * fy));
+            if (wheelArea.adjusted(-20, -20, 20, 20).contains(at)) continue;
+            const QPoint device = at * r;
+            const QRgb s = image.pixel(device);
+            const auto over = [&](int src, int dst) {
+                return std::uint32_t(src + dst * (255 - qAlpha(s)) / 255);
+            };
+            points.emplace_back(device, over(qRed(s), int(under >> 16 & 0xFF)) << 16 |
+                                            over(qGreen(s), int(under >> 8 & 0xFF)) << 8 |
+                                            over(qBlue(s), int(under & 0xFF)));
+        }
+    EXPECT_GE(points.size(), 2u);
+    waitFor(
+        [&] {
+            for (const auto& [at, colour] : points)
+                if (testing::XvfbFramebuffer::difference(framebuffer.at(at.x(), at.y()), colour) >
+                    9)
+                    return false;
+            return true;
+        },
+        5s);
+    for (const auto& [at, colour] : points)
+        EXPECT_LE(testing::XvfbFramebuffer::difference(framebuffer.at(at.x(), at.y()), colour), 9)
+            << group.name << " at " << at.x() << "," << at.y() << std::hex << ": "
+            << framebuffer.at(at.x(), at.y()) << " for " << colour;
+}
 
 void WheelX11Ghost::crossFadesByWindowOpacityAndLooksAsPainted() {
     spawn("xcompmgr", {});
@@ -481,60 +538,12 @@ void WheelX11Ghost::crossFadesByWindowOpacityAndLooksAsPainted() {
     QtFloatingPanel* wheel = panel(WheelSurface::wheel);
     ASSERT_TRUE(wheel);
     ASSERT_TRUE(waitFor([&] { return wheel->isVisible() && store_->wheelPresented(); }));
-    const QRect wheelArea = wheel->geometry();
     // The desktop as the compositor draws it, the same all over, before the ghost covers it.
     waitFor([] { return false; }, 300ms);
     const std::uint32_t desktop = framebuffer.at(2, 2);
 
-    // The settled ghost of a group as the screen should show it: painted as the view paints
-    // it, over the desktop, at points of its panes away from the wheel.
-    const Size size = store_->ghostState().screenSize();
-    auto expected = [&](const WorkspaceGroup& group) {
-        QImage image = kitImage(QSizeF(size.width, size.height), r);
-        QPainter p(&image);
-        paintGhost(p, group, size);
-        p.end();
-        std::vector<std::pair<QPoint, std::uint32_t>> points;
-        for (const auto& pane : WheelFace::ghostPanes(group, size))
-            for (double fy : {0.35, 0.5, 0.65}) {
-                const QPoint at(int(pane.rect.x + pane.rect.width * 0.3),
-                                int(pane.rect.y + pane.rect.height * fy));
-                if (wheelArea.adjusted(-20, -20, 20, 20).contains(at)) continue;
-                const QPoint device = at * r;
-                const QRgb s = image.pixel(device);
-                const auto over = [&](int src, int dst) {
-                    return std::uint32_t(src + dst * (255 - qAlpha(s)) / 255);
-                };
-                points.emplace_back(device, over(qRed(s), int(desktop >> 16 & 0xFF)) << 16 |
-                                                over(qGreen(s), int(desktop >> 8 & 0xFF)) << 8 |
-                                                over(qBlue(s), int(desktop & 0xFF)));
-            }
-        return points;
-    };
     auto looksAsPainted = [&](const WorkspaceGroup& group) {
-        const auto points = expected(group);
-        EXPECT_GE(points.size(), 2u);
-        waitFor(
-            [&] {
-                for (const auto& [at, colour] : points)
-                    if (testing::XvfbFramebuffer::difference(framebuffer.at(at.x(), at.y()),
-                                                             colour) > 9)
-                        return false;
-                return true;
-            },
-            5s);
-        for (const auto& [at, colour] : points)
-            EXPECT_LE(testing::XvfbFramebuffer::difference(framebuffer.at(at.x(), at.y()), colour),
-                      9)
-                << group.name << " at " << at.x() << "," << at.y() << std::hex << ": "
-                << framebuffer.at(at.x(), at.y()) << " for " << colour;
-    };
-    const std::string renders = QCoreApplication::applicationDirPath().toStdString() + "/renders";
-    fs::create_directories(renders);
-    auto keepScreen = [&](const std::string& name) {
-        fs::copy_file(framebufferFolder_ / "Xvfb_screen0",
-                      renders + "/" + name + "@" + std::to_string(int(r)) + "x.xwd",
-                      fs::copy_options::overwrite_existing);
+        expectGhostOnScreen(framebuffer, group, desktop, wheel->geometry());
     };
 
     // Straight up hovers slice 0; down and right slice 2.
@@ -616,6 +625,48 @@ void WheelX11Ghost::crossFadesByWindowOpacityAndLooksAsPainted() {
     EXPECT_NEAR(opacity(ghost), 1, 1e-6);
     looksAsPainted(second);
     controller_->closeWheel();
+}
+
+// Without a compositor the ghost's window is cut to its panes, painted over a dark underlay:
+// each hovered group shows whole, whichever group the window was first cut for.
+void WheelX11Ghost::showsEachGroupWholeWithoutACompositor() {
+    ASSERT_TRUE(waitFor([] { return !QtFloatingPanels::compositorRunning(); }));
+    const testing::XvfbFramebuffer framebuffer(framebufferFolder_ / "Xvfb_screen0");
+    ASSERT_TRUE(framebuffer.valid());
+    const double r = QGuiApplication::primaryScreen()->devicePixelRatio();
+    const int cx = int(960 * r), cy = int(540 * r);
+    movePointer(cx, cy);
+    controller_->openWheel({}, WheelRing::workspaces, services_->screens.pointerLocation());
+    QtFloatingPanel* wheel = panel(WheelSurface::wheel);
+    ASSERT_TRUE(wheel);
+    ASSERT_TRUE(waitFor([&] { return wheel->isVisible() && store_->wheelPresented(); }));
+    const std::uint32_t underlay = qcolor(QtFloatingPanel::opaqueUnderlay).rgb() & 0xFFFFFF;
+    const QPoint up(cx, int(cy - 150 * r)), downRight(int(cx + 130 * r), int(cy + 75 * r));
+    std::optional<WorkspaceGroup> before;
+    for (const auto& [at, slice] : {std::pair{up, 0}, {downRight, 2}, {up, 0}}) {
+        movePointer(at.x(), at.y());
+        ASSERT_TRUE(waitFor([&] { return store_->hoveredSliceIndex() == slice; }));
+        QtFloatingPanel* ghost = panel(WheelSurface::ghost);
+        ASSERT_TRUE(ghost);
+        auto* view = static_cast<LiveDesktopGhostOverlayView*>(ghost->contentWidget());
+        ASSERT_TRUE(waitFor([&] { return ghost->isVisible() && !view->isAnimating(); }));
+        const WorkspaceGroup group = *store_->ghostState().group();
+        expectGhostOnScreen(framebuffer, group, underlay, wheel->geometry());
+        if (before) {
+            ASSERT_NE(before->id, group.id);
+        }
+        before = group;
+        keepScreen("ghost-x11-no-compositor-" + std::to_string(slice));
+    }
+    controller_->closeWheel();
+}
+
+TEST_F(WheelX11Ghost, ShowsEachGroupWholeWithoutACompositor) {
+    showsEachGroupWholeWithoutACompositor();
+}
+
+TEST_F(WheelX11GhostAtRatio2, ShowsEachGroupWholeWithoutACompositor) {
+    showsEachGroupWholeWithoutACompositor();
 }
 
 TEST_F(WheelX11Ghost, CrossFadesByWindowOpacityAndLooksAsPainted) {
