@@ -3,7 +3,6 @@
 #include "core/WorkspaceJson.h"
 #include "core/WorkspaceMerge.h"
 
-#include <mutex>
 #include <utility>
 
 namespace vantory {
@@ -11,29 +10,13 @@ namespace vantory {
 struct WorkspaceWriter::State {
     WorkspaceFile& file;
     Done done; // main thread only
-
-    // Held for each write, and while a write takes the pending save: the one who writes first
-    // took the older save, so writes keep the order of the saves.
-    std::mutex writeMutex;
-    std::mutex mutex; // guards the three below
-    std::optional<WorkspaceSave> pending;
-    bool queued = false; // a job is queued that has not taken the pending save yet
-    bool finished = false;
-
-    // Under writeMutex.
+    // Only written by the writes, one at a time.
     std::vector<WorkspaceGroup> known;
     std::optional<FileStamp> stamp;
 
     State(WorkspaceFile& f, Done d, std::vector<WorkspaceGroup> k, std::optional<FileStamp> s)
         : file(f), done(std::move(d)), known(std::move(k)), stamp(s) {}
 
-    std::optional<WorkspaceSave> takePending() {
-        std::lock_guard lock(mutex);
-        queued = false;
-        std::optional<WorkspaceSave> save;
-        save.swap(pending);
-        return save;
-    }
     WorkspaceWriteOutcome write(WorkspaceSave save);
 };
 
@@ -96,8 +79,12 @@ WorkspaceWriteOutcome WorkspaceWriter::State::write(WorkspaceSave save) {
 WorkspaceWriter::WorkspaceWriter(Scheduler& scheduler, WorkspaceFile& file,
                                  std::vector<WorkspaceGroup> known, std::optional<FileStamp> stamp,
                                  Done done)
-    : scheduler_(scheduler),
-      state_(std::make_shared<State>(file, std::move(done), std::move(known), stamp)) {}
+    : state_(std::make_shared<State>(file, std::move(done), std::move(known), stamp)),
+      writer_(scheduler, [state = state_](WorkspaceSave save) -> std::function<void()> {
+          return [state, outcome = state->write(std::move(save))] {
+              if (state->done) state->done(outcome);
+          };
+      }) {}
 
 WorkspaceWriter::~WorkspaceWriter() {
     finish();
@@ -106,43 +93,11 @@ WorkspaceWriter::~WorkspaceWriter() {
 }
 
 void WorkspaceWriter::submit(WorkspaceSave save) {
-    auto& s = *state_;
-    std::unique_lock lock(s.mutex);
-    if (s.finished) {
-        lock.unlock();
-        std::lock_guard writing(s.writeMutex);
-        auto outcome = s.write(std::move(save));
-        if (s.done) s.done(outcome);
-        return;
-    }
-    s.pending = std::move(save); // replaces one that no write has taken: it is skipped
-    if (std::exchange(s.queued, true)) return;
-    lock.unlock();
-    scheduler_.background([state = state_]() -> std::function<void()> {
-        std::optional<WorkspaceWriteOutcome> outcome;
-        {
-            std::lock_guard writing(state->writeMutex);
-            if (auto save = state->takePending()) outcome = state->write(std::move(*save));
-        }
-        if (!outcome) return {};
-        return [state, outcome = std::move(*outcome)] {
-            if (state->done) state->done(outcome);
-        };
-    });
+    writer_.submit(std::move(save));
 }
 
 void WorkspaceWriter::finish() {
-    auto& s = *state_;
-    {
-        std::lock_guard lock(s.mutex);
-        s.finished = true;
-    }
-    std::optional<WorkspaceWriteOutcome> outcome;
-    {
-        std::lock_guard writing(s.writeMutex); // after the write in flight
-        if (auto save = s.takePending()) outcome = s.write(std::move(*save));
-    }
-    if (outcome && s.done) s.done(*outcome);
+    writer_.finish();
 }
 
 } // namespace vantory

@@ -9,6 +9,7 @@
 
 #include "app/WorkspaceFile.h"
 #include "core/WorkspaceModel.h"
+#include "port/LatestWriter.h"
 #include "port/Scheduler.h"
 
 #include <cstdint>
@@ -69,8 +70,8 @@ public:
     struct State;
 
 private:
-    Scheduler& scheduler_;
     std::shared_ptr<State> state_;
+    LatestWriter<WorkspaceSave> writer_;
 };
 
 } // namespace vantory

@@ -78,11 +78,33 @@ void JsonSettings::remove(std::string_view key) {
     if (values_.erase(std::string(key)) > 0) save();
 }
 
+namespace {
+void write(const fs::path& file, const std::string& text) {
+    std::error_code ec;
+    fs::create_directories(followLinks(file).parent_path(), ec);
+    writeFileAtomically(file, text, 0600);
+}
+} // namespace
+
+void JsonSettings::writeInBackground(Scheduler& scheduler) {
+    writer_ = std::make_unique<LatestWriter<std::string>>(
+        scheduler, [file = file_](std::string text) -> std::function<void()> {
+            write(file, text);
+            return {};
+        });
+}
+
+void JsonSettings::finishWrites() {
+    if (writer_) writer_->finish();
+}
+
 void JsonSettings::save() {
     if (keepFileAsItIs_) return;
-    std::error_code ec;
-    fs::create_directories(followLinks(file_).parent_path(), ec);
-    writeFileAtomically(file_, values_.dump(2) + "\n", 0600);
+    std::string text = values_.dump(2) + "\n";
+    if (writer_)
+        writer_->submit(std::move(text));
+    else
+        write(file_, text);
 }
 
 } // namespace vantory

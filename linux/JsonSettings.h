@@ -1,13 +1,17 @@
 #pragma once
 
 // The user defaults in a small JSON file, so that a value of the wrong type stays a value of
-// that type. Every change is written at once, atomically.
+// that type. Every change is written atomically: at once, or in the background once a scheduler
+// is given (a write syncs to the disk, which can take long while other files are written).
 
+#include "port/LatestWriter.h"
 #include "port/Settings.h"
 
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <memory>
+#include <string>
 
 namespace vantory {
 
@@ -18,6 +22,12 @@ public:
     explicit JsonSettings(std::filesystem::path file);
     // "Vantory/settings.json" under $XDG_CONFIG_HOME (else ~/.config).
     static std::filesystem::path defaultFile();
+
+    // From now on changes are written on the scheduler's background queue, in order, the latest
+    // always last.
+    void writeInBackground(Scheduler& scheduler);
+    // Writes what is still waiting, on the calling thread; later changes are written at once.
+    void finishWrites();
 
     std::optional<SettingValue> value(std::string_view key) override;
     void setString(std::string_view key, std::string_view value) override;
@@ -35,6 +45,7 @@ private:
     std::filesystem::path file_;
     nlohmann::json values_ = nlohmann::json::object();
     bool keepFileAsItIs_ = false;
+    std::unique_ptr<LatestWriter<std::string>> writer_;
 };
 
 } // namespace vantory

@@ -230,6 +230,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     X11Context& context = services->context;
+    // A settings write syncs to the disk: never on the main thread.
+    services->settings.writeInBackground(scheduler);
 
     // Quit, a signal and a lost display all end the event loop; everything after it is shared.
     bool ending = false;
@@ -385,6 +387,7 @@ int main(int argc, char** argv) {
     // loop ends (aboutToQuit); then the work still running in the background is cut short and
     // joined, before anything it uses is destroyed.
     const auto stopBackgroundWork = [&] {
+        services->settings.finishWrites();
         archiver.cancel();
         agentFiles.stop();
         scheduler.joinBackground();

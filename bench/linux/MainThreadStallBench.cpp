@@ -5,7 +5,9 @@
 // same few lines added to its main.)
 //
 // Run: build with -DVANTORY_BENCH=ON, then `bench_MainThreadStallBench`. PIVORA_EXECUTABLE
-// measures another build of the program (the one beside this benchmark by default).
+// measures another build of the program (the one beside this benchmark by default);
+// VANTORY_STALL_LOG_COPY names a file that receives each scenario's heartbeat log (monotonic
+// milliseconds of each late beat, and its lateness).
 
 #include "bench/SampleGroups.h"
 #include "bench/linux/DesktopEntryFiles.h"
@@ -19,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +30,7 @@
 #include <iterator>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace vantory {
 namespace {
@@ -177,6 +181,9 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         const double from =
             std::chrono::duration<double, std::milli>(began.time_since_epoch()).count();
+        // For lining the stalls up with a profile: the log kept where asked.
+        if (const char* keep = std::getenv("VANTORY_STALL_LOG_COPY"); keep && *keep)
+            fs::copy_file(stallLog(), keep, fs::copy_options::overwrite_existing);
         double longest = 0;
         std::ifstream log(stallLog());
         for (double at = 0, late = 0; log >> at >> late;)
@@ -348,6 +355,79 @@ void BM_StallAppPickerSearch(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StallAppPickerSearch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A 400 MB file packed (Drop & Pack from the tactical ring, the file typed into its open dialog)
+// while the wheel is held open and released, up to 50 times, until the pack is done.
+void BM_StallWheelDuringPack(benchmark::State& state) {
+    Stage stage;
+    if (!stage.ready()) {
+        state.SkipWithError("no Xvfb, openbox or trayer");
+        return;
+    }
+    bench::writeDesktopEntries(stage.applications(), 600);
+    writeGroups(stage.dataHome(), 200);
+    fs::create_directories(stage.home());
+    const fs::path big = stage.home() / "big.bin";
+    {
+        // Incompressible, as photos and videos are: the archiver works for every byte.
+        std::ofstream out(big, std::ios::binary);
+        std::vector<std::uint64_t> block(1 << 17);
+        std::uint64_t seed = 0x9E3779B97F4A7C15ull;
+        for (int i = 0; i < 400; ++i) {
+            for (auto& v : block) {
+                seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+                v = seed;
+            }
+            out.write(reinterpret_cast<const char*>(block.data()), std::streamsize(1 << 20));
+        }
+    }
+    auto staging = [&] {
+        for (const auto& e : fs::directory_iterator(stage.home()))
+            if (e.path().filename().string().starts_with(".vantory-")) return true;
+        return false;
+    };
+    for (auto _ : state) {
+        if (!stage.start()) {
+            state.SkipWithError("the icon never docked");
+            return;
+        }
+        // Past the Studio's first appearance.
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        // The tactical ring's Drop & Pack, then its open dialog given the file.
+        stage.run({"xdotool", "keydown", "ctrl", "key", "Tab", "sleep", "0.4", "key", "4", "keyup",
+                   "ctrl"});
+        for (int attempt = 0; attempt < 3 && !staging(); ++attempt) {
+            stage.run({"xdotool", "search", "--sync", "--name", "^Choose Files or Folders to Pack$",
+                       "windowactivate", "--sync", "sleep", "0.3", "key", "ctrl+a", "type",
+                       "--delay", "5", big.string()});
+            stage.run({"xdotool", "key", "Return"});
+            for (int i = 0; i < 100 && !staging(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (!staging()) {
+            stage.stop();
+            state.SkipWithError("no pack started");
+            return;
+        }
+        int opens = 0;
+        const double stall = stage.longestStall(
+            [&] {
+                for (; opens < 50 && staging(); ++opens)
+                    stage.run({"xdotool", "keydown", "alt", "key", "Tab", "sleep", "0.15", "keyup",
+                               "alt", "sleep", "0.05"});
+            },
+            std::chrono::seconds(1));
+        state.SetIterationTime(stall / 1000);
+        state.counters["opens_during_pack"] = opens;
+        // The pack runs to its end before the next round starts a program again.
+        for (int i = 0; i < 1200 && staging(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        stage.stop();
+        for (const auto& e : fs::directory_iterator(stage.home()))
+            if (e.path().extension() == ".zip") fs::remove(e.path());
+    }
+}
+BENCHMARK(BM_StallWheelDuringPack)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 } // namespace vantory

@@ -10,6 +10,7 @@
 #include "port/AtomicFile.h"
 #include "port/ManualScheduler.h"
 #include "sim/SimulatedDesktop.h"
+#include "tests/support/DeferredScheduler.h"
 
 #include <gtest/gtest.h>
 
@@ -25,23 +26,6 @@ using namespace vantory;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Background work waits until the test runs it, as a busy thread pool would keep it waiting.
-class DeferredScheduler : public ManualScheduler {
-public:
-    void background(std::function<std::function<void()>()> work) override {
-        queued.push_back(std::move(work));
-    }
-    void runBackground() {
-        while (!queued.empty()) {
-            auto work = std::move(queued.front());
-            queued.pop_front();
-            post(work());
-            runUntilIdle();
-        }
-    }
-    std::deque<std::function<std::function<void()>()>> queued;
-};
 
 std::string readText(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

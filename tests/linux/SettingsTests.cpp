@@ -1,6 +1,7 @@
 #include "linux/JsonSettings.h"
 #include "linux/LinuxBrowserDataFolders.h"
 #include "linux/LinuxFolderBookmarks.h"
+#include "tests/support/DeferredScheduler.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,29 @@ TEST_F(JsonSettingsTest, ValuesKeepTheirTypesAcrossARestart) {
     EXPECT_EQ(reread.value("ratio"), SettingValue(0.58));
     EXPECT_EQ(reread.value("meetingGroupID"), std::nullopt);
     EXPECT_EQ(reread.foreignBool("com.apple.WindowManager", "GloballyEnabled"), std::nullopt);
+}
+
+// Written in the background: in order, a change replaced before its write started is never
+// written, and the end of the program writes what is still waiting.
+TEST_F(JsonSettingsTest, BackgroundWritesEndWithTheLatestValues) {
+    DeferredScheduler scheduler;
+    JsonSettings settings(file_);
+    settings.writeInBackground(scheduler);
+    settings.setString("triggerMode", "hold");
+    settings.setString("triggerMode", "click");
+    EXPECT_FALSE(fs::exists(file_)); // nothing written on the caller's thread
+    EXPECT_EQ(scheduler.queued.size(), 1u);
+    scheduler.runBackground();
+    EXPECT_EQ(JsonSettings(file_).value("triggerMode"), SettingValue(std::string("click")));
+
+    settings.setBool("hapticsEnabled", false);
+    settings.finishWrites();
+    EXPECT_EQ(JsonSettings(file_).value("hapticsEnabled"), SettingValue(false));
+    // Once finished, a change is written at once; the job left queued finds nothing to write.
+    settings.setNumber("ratio", 0.5);
+    EXPECT_EQ(JsonSettings(file_).value("ratio"), SettingValue(0.5));
+    scheduler.runBackground();
+    EXPECT_EQ(JsonSettings(file_).value("ratio"), SettingValue(0.5));
 }
 
 TEST_F(JsonSettingsTest, WrongTypesStayDistinguishable) {
