@@ -198,7 +198,7 @@ std::optional<WheelSliceModel> VantoryStore::hoveredSlice() const {
 // Touches nothing of the store: it may run on a background thread.
 VantoryStore::LoadedGroups VantoryStore::loadGroups(const WorkspaceFile& file) {
     // Files are only ever replaced whole, so a read needs no lock.
-    LoadedGroups loaded{file.read(), std::nullopt, {}};
+    LoadedGroups loaded{file.read(), std::nullopt, {}, false, {}};
     if (loaded.read.status != WorkspaceFile::ReadStatus::ok) return loaded;
     loaded.decoded = decodeWorkspaces(loaded.read.bytes);
     std::string().swap(loaded.read.bytes);
@@ -206,6 +206,10 @@ VantoryStore::LoadedGroups VantoryStore::loadGroups(const WorkspaceFile& file) {
     loaded.repaired.reserve(loaded.decoded->size());
     for (const auto& g : *loaded.decoded)
         loaded.repaired.push_back(LayoutResolver::repairLayout(g));
+    loaded.repairsChanged = loaded.repaired != *loaded.decoded;
+    loaded.shared.reserve(loaded.repaired.size());
+    for (const auto& g : loaded.repaired)
+        loaded.shared.push_back(std::make_shared<const WorkspaceGroup>(g));
     return loaded;
 }
 
@@ -235,7 +239,7 @@ void VantoryStore::adoptLoadedGroups(LoadedGroups loaded) {
     } else {
         known = std::move(*loaded.decoded);
         // The one write-back at launch when repairs changed the list.
-        save = loaded.repaired != known;
+        save = loaded.repairsChanged;
     }
     // Edits made before the read go on top of what the file holds, and are saved with it.
     const bool edited = std::exchange(editedBeforeLoad_, false);
@@ -243,7 +247,8 @@ void VantoryStore::adoptLoadedGroups(LoadedGroups loaded) {
     writer_ = std::make_unique<WorkspaceWriter>(
         env_.scheduler, file_, std::move(known), stamp,
         [this](const WorkspaceWriteOutcome& outcome) { writeFinished(outcome); });
-    replaceGroups(std::move(start));
+    // The copies made ahead are of the repaired list; a merge makes another list.
+    replaceGroups(std::move(start), edited ? SharedGroups() : std::move(loaded.shared));
     // A launch-time write prunes nothing; edits prune as they always do.
     if (save || edited) submitSave(edited);
     settleMeetingGroupID();
@@ -297,11 +302,14 @@ void VantoryStore::shareAllGroups() {
 }
 
 // The setter rule, with the shared copies made before anyone hears of the change.
-void VantoryStore::replaceGroups(std::vector<WorkspaceGroup> groups) {
+void VantoryStore::replaceGroups(std::vector<WorkspaceGroup> groups, SharedGroups shared) {
     const bool changing = !(groups_ == groups);
     if (changing) Q_EMIT willChange(static_cast<int>(Property::groups));
     groups_ = std::move(groups);
-    shareAllGroups();
+    if (!shared.empty() && shared.size() == groups_.size())
+        sharedGroups_ = std::move(shared);
+    else
+        shareAllGroups();
     if (changing) Q_EMIT changed(static_cast<int>(Property::groups));
 }
 

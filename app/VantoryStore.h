@@ -172,6 +172,10 @@ private:
         // None when the bytes read could not be decoded.
         std::optional<std::vector<WorkspaceGroup>> decoded;
         std::vector<WorkspaceGroup> repaired;
+        // Whether repairs changed what was decoded, and the shared copies of the repaired list:
+        // both made in the background, so the main thread neither compares nor copies the list.
+        bool repairsChanged = false;
+        SharedGroups shared;
     };
     static LoadedGroups loadGroups(const WorkspaceFile& file);
     void adoptLoadedGroups(LoadedGroups loaded);
@@ -181,7 +185,8 @@ private:
     void editGroups(const std::function<void()>& edit);
     // Makes sharedGroups_ anew from the whole list.
     void shareAllGroups();
-    void replaceGroups(std::vector<WorkspaceGroup> groups);
+    // shared, when not empty, holds the shared copies of groups, made ahead.
+    void replaceGroups(std::vector<WorkspaceGroup> groups, SharedGroups shared = {});
     void submitSave(bool prune);
     void writeFinished(const WorkspaceWriteOutcome& outcome);
     void setSaveState(WorkspaceSaveState state);

@@ -384,6 +384,9 @@ AppIdentity X11Context::identifyFrom(Pid pid, const WindowIdentity& traits, bool
 }
 
 std::optional<RunningApplication> X11Context::describe(Pid pid) {
+    // This program's own description needs no listing: none of the round trips a listing may
+    // take, as each time one of its windows is activated.
+    if (pid == ownPid_) return describeFrom(pid, Listing{}, {}, {});
     auto apps = describeEach({pid});
     if (apps.empty()) return std::nullopt;
     return std::move(apps.front());

@@ -32,6 +32,7 @@
 #include "ui/QtTacticalPanels.h"
 #include "ui/QtTrayIcon.h"
 #include "ui/QtWheelSurfaces.h"
+#include "ui/StallLog.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -157,32 +158,6 @@ private:
     std::optional<std::string> old_;
 };
 
-// With PIVORA_STALL_LOG naming a file, a heartbeat on the main thread appends each time it came
-// late by a millisecond or more ("<monotonic ms> <late ms>"): the stall meter among the
-// benchmarks reads it. Without it nothing runs.
-void startStallLog(QObject& owner) {
-    const char* file = std::getenv("PIVORA_STALL_LOG");
-    if (!file || !*file) return;
-    const int fd = ::open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    using Clock = std::chrono::steady_clock;
-    constexpr auto beat = std::chrono::milliseconds(4);
-    auto* timer = new QTimer(&owner);
-    timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer, &QObject::destroyed, [fd] { ::close(fd); });
-    QObject::connect(timer, &QTimer::timeout, [fd, beat, last = Clock::now()]() mutable {
-        const auto now = Clock::now();
-        const double late = std::chrono::duration<double, std::milli>(now - last - beat).count();
-        last = now;
-        if (late < 1) return;
-        char line[64];
-        const double at = std::chrono::duration<double, std::milli>(now.time_since_epoch()).count();
-        const int n = std::snprintf(line, sizeof line, "%.3f %.3f\n", at, late);
-        if (n > 0 && ::write(fd, line, size_t(n)) < 0) return;
-    });
-    timer->start(beat);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -261,8 +236,11 @@ int main(int argc, char** argv) {
     };
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                      [&context] {
+                         stalls::noteWork("X events read before the loop sleeps");
                          context.pump();
                          context.x().flush();
+                         // What follows is the loop's own (Qt's X events, its window system's).
+                         stalls::noteWork("the loop's own work");
                      });
 
     X11Input input(context);
@@ -368,7 +346,11 @@ int main(int argc, char** argv) {
     VantoryAppDelegate delegate(std::move(environment));
     QObject::connect(&application, &QCoreApplication::aboutToQuit,
                      [&delegate] { delegate.applicationWillTerminate(); });
-    QTimer::singleShot(0, [&application] { startStallLog(application); });
+    // PIVORA_STALL_LOG gets each late beat of a heartbeat on the main thread (the stall meter
+    // among the benchmarks reads it); PIVORA_TURN_LOG what ran in each stall over a frame.
+    QTimer::singleShot(0, [&application] {
+        stalls::start(application, std::getenv("PIVORA_STALL_LOG"), std::getenv("PIVORA_TURN_LOG"));
+    });
     QTimer::singleShot(0, [&delegate] {
         delegate.applicationDidFinishLaunching();
         if (delegate.state() == VantoryAppDelegate::State::duplicate) {

@@ -73,18 +73,18 @@ void paintStageWallpaper(QPainter& p, const QRectF& f) {
     QLinearGradient base(f.topLeft(), f.bottomRight());
     base.setColorAt(0, qcolor({0.045, 0.06, 0.115, 1}));
     base.setColorAt(1, qcolor({0.07, 0.05, 0.095, 1}));
-    p.fillRect(f, base);
+    fillInBands(p, f, base);
     auto glow = [&](double cx, double cy, Rgba c, double radius) {
         QRadialGradient g(QPointF(f.left() + cx * f.width(), f.top() + cy * f.height()),
                           radius * m);
         g.setColorAt(0, qcolor(c));
         g.setColorAt(1, qcolor(c.withOpacity(0)));
-        p.fillRect(f, g);
+        fillInBands(p, f, g);
     };
     glow(0.18, 0.10, {0.2, 0.27, 0.62, 0.7}, 0.55);
     glow(0.78, 0.18, {0.05, 0.34, 0.4, 0.5}, 0.42);
     glow(0.88, 0.98, {0.42, 0.16, 0.38, 0.55}, 0.5);
-    p.fillRect(f, verticalGradient(f, black(0), black(0.3)));
+    fillInBands(p, f, verticalGradient(f, black(0), black(0.3)));
     p.restore();
 }
 

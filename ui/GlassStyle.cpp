@@ -79,6 +79,25 @@ QBrush verticalGradient(const QRectF& rect, const Rgba& top, const Rgba& bottom)
     return QBrush(g);
 }
 
+void fillInBands(QPainter& painter, const QRectF& rect, const QBrush& brush) {
+    constexpr int rows = 64; // device rows a band
+    const QTransform d = painter.deviceTransform();
+    const double scale = d.m22();
+    if (d.type() > QTransform::TxScale || scale <= 0 || rect.height() * scale <= rows) {
+        painter.fillRect(rect, brush);
+        return;
+    }
+    // The bands meet at whole device rows, so each row is filled once, by one band.
+    const double top = d.map(rect.topLeft()).y(), bottom = d.map(rect.bottomLeft()).y();
+    double from = rect.top();
+    for (double edge = (std::floor(top / rows) + 1) * rows; edge < bottom; edge += rows) {
+        const double to = (edge - d.dy()) / scale;
+        painter.fillRect(QRectF(QPointF(rect.left(), from), QPointF(rect.right(), to)), brush);
+        from = to;
+    }
+    painter.fillRect(QRectF(QPointF(rect.left(), from), rect.bottomRight()), brush);
+}
+
 void strokeInside(QPainter& painter, const GlassShape& shape, double width, const QBrush& brush) {
     QPen pen(brush, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     pen.setMiterLimit(10);

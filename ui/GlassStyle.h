@@ -62,6 +62,12 @@ struct GlassShape {
 // A gradient from `top` at the rectangle's top edge to `bottom` at its bottom edge.
 QBrush verticalGradient(const QRectF& rect, const Rgba& top, const Rgba& bottom);
 
+// Fills the rectangle as one fillRect would, in bands of fewer device rows than Qt hands to its
+// own thread pool (96): that pool's hand-over waits for its threads, which a busy machine keeps
+// from running and which are started anew after 30 s idle, and holds the main thread for longer
+// than the fill. Under a rotating painter it is one fill.
+void fillInBands(QPainter& painter, const QRectF& rect, const QBrush& brush);
+
 // A border of `width` drawn wholly inside the shape (the shape inset by half the width, then
 // stroked): butt caps, mitre joins with limit 10, antialiased.
 void strokeInside(QPainter& painter, const GlassShape& shape, double width, const QBrush& brush);

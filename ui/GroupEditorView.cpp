@@ -35,7 +35,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const QRectF r(rect());
-        p.fillRect(r, verticalGradient(r, StudioPalette::sidebarTop, StudioPalette::sidebarBottom));
+        fillInBands(p, r,
+                    verticalGradient(r, StudioPalette::sidebarTop, StudioPalette::sidebarBottom));
         p.fillRect(QRectF(r.right() + 1 - 1.5, r.top(), 0.75, r.height()), qcolor(black(0.45)));
         p.fillRect(QRectF(r.right() + 1 - 0.75, r.top(), 0.75, r.height()), qcolor(white(0.035)));
     }
@@ -85,6 +86,8 @@ GroupEditorView::GroupEditorView(VantoryStore& store, EditorTab activeTab,
       appearance_(std::make_unique<GroupEditorAppearance>(*state_, services)),
       options_(std::move(options)) {
     setMinimumSize(912, 640);
+    // Its canvas covers it: the window's own background under it is not painted.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     // The dark scheme for what Qt draws itself (scroll bars, tooltips).
     QPalette dark = palette();
     dark.setColor(QPalette::Window, qcolor(StudioPalette::windowBackground));

@@ -169,12 +169,13 @@ void StudioLayoutGlyph::paint(QPainter& p, QPointF topLeft) const {
 
 void paintStudioCanvasBackground(QPainter& p, const QRectF& rect) {
     p.save();
-    p.fillRect(rect, verticalGradient(rect, StudioPalette::canvasTop, StudioPalette::canvasBottom));
+    fillInBands(p, rect,
+                verticalGradient(rect, StudioPalette::canvasTop, StudioPalette::canvasBottom));
     QPointF top(rect.center().x(), rect.top());
     QRadialGradient glow(top, 520, top, 10);
     glow.setColorAt(0, qcolor(white(0.035)));
     glow.setColorAt(1, qcolor(white(0)));
-    p.fillRect(rect, glow);
+    fillInBands(p, rect, glow);
     p.restore();
 }
 

@@ -1,5 +1,7 @@
 #include "ui/QtScheduler.h"
 
+#include "ui/StallLog.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -54,7 +56,13 @@ WallTime QtScheduler::wallNow() const {
 
 void QtScheduler::post(std::function<void()> fn) {
     if (!fn) return;
-    QMetaObject::invokeMethod(context_.get(), std::move(fn), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context_.get(),
+        [fn = std::move(fn)] {
+            stalls::noteWork(fn.target_type());
+            fn();
+        },
+        Qt::QueuedConnection);
 }
 
 TimerHandle QtScheduler::startTimer(Seconds interval, bool repeating, bool precise,
@@ -67,6 +75,7 @@ TimerHandle QtScheduler::startTimer(Seconds interval, bool repeating, bool preci
                      [timer, repeating, fn = std::move(fn)] {
                          // Deferred: fn is this slot's own state and is still running.
                          if (!repeating) timer->deleteLater();
+                         stalls::noteWork(fn.target_type());
                          fn();
                      });
     timer->start();

@@ -18,6 +18,23 @@
 
 namespace vantory {
 
+namespace {
+
+// Giving pages back takes a system call and a TLB flush per free stretch, tens of milliseconds
+// after a paint of the whole wheel: off the main thread.
+void trimHeapInBackground(Scheduler& scheduler) {
+#ifdef __GLIBC__
+    scheduler.background([] {
+        malloc_trim(0);
+        return std::function<void()>();
+    });
+#else
+    (void)scheduler;
+#endif
+}
+
+} // namespace
+
 QtWheelSurfaces::QtWheelSurfaces(VantoryStore& store, Scheduler& scheduler,
                                  StudioWindow::ContentFactory studioContent)
     : store_(store), scheduler_(scheduler), studioContent_(std::move(studioContent)) {
@@ -34,11 +51,9 @@ QtWheelSurfaces::QtWheelSurfaces(VantoryStore& store, Scheduler& scheduler,
                 // The hovered slices' shadows are blurred by now; at ratio 2 their buffers are
                 // megabytes.
                 releaseShadowScratch();
-#ifdef __GLIBC__
                 // The frames' and the apply's passing buffers are freed by now; glibc keeps
                 // the pages unless asked to give them back.
-                malloc_trim(0);
-#endif
+                trimHeapInBackground(scheduler_);
             },
             Qt::QueuedConnection);
     });
@@ -89,12 +104,10 @@ void QtWheelSurfaces::prepareLayers() {
                 const auto it = icons.find(bundleID);
                 return it == icons.end() ? QImage() : it->second;
             });
-        scheduler.post([prepared] {
+        scheduler.post([&scheduler, prepared] {
             adoptWheelLayers(prepared);
-#ifdef __GLIBC__
             // The painting thread's heap is freed by now; glibc keeps its pages unless asked.
-            malloc_trim(0);
-#endif
+            trimHeapInBackground(scheduler);
         });
     });
 }
@@ -131,7 +144,7 @@ std::unique_ptr<FloatingPanel> QtWheelSurfaces::makePanel(WheelSurface kind,
 }
 
 std::unique_ptr<StudioSurface> QtWheelSurfaces::makeStudioWindow() {
-    return std::make_unique<StudioWindow>(studioContent_);
+    return std::make_unique<StudioWindow>(studioContent_, &scheduler_);
 }
 
 QtFloatingPanel* QtWheelSurfaces::panel(WheelSurface kind) const {

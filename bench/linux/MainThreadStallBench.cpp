@@ -7,7 +7,8 @@
 // Run: build with -DVANTORY_BENCH=ON, then `bench_MainThreadStallBench`. PIVORA_EXECUTABLE
 // measures another build of the program (the one beside this benchmark by default);
 // VANTORY_STALL_LOG_COPY names a file that receives each scenario's heartbeat log (monotonic
-// milliseconds of each late beat, and its lateness).
+// milliseconds of each late beat, and its lateness); PIVORA_TURN_LOG, passed on to it, names a
+// file for what ran in each stall.
 
 #include "bench/SampleGroups.h"
 #include "bench/linux/DesktopEntryFiles.h"
@@ -127,12 +128,16 @@ public:
     std::string displayName() const { return display_->name(); }
 
     std::vector<std::string> environment() const {
-        return {"DISPLAY=" + display_->name(),
-                "HOME=" + home().string(),
-                "XDG_CONFIG_HOME=" + (root_ / "config").string(),
-                "XDG_DATA_HOME=" + dataHome().string(),
-                "XDG_DATA_DIRS=" + (root_ / "share").string() + ":/usr/share",
-                "PIVORA_STALL_LOG=" + stallLog().string()};
+        std::vector<std::string> variables{
+            "DISPLAY=" + display_->name(),
+            "HOME=" + home().string(),
+            "XDG_CONFIG_HOME=" + (root_ / "config").string(),
+            "XDG_DATA_HOME=" + dataHome().string(),
+            "XDG_DATA_DIRS=" + (root_ / "share").string() + ":/usr/share",
+            "PIVORA_STALL_LOG=" + stallLog().string()};
+        if (const char* turns = std::getenv("PIVORA_TURN_LOG"); turns && *turns)
+            variables.push_back(std::string("PIVORA_TURN_LOG=") + turns);
+        return variables;
     }
 
     // Starts the program; the time to its icon docked, or none.

@@ -6,6 +6,7 @@
 #include "ui/KitViews.h"
 
 #include <QPainterPath>
+#include <QRadialGradient>
 
 #include <vector>
 
@@ -125,6 +126,38 @@ TEST(KitViews, StudioBackgroundsAndDivider) {
     // Divider: one point high, its first 16 points empty.
     EXPECT_GT(probe(out, 40, 170).lightness(), probe(out, 40, 171).lightness());
     EXPECT_EQ(probe(out, 30, 170), probe(out, 30, 171));
+}
+
+// A fill in bands paints the very pixels of one fill, translucent brushes included, at whole and
+// odd ratios, over rectangles and painters moved by fractions of a point, antialiased or not.
+TEST(KitViews, AFillInBandsPaintsAsOneFill) {
+    QRadialGradient glow(QPointF(160, 3), 260, QPointF(160, 3), 10);
+    glow.setColorAt(0, QColor(255, 255, 255, 60));
+    glow.setColorAt(1, QColor(255, 255, 255, 0));
+    const QBrush brushes[] = {verticalGradient(QRectF(0, 0, 320, 300), white(0.3), black(0.5)),
+                              QBrush(glow)};
+    for (const double ratio : {1.0, 1.25, 1.5, 2.0})
+        for (const QPointF shift : {QPointF(), QPointF(0, 0.5), QPointF(0.3, 0.7)})
+            for (const QRectF rect : {QRectF(0, 3, 320, 290), QRectF(2.5, 3.4, 300, 281.3)})
+                for (const bool antialiased : {false, true})
+                    for (const QBrush& brush : brushes) {
+                        SCOPED_TRACE(::testing::Message()
+                                     << "ratio " << ratio << " shift " << shift.y() << " rect "
+                                     << rect.top() << " antialiased " << antialiased);
+                        QImage one = dark({320, 300}, ratio), banded = one;
+                        const auto fill = [&](QImage& image, bool inBands) {
+                            QPainter p(&image);
+                            p.setRenderHint(QPainter::Antialiasing, antialiased);
+                            p.translate(shift);
+                            if (inBands)
+                                fillInBands(p, rect, brush);
+                            else
+                                p.fillRect(rect, brush);
+                        };
+                        fill(one, false);
+                        fill(banded, true);
+                        EXPECT_EQ(one, banded);
+                    }
 }
 
 TEST(ShadowPrefetch, ShadowsBlurredAheadPaintAsShadowsBlurredOnTheSpot) {

@@ -2,6 +2,7 @@
 
 #include "ui/StudioWindow.h"
 
+#include "port/ManualScheduler.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include <QLabel>
@@ -31,6 +32,30 @@ TEST(StudioWindow, ClosingOnlyHidesAndTheSameContentShowsAgain) {
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.content(), content);
     EXPECT_EQ(made, 1);
+}
+
+// Made with a scheduler, the first show waits for the window's pixel buffer to be ready (made
+// on the show's turn, its pages touched in the background); the window counts as shown meanwhile,
+// and hiding it then keeps it hidden.
+TEST(StudioWindow, TheFirstShowWaitsForItsBufferAndAHideMeanwhileHolds) {
+    testing::ensureApplication();
+    for (const bool hiddenMeanwhile : {false, true}) {
+        SCOPED_TRACE(hiddenMeanwhile);
+        ManualScheduler scheduler;
+        StudioWindow window({}, &scheduler);
+        const QWidget& widget = window;
+        window.bringForward();
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_FALSE(widget.isVisible());
+        if (hiddenMeanwhile) window.orderOut();
+        scheduler.runUntilIdle();
+        EXPECT_EQ(widget.isVisible(), !hiddenMeanwhile);
+        EXPECT_EQ(window.isVisible(), !hiddenMeanwhile);
+        // Later shows are immediate.
+        window.orderOut();
+        window.bringForward();
+        EXPECT_TRUE(widget.isVisible());
+    }
 }
 
 } // namespace

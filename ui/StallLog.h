@@ -1,0 +1,27 @@
+#pragma once
+
+// The main thread's stall log, for finding what keeps it from its work. A heartbeat timer on the
+// main thread notes each beat that came late; with a turn log as well, every late beat over a
+// frame is written with what ran since the beat before: each event delivered (its receiver's
+// type and the event's type) and each piece of scheduled work (its function's type), with the
+// time it started. Times are CLOCK_MONOTONIC milliseconds, so a `perf record -k CLOCK_MONOTONIC`
+// lines up with them. Nothing runs, and noting work costs one load, unless the log is started.
+
+#include <typeinfo>
+
+class QObject;
+
+namespace vantory::stalls {
+
+// Starts the heartbeat, owned by owner, on the main thread. lateFile (if set) gets
+// "<at ms> <late ms>" for each beat late by a millisecond or more; turnFile (if set) gets, for
+// each beat late by more than a frame, "stall <at ms> <late ms>" and then one line per piece of
+// work since the beat before: "  <start ms> <what>".
+void start(QObject& owner, const char* lateFile, const char* turnFile);
+
+// Names the work about to run on the main thread, in the turn log.
+void noteWork(const std::type_info& function);
+// The same by a name that lives as long as the program (a literal).
+void noteWork(const char* label);
+
+} // namespace vantory::stalls
