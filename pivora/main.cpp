@@ -44,6 +44,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -158,6 +161,15 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // Blocks of 128 KB and more (images, blur buffers) get pages of their own, given back when
+    // freed. glibc would otherwise raise that bound to the largest block freed so far (up to
+    // 32 MB): layers then come from the heap, and the holes they leave stay resident.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // The start's background threads share an arena instead of keeping one each, with the
+    // pages of what they freed.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     // Qt would otherwise try another platform, or abort with a page of text.
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {

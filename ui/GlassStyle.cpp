@@ -161,6 +161,12 @@ bool isMainThread() {
     return !app || QThread::currentThread() == app->thread();
 }
 
+// The buffers stay for the next shadow: fresh pages cost more to touch than the blur takes.
+struct BlurScratch {
+    std::vector<float> a, b, sums;
+};
+thread_local BlurScratch blurScratch;
+
 // Three box blurs approximate a Gaussian of this sigma (in pixels).
 QImage blurredSilhouette(const QPainterPath& shape, double sigma, double ratio, QPointF& origin) {
     int pad = int(std::ceil(sigma * 3 * ratio)) + 2;
@@ -177,8 +183,7 @@ QImage blurredSilhouette(const QPainterPath& shape, double sigma, double ratio, 
         p.translate(-bounds.topLeft());
         p.fillPath(shape, Qt::black);
     }
-    // The buffers stay for the next shadow: fresh pages cost more to touch than the blur takes.
-    static thread_local std::vector<float> a, b, sums;
+    auto& [a, b, sums] = blurScratch;
     a.resize(std::size_t(w) * h);
     for (int y = 0; y < h; ++y) {
         const uchar* line = mask.constScanLine(y);
@@ -201,13 +206,11 @@ QImage blurredSilhouette(const QPainterPath& shape, double sigma, double ratio, 
             line[x] = uchar(std::clamp(a[std::size_t(y) * w + x], 0.0f, 255.0f) + 0.5f);
     }
     origin = bounds.topLeft() - QPointF(pad, pad) / ratio;
+    mask.setDevicePixelRatio(ratio);
     // Only the main thread keeps them: a pool's threads live to the program's end, and a
-    // window-sized shadow's buffers are megabytes.
-    if (!isMainThread()) {
-        a = {};
-        b = {};
-        sums = {};
-    }
+    // window-sized shadow's buffers are megabytes. (Assigning {} to a vector keeps its capacity;
+    // a new whole struct does not.)
+    if (!isMainThread()) blurScratch = {};
     return mask;
 }
 
@@ -223,8 +226,9 @@ size_t qHash(const ShadowKey& k, size_t seed = 0) {
 }
 
 // Shadows of the same shape at another place reuse the blurred silhouette, and its tinted copy
-// while the colour stays the same. One cache per thread: layers may be painted ahead off the
-// main thread.
+// while the colour stays the same. A black shadow, the usual one, keeps no copy: the silhouette
+// is black already and is drawn at the colour's opacity, a quarter of the bytes to hold. One
+// cache per thread: layers may be painted ahead off the main thread.
 struct Shadow {
     QImage silhouette;
     QPointF origin;
@@ -246,12 +250,17 @@ ShadowKey shadowKey(const QPainterPath& local, double sigma, double ratio) {
     return {local.boundingRect(), outline, sigma, ratio};
 }
 
+bool isBlack(const QColor& tint) {
+    return (tint.rgba() & RGB_MASK) == 0;
+}
+
 QImage tinted(const QImage& silhouette, const QColor& tint, double ratio) {
     QImage image(silhouette.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter p(&image);
-        p.drawImage(0, 0, silhouette);
+        // Pixel for pixel, whatever the silhouette's ratio.
+        p.drawImage(QRectF(image.rect()), silhouette, QRectF(silhouette.rect()));
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
         p.fillRect(image.rect(), tint);
     }
@@ -299,8 +308,10 @@ void ShadowPrefetch::blur(Scheduler& scheduler, std::function<void()> done) {
             made.silhouette = blurredSilhouette(request.local, request.key.sigma,
                                                 request.key.ratio, made.origin);
             const QColor tint = qcolor(request.color);
-            made.tinted = tinted(made.silhouette, tint, request.key.ratio);
-            made.tint = tint.rgba();
+            if (!isBlack(tint)) {
+                made.tinted = tinted(made.silhouette, tint, request.key.ratio);
+                made.tint = tint.rgba();
+            }
             return std::function<void()>([key = request.key, made = std::move(made), left,
                                           finished]() mutable {
                 auto& cache = shadowCache();
@@ -339,13 +350,23 @@ void drawShadow(QPainter& painter, const QPainterPath& shape, const Rgba& color,
     if (collecting) return;
     Shadow& shadow = *it;
     const QColor tint = qcolor(color);
+    const QPointF at = shape.boundingRect().topLeft() + shadow.origin + offset;
+    if (isBlack(tint)) {
+        painter.save();
+        painter.setOpacity(painter.opacity() * tint.alphaF());
+        painter.drawImage(at, shadow.silhouette);
+        painter.restore();
+        return;
+    }
     if (shadow.tinted.isNull() || shadow.tint != tint.rgba()) {
         shadow.tinted = tinted(shadow.silhouette, tint, ratio);
         shadow.tint = tint.rgba();
     }
-    const QPointF origin = shadow.origin;
-    const QImage& tinted = shadow.tinted;
-    painter.drawImage(shape.boundingRect().topLeft() + origin + offset, tinted);
+    painter.drawImage(at, shadow.tinted);
+}
+
+void releaseShadowScratch() {
+    blurScratch = {};
 }
 
 void paintAppMark(QPainter& painter, const QRectF& tile) {

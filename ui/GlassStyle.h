@@ -77,6 +77,10 @@ void strokeInside(QPainter& painter, const GlassShape& shape, double width, cons
 void drawShadow(QPainter& painter, const QPainterPath& shape, const Rgba& color, double radius,
                 QPointF offset);
 
+// Gives back the buffers this thread keeps for blurring the next shadow; for when no shadow is
+// likely to be blurred for a while.
+void releaseShadowScratch();
+
 // Shadows asked for while painting in collect() are not drawn: those not blurred yet are kept,
 // and blur() makes them off the main thread, ready for the real paint. A view rehearses its
 // first paint with it, so blurring its large shadows holds up no frame. Main thread only.

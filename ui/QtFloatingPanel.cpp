@@ -291,11 +291,11 @@ QImage QtFloatingPanel::contentImage(double ratio) {
 void QtFloatingPanel::refreshShape(const QRegion& alsoKeep) {
     const bool blur = config_.blursBehind && !opaqueFallback_ && x11Connection();
     if (!content_ || (!opaqueFallback_ && !blur)) {
-        clearMask();
+        uncut();
         return;
     }
     if (blur) {
-        clearMask();
+        uncut();
         // After the first frame: the blur is a finish and must not delay it.
         QMetaObject::invokeMethod(
             this,
@@ -335,10 +335,22 @@ void QtFloatingPanel::refreshShape(const QRegion& alsoKeep) {
 }
 
 void QtFloatingPanel::cutTo(const QRegion& shape) {
-    setMask(shape);
-    // A widget given the same mask again keeps its window's shape as it was, scaled for the
-    // screen it was cut on: the window is cut again at the ratio of the screen it is on now.
-    if (auto* window = windowHandle()) window->setMask(shape);
+    // The window is cut, not the widget: a widget's mask is the clip of its every paint, and
+    // Qt's raster engine keeps spans for each row times the clip's rectangles (a wheel's shape
+    // has hundreds: megabytes, held with the window) and blends through such a clip on its
+    // slow path. The server shows nothing outside the window's shape anyway. Cut again at the
+    // ratio of the screen the window is on now.
+    if (auto* window = windowHandle()) {
+        if (!mask().isEmpty()) clearMask();
+        window->setMask(shape);
+    } else {
+        setMask(shape); // given to the window when it is made
+    }
+}
+
+void QtFloatingPanel::uncut() {
+    clearMask();
+    if (auto* window = windowHandle()) window->setMask(QRegion());
 }
 
 const QRegion* QtFloatingPanel::SettledShapes::find(std::size_t key, QSize size) {

@@ -101,6 +101,7 @@ private:
     void detachFromGroup();
     void keepOnScreenOfGeometry();
     void cutTo(const QRegion& shape);
+    void uncut();
     // What the content paints now and, for a view that animates in, once settled, at a ratio.
     QImage contentImage(double ratio);
     void setBlurRegion(const QRegion& region);

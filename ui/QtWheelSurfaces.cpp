@@ -1,5 +1,6 @@
 #include "ui/QtWheelSurfaces.h"
 
+#include "ui/GlassStyle.h"
 #include "ui/WheelOverlayView.h"
 #include "ui/WheelSurfaceViews.h"
 
@@ -47,6 +48,9 @@ QtWheelSurfaces::QtWheelSurfaces(VantoryStore& store, Scheduler& scheduler,
                 if (store_.isWheelVisible()) return;
                 if (auto* ghost = made_[static_cast<int>(WheelSurface::ghost)].data())
                     ghost->releaseWindow();
+                // The hovered slices' shadows are blurred by now; at ratio 2 their buffers are
+                // megabytes.
+                releaseShadowScratch();
                 // The frames' and the apply's passing buffers are freed by now; glibc keeps
                 // the pages unless asked to give them back.
                 trimHeapInBackground(scheduler_);
