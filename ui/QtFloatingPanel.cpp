@@ -348,6 +348,11 @@ void QtFloatingPanel::cutTo(const QRegion& shape) {
     }
 }
 
+QRegion QtFloatingPanel::shape() const {
+    if (auto* window = windowHandle()) return window->mask();
+    return mask();
+}
+
 void QtFloatingPanel::uncut() {
     clearMask();
     if (auto* window = windowHandle()) window->setMask(QRegion());

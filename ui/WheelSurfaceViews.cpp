@@ -195,7 +195,7 @@ void LiveDesktopGhostOverlayView::setLayerOpacities(double in) {
 void LiveDesktopGhostOverlayView::recut(bool keepShown) {
     auto* p = panel();
     if (!p || !p->usesOpaqueFallback() || !p->QWidget::isVisible()) return;
-    p->refreshShape(keepShown ? p->mask() : QRegion());
+    p->refreshShape(keepShown ? p->shape() : QRegion());
 }
 
 void LiveDesktopGhostOverlayView::groupChanged() {
