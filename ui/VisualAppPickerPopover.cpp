@@ -170,6 +170,8 @@ VisualAppPickerPopover::VisualAppPickerPopover(AppIconSource icons, QWidget* par
 void VisualAppPickerPopover::setApps(std::vector<CatalogApp> running,
                                      std::vector<CatalogApp> installed,
                                      std::string currentBundleID) {
+    // The host hands the same lists on every change of its state (each keystroke).
+    if (running == running_ && installed == installed_ && currentBundleID == current_) return;
     running_ = std::move(running);
     installed_ = std::move(installed);
     current_ = std::move(currentBundleID);

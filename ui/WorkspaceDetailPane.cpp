@@ -75,8 +75,11 @@ WorkspaceDetailPane::WorkspaceDetailPane(GroupEditorState& state,
     });
     connect(&state_, &GroupEditorState::changed, this, [this](int field) {
         using F = GroupEditorState::Field;
-        if (static_cast<F>(field) != F::hoveredSidebarGroupID &&
-            static_cast<F>(field) != F::activeTab)
+        // A keystroke in the app picker's search changes the picker only.
+        if (static_cast<F>(field) == F::appSearchText)
+            syncPopovers(state_.selectedGroup());
+        else if (static_cast<F>(field) != F::hoveredSidebarGroupID &&
+                 static_cast<F>(field) != F::activeTab)
             refresh();
     });
     refresh();
