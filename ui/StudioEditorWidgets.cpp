@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
@@ -172,7 +173,9 @@ void StudioPopover::placeAt(const QRect& anchor, Side side) {
 
 void StudioPopover::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const double ratio = devicePixelRatioF();
+    // The ratio of what is painted into: the window's buffer, or an image when rendered offscreen.
+    const QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+    const double ratio = target ? target->devicePixelRatioF() : devicePixelRatioF();
     // The canvas's gradients clipped to the rounded shape take longer than a frame to fill the
     // first time: the outcome is kept per size, ratio, side and arrow.
     const BackgroundKey key{size(), ratio, side_, arrowX_};
