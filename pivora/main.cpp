@@ -278,7 +278,14 @@ int main(int argc, char** argv) {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (widget->isVisible()) widget->update();
     };
-    const Subscription iconsArrived = iconCache.onIconArrived(repaint);
+    // Icons arrive one by one, many in a frame: they show with one repaint per frame.
+    QTimer iconsRepaint;
+    iconsRepaint.setSingleShot(true);
+    iconsRepaint.setInterval(16);
+    QObject::connect(&iconsRepaint, &QTimer::timeout, repaint);
+    const Subscription iconsArrived = iconCache.onIconArrived([&iconsRepaint] {
+        if (!iconsRepaint.isActive()) iconsRepaint.start();
+    });
     const Subscription applicationsChanged = installed.onChange([&iconCache, repaint] {
         iconCache.clear();
         repaint();

@@ -6,12 +6,14 @@
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vantory {
 
@@ -143,6 +145,11 @@ StudioPopover::StudioPopover(QWidget* content, QWidget* parent)
 }
 
 void StudioPopover::showAt(const QRect& anchor, Side side) {
+    placeAt(anchor, side);
+    show();
+}
+
+void StudioPopover::placeAt(const QRect& anchor, Side side) {
     adjustSize();
     const QSize s = sizeHint().expandedTo(size());
     QRect available(0, 0, 100000, 100000);
@@ -162,11 +169,30 @@ void StudioPopover::showAt(const QRect& anchor, Side side) {
     const int y = side_ == Side::below ? anchor.bottom() + 1 : anchor.top() - height();
     move(x, y);
     arrowX_ = anchor.center().x() - x;
-    show();
 }
 
 void StudioPopover::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    // The ratio of what is painted into: the window's buffer, or an image when rendered offscreen.
+    const QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+    const double ratio = target ? target->devicePixelRatioF() : devicePixelRatioF();
+    // The canvas's gradients clipped to the rounded shape take longer than a frame to fill the
+    // first time: the outcome is kept per size, ratio, side and arrow.
+    const BackgroundKey key{size(), ratio, side_, arrowX_};
+    if (!(background_.key == key) || background_.image.isNull()) {
+        QImage image(QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter ip(&image);
+        paintBackground(ip);
+        ip.end();
+        background_ = {key, std::move(image)};
+    }
+    p.drawImage(QPointF(0, 0), background_.image);
+}
+
+void StudioPopover::paintBackground(QPainter& p) const {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF body = QRectF(rect()).adjusted(0, side_ == Side::below ? arrowHeight : 0, 0,
                                                 side_ == Side::above ? -arrowHeight : 0);

@@ -7,6 +7,7 @@
 #include "core/Color.h"
 
 #include <QLabel>
+#include <QImage>
 #include <QLineEdit>
 #include <QWidget>
 
@@ -88,6 +89,8 @@ public:
     // Shown next to the anchor's rectangle (global coordinates), on the preferred side when it
     // fits on the screen.
     void showAt(const QRect& anchor, Side side);
+    // Sized and placed as showAt would, without showing (to paint it ahead).
+    void placeAt(const QRect& anchor, Side side);
     std::function<void()> onClosed;
     static constexpr int arrowHeight = 8;
 
@@ -96,9 +99,22 @@ protected:
     void hideEvent(QHideEvent*) override;
 
 private:
+    void paintBackground(QPainter& painter) const;
+
     QWidget* content_;
     Side side_ = Side::below;
     double arrowX_ = 0;
+    struct BackgroundKey {
+        QSize size;
+        double ratio = 0;
+        Side side = Side::below;
+        double arrowX = 0;
+        bool operator==(const BackgroundKey&) const = default;
+    };
+    struct {
+        BackgroundKey key;
+        QImage image;
+    } background_;
 };
 
 } // namespace vantory

@@ -8,12 +8,14 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vantory {
 
@@ -46,7 +48,10 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* e) override {
+        // Only what is exposed is shaped and drawn, and only its icons are asked for: the list
+        // holds every installed application, most of them scrolled out of sight.
+        const QRectF exposed = e->rect();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -57,18 +62,14 @@ protected:
             p.drawText(QRectF(kPadding + 4, y, width(), kHeaderHeight),
                        Qt::AlignLeft | Qt::AlignVCenter, text);
         };
-        bool tileHeader = false, rowHeader = false;
+        bool tileSeen = false, rowSeen = false;
         for (const auto& item : owner_.layoutItems(width())) {
-            if (item.tile && !tileHeader) {
-                header(QStringLiteral("Open now"),
-                       item.rect.top() - kHeaderHeight - kSectionSpacing);
-                tileHeader = true;
-            }
-            if (!item.tile && !rowHeader) {
-                header(QStringLiteral("All apps"),
-                       item.rect.top() - kHeaderHeight - kSectionSpacing);
-                rowHeader = true;
-            }
+            const bool first = !std::exchange(item.tile ? tileSeen : rowSeen, true);
+            const double headerTop = item.rect.top() - kHeaderHeight - kSectionSpacing;
+            if (item.rect.bottom() < exposed.top()) continue;
+            if (headerTop > exposed.bottom()) break;
+            if (first) header(item.tile ? QStringLiteral("Open now") : QStringLiteral("All apps"),
+                              headerTop);
             paintItem(p, item);
         }
     }
@@ -169,6 +170,8 @@ VisualAppPickerPopover::VisualAppPickerPopover(AppIconSource icons, QWidget* par
 void VisualAppPickerPopover::setApps(std::vector<CatalogApp> running,
                                      std::vector<CatalogApp> installed,
                                      std::string currentBundleID) {
+    // The host hands the same lists on every change of its state (each keystroke).
+    if (running == running_ && installed == installed_ && currentBundleID == current_) return;
     running_ = std::move(running);
     installed_ = std::move(installed);
     current_ = std::move(currentBundleID);

@@ -12,6 +12,7 @@
 #include "ui/WorkspaceOptionsPopover.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -75,21 +76,25 @@ WorkspaceDetailPane::WorkspaceDetailPane(GroupEditorState& state,
     });
     connect(&state_, &GroupEditorState::changed, this, [this](int field) {
         using F = GroupEditorState::Field;
-        if (static_cast<F>(field) != F::hoveredSidebarGroupID &&
-            static_cast<F>(field) != F::activeTab)
+        // A keystroke in the app picker's search changes the picker only.
+        if (static_cast<F>(field) == F::appSearchText)
+            syncPopovers(state_.selectedGroup());
+        else if (static_cast<F>(field) != F::hoveredSidebarGroupID &&
+                 static_cast<F>(field) != F::activeTab)
             refresh();
     });
     refresh();
 }
 
 WorkspaceDetailPane::~WorkspaceDetailPane() {
-    for (auto* p : {optionsPopup_, appPopup_, profilePopup_})
+    for (auto* p : {optionsPopup_, appPopup_, preparedAppPopup_, profilePopup_})
         if (p) p->onClosed = nullptr;
 }
 
 void WorkspaceDetailPane::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     refresh();
+    prepareAppPickerLater();
 }
 
 void WorkspaceDetailPane::hideEvent(QHideEvent* e) {
@@ -469,17 +474,9 @@ void WorkspaceDetailPane::syncPopovers(const std::optional<WorkspaceGroup>& grou
 
     const LayoutSlot* slot = shown && slotShown_ ? &group->slots[std::size_t(shownSlot_)] : nullptr;
     if (slot && state_.showAppPicker()) {
-        if (!appPopup_) {
-            auto* content = new VisualAppPickerPopover(services_.icons);
-            content->onSearchTextChanged = [this](const std::string& text) {
-                state_.setAppSearchText(text);
-            };
-            content->onPick = [this](const std::string& bundleID, const std::string& name) {
-                editor_.assignApp(shownID_, bundleID, name);
-            };
-            appPopup_ = new StudioPopover(content, this);
-            appPopup_->onClosed = [this] { state_.setShowAppPicker(false); };
-        }
+        if (!appPopup_)
+            appPopup_ = preparedAppPopup_ ? std::exchange(preparedAppPopup_, nullptr)
+                                          : makeAppPopover();
         auto* content = static_cast<VisualAppPickerPopover*>(appPopup_->content());
         content->setApps(state_.runningApps(), state_.installedApps(), slot->bundleID);
         content->setSearchText(state_.appSearchText());
@@ -487,8 +484,9 @@ void WorkspaceDetailPane::syncPopovers(const std::optional<WorkspaceGroup>& grou
             appPopup_->showAt(globalRect(changeApp_), StudioPopover::Side::above);
             content->searchField()->setFocus();
         }
-    } else {
+    } else if (appPopup_) {
         closePopover(appPopup_);
+        prepareAppPickerLater();
     }
 
     const bool browser = slot && Rules::slotKind(*slot) == Rules::SlotKind::chromiumBrowser;
@@ -517,6 +515,66 @@ void WorkspaceDetailPane::syncPopovers(const std::optional<WorkspaceGroup>& grou
     } else {
         closePopover(profilePopup_);
     }
+}
+
+StudioPopover* WorkspaceDetailPane::makeAppPopover() {
+    auto* content = new VisualAppPickerPopover(services_.icons);
+    content->onSearchTextChanged = [this](const std::string& text) {
+        state_.setAppSearchText(text);
+    };
+    content->onPick = [this](const std::string& bundleID, const std::string& name) {
+        editor_.assignApp(shownID_, bundleID, name);
+    };
+    auto* popover = new StudioPopover(content, this);
+    popover->onClosed = [this] { state_.setShowAppPicker(false); };
+    return popover;
+}
+
+void WorkspaceDetailPane::prepareAppPickerLater() {
+    if (appPickerPreparing_ || preparedAppPopup_ || appPopup_) return;
+    appPickerPreparing_ = true;
+    // Past the Studio's own first turns; then a step per zero timer, each a few milliseconds.
+    services_.editor.scheduler.after(Seconds(1), [pane = QPointer<WorkspaceDetailPane>(this)] {
+        if (pane) pane->prepareAppPicker(0);
+    });
+}
+
+void WorkspaceDetailPane::prepareAppPicker(int step) {
+    if (!isVisible() || appPopup_) {
+        // Shown already, or nothing to be quick for: the next show of the pane tries again.
+        appPickerPreparing_ = false;
+        return;
+    }
+    if (!preparedAppPopup_) step = 0; // taken by an open meanwhile, and closed since
+    switch (step) {
+    case 0:
+        preparedAppPopup_ = makeAppPopover();
+        break;
+    case 1: {
+        auto* content = static_cast<VisualAppPickerPopover*>(preparedAppPopup_->content());
+        const auto group = state_.selectedGroup();
+        const bool slot = group && slotShown_;
+        // What it would show now; an open hands it the lists and the slot of its moment.
+        content->setApps(state_.runningApps(), state_.installedApps(),
+                         slot ? group->slots[std::size_t(shownSlot_)].bundleID : std::string());
+        content->setSearchText(state_.appSearchText());
+        preparedAppPopup_->placeAt(globalRect(changeApp_), StudioPopover::Side::above);
+        break;
+    }
+    default: {
+        const double ratio = preparedAppPopup_->devicePixelRatioF();
+        QImage image((QSizeF(preparedAppPopup_->size()) * ratio).toSize(),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        preparedAppPopup_->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        appPickerPreparing_ = false;
+        return;
+    }
+    }
+    services_.editor.scheduler.after(Seconds(0), [pane = QPointer<WorkspaceDetailPane>(this), step] {
+        if (pane && pane->appPickerPreparing_) pane->prepareAppPicker(step + 1);
+    });
 }
 
 } // namespace vantory

@@ -87,6 +87,11 @@ private:
     void refreshInspector(const WorkspaceGroup& group);
     void syncPopovers(const std::optional<WorkspaceGroup>& group);
     void closePopover(StudioPopover*& popover);
+    StudioPopover* makeAppPopover();
+    // The app picker is built and painted once offscreen while the Studio is idle, so opening
+    // it finds its fonts, text shaping, icons and background ready.
+    void prepareAppPickerLater();
+    void prepareAppPicker(int step);
 
     GroupEditorState& state_;
     WorkspaceDetailPaneServices services_;
@@ -124,6 +129,9 @@ private:
     StudioButton* open_ = nullptr;
     StudioPopover* optionsPopup_ = nullptr;
     StudioPopover* appPopup_ = nullptr;
+    // Built ahead, hidden, taken by the next open.
+    StudioPopover* preparedAppPopup_ = nullptr;
+    bool appPickerPreparing_ = false;
     StudioPopover* profilePopup_ = nullptr;
     std::string footerSymbol_;
     int badgeIndex_ = 0;

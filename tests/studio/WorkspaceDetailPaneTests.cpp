@@ -22,6 +22,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -29,6 +31,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace vantory {
@@ -587,6 +590,135 @@ TEST_F(StudioPaneTest, Renders) {
     image = render();
     testing::saveRender(image, "studio-pane-empty");
     EXPECT_TRUE(pane->showsEmptyState());
+}
+
+// The picker is made and painted ahead while the Studio is idle; an open still shows the
+// applications installed since and marks the application of the slot it was opened for.
+TEST_F(StudioPaneTest, ThePickerMadeAheadShowsWhatIsCurrentWhenOpened) {
+    state.setInstalledApps({{"com.apple.Notes", "Notes"}, {"com.apple.finder", "Files"}});
+    render();
+    scheduler.advance(Seconds(2));
+    EXPECT_EQ(pane->appPickerPopover(), nullptr);
+
+    state.setInstalledApps(
+        {{"com.apple.Notes", "Notes"}, {"com.apple.finder", "Files"}, {"org.example.Maps", "Maps"}});
+    state.setSelectedSlotIndex(2);
+    QTest::mouseClick(pane->changeAppButton(), Qt::LeftButton);
+    ASSERT_TRUE(pane->appPickerPopover());
+    ASSERT_TRUE(pane->appPickerPopover()->isVisible());
+    auto* picker = static_cast<VisualAppPickerPopover*>(pane->appPickerPopover()->content());
+    std::vector<std::string> rows;
+    std::string current;
+    for (const auto& item : picker->layoutItems(picker->sections()->width())) {
+        if (!item.tile) rows.push_back(item.app.bundleID);
+        if (item.current) current = item.app.bundleID;
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"com.apple.Notes", "com.apple.finder",
+                                              "org.example.Maps"}));
+    EXPECT_EQ(current, "com.apple.finder");
+    const QImage image = pane->appPickerPopover()->grab().toImage();
+    testing::saveRender(image, "studio-popover-apps-made-ahead");
+
+    // Closed, it is made again while idle, and the next open picks as the first did.
+    pane->appPickerPopover()->close();
+    scheduler.advance(Seconds(2));
+    EXPECT_EQ(pane->appPickerPopover(), nullptr);
+    state.setSelectedSlotIndex(0);
+    QTest::mouseClick(pane->changeAppButton(), Qt::LeftButton);
+    ASSERT_TRUE(pane->appPickerPopover());
+    picker = static_cast<VisualAppPickerPopover*>(pane->appPickerPopover()->content());
+    const auto items = picker->layoutItems(picker->sections()->width());
+    const auto maps = std::find_if(items.begin(), items.end(), [](const auto& item) {
+        return item.app.bundleID == "org.example.Maps";
+    });
+    ASSERT_NE(maps, items.end());
+    QTest::mouseClick(picker->sections(), Qt::LeftButton, {}, maps->rect.center().toPoint());
+    EXPECT_EQ(onDisk()[0].slots[0].bundleID, "org.example.Maps");
+}
+
+// With hundreds of installed applications the picker draws, and asks icons for, what shows:
+// scrolled or not, at either ratio, the rows in view are drawn where they are, and the popover's
+// shape follows the side it opens on.
+TEST(StudioAppPicker, HundredsOfAppsShowAsScrolledAtEitherRatio) {
+    testing::ensureApplication();
+    std::vector<CatalogApp> installed;
+    for (int i = 0; i < 600; ++i)
+        installed.push_back({"org.example.App" + std::to_string(1000 + i),
+                             "Application " + std::to_string(1000 + i)});
+    std::set<std::string> asked;
+    auto* content = new VisualAppPickerPopover([&asked](const std::string& id) {
+        asked.insert(id);
+        return AppIconCache::genericApplicationIcon();
+    });
+    StudioPopover popover(content, nullptr);
+    content->setApps({{"org.example.Editor", "Editor"}}, installed, "org.example.App1300");
+    auto* scroll = popover.findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    const auto items = content->layoutItems(content->sections()->width());
+    const auto current = std::find_if(items.begin(), items.end(),
+                                      [](const auto& item) { return item.current; });
+    ASSERT_NE(current, items.end());
+
+    for (double ratio : {1.0, 2.0}) {
+        const std::string suffix = ratio == 1 ? "" : "@2x";
+        for (auto side : {StudioPopover::Side::below, StudioPopover::Side::above}) {
+            // Anchors with room on the side asked for.
+            popover.placeAt(QRect(400, side == StudioPopover::Side::above ? 450 : 100, 80, 24),
+                            side);
+            for (const bool scrolled : {false, true}) {
+                scroll->verticalScrollBar()->setValue(scrolled ? int(current->rect.top()) - 90 : 0);
+                asked.clear();
+                QImage image((QSizeF(popover.size()) * ratio).toSize(),
+                             QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(ratio);
+                image.fill(Qt::transparent);
+                popover.render(&image);
+                const std::string name =
+                    std::string("studio-popover-apps-many") +
+                    (side == StudioPopover::Side::above ? "-above" : "-below") +
+                    (scrolled ? "-scrolled" : "") + suffix;
+                testing::saveRender(image, name);
+                auto pixel = [&](QPointF point) {
+                    return image.pixelColor((point * ratio).toPoint());
+                };
+                const QPoint offset = content->sections()->mapTo(&popover, QPoint(0, 0));
+                const QRectF shown(QPointF(0, scroll->verticalScrollBar()->value()),
+                                   QSizeF(scroll->viewport()->size()));
+                for (const auto& item : items) {
+                    if (item.rect.intersects(shown)) {
+                        EXPECT_TRUE(asked.contains(item.app.bundleID)) << item.app.name;
+                    } else if (asked.contains(item.app.bundleID)) {
+                        EXPECT_TRUE(item.rect.intersects(shown.adjusted(0, -40, 0, 40)))
+                            << item.app.name << " is far out of view";
+                    }
+                }
+                // Each row in view has its name drawn: light text pixels at its left.
+                for (const auto& item : items) {
+                    if (item.tile || !shown.contains(item.rect)) continue;
+                    const QRectF text = item.rect.translated(offset).adjusted(40, 8, -180, -8);
+                    bool light = false;
+                    for (double x = text.left(); x < text.right() && !light; x += 0.5)
+                        for (double y = text.top(); y < text.bottom() && !light; y += 0.5)
+                            light = pixel(QPointF(x, y)).lightness() > 180;
+                    EXPECT_TRUE(light) << item.app.name << " in " << name;
+                }
+                if (scrolled) {
+                    // The current row is marked, lighter than the row below it.
+                    const QPointF at = current->rect.topLeft() + QPointF(offset) + QPointF(200, 3);
+                    EXPECT_GT(pixel(at).lightness(), pixel(at + QPointF(0, 32)).lightness());
+                }
+                // The arrow points at the anchor from the side it opens on, with nothing
+                // beside it; the other edge is the body's.
+                const bool above = side == StudioPopover::Side::above;
+                const double arrowY = above ? popover.height() - 3 : 3;
+                const double otherY = above ? 3 : popover.height() - 3;
+                const double arrowX = 440 - popover.x();
+                EXPECT_GT(pixel(QPointF(arrowX, arrowY)).alpha(), 200) << name;
+                EXPECT_EQ(pixel(QPointF(arrowX + 20, arrowY)).alpha(), 0) << name;
+                EXPECT_GT(pixel(QPointF(arrowX + 20, otherY)).alpha(), 200) << name;
+            }
+        }
+    }
 }
 
 // The stage keeps its last picture between paints: what changes on it must still show, at
