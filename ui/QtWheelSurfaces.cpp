@@ -1,12 +1,16 @@
 #include "ui/QtWheelSurfaces.h"
 
 #include "ui/GlassStyle.h"
+#include "ui/Symbols.h"
+#include "ui/WheelPainter.h"
 #include "ui/WheelOverlayView.h"
 #include "ui/WheelSurfaceViews.h"
 
 #include "core/WheelRingBuilder.h"
 
 #include <QCursor>
+#include <QImage>
+#include <QPainter>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -60,6 +64,7 @@ QtWheelSurfaces::QtWheelSurfaces(VantoryStore& store, Scheduler& scheduler,
 }
 
 QtWheelSurfaces::~QtWheelSurfaces() {
+    toastTimer_.cancel();
     prepareTimer_.cancel();
     if (preparing_.joinable()) preparing_.join();
 }
@@ -112,6 +117,46 @@ void QtWheelSurfaces::prepareLayers() {
     });
 }
 
+void QtWheelSurfaces::rehearseToast(int step) {
+    toastTimer_ = {};
+    // Not while the wheel is open: its frames come first.
+    if (store_.isWheelVisible()) {
+        toastTimer_ = scheduler_.after(Seconds(1), [this, step] { rehearseToast(step); });
+        return;
+    }
+    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const double ratio = screen ? screen->devicePixelRatio() : 1.0;
+    const ActionToastPayload sample{{}, "Archive Packed", "Archive.zip", "archivebox.fill",
+                                    "#F472B6"};
+    QImage image((QSizeF(560, 96) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    switch (step) {
+    case 0:
+        // The title's and the subtitle's fonts, measured.
+        toastCapsule(sample, &image);
+        break;
+    case 1: {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        drawSymbol(p, sample.symbolName, QRectF(10, 10, 30, 30), 15, QColor(Qt::white));
+        break;
+    }
+    default: {
+        // The whole toast but its shadow, which follows the width of each toast's text: a
+        // sample's would serve no other.
+        ShadowPrefetch shadows;
+        shadows.collect([&] {
+            QPainter p(&image);
+            paintToast(p, sample);
+        });
+        return;
+    }
+    }
+    toastTimer_ = scheduler_.after(Seconds(0), [this, step] { rehearseToast(step + 1); });
+}
+
 std::unique_ptr<FloatingPanel> QtWheelSurfaces::makePanel(WheelSurface kind,
                                                           const FloatingPanelConfig& config,
                                                           const Rect& frame) {
@@ -125,6 +170,8 @@ std::unique_ptr<FloatingPanel> QtWheelSurfaces::makePanel(WheelSurface kind,
         // Once the start is over.
         prepareTimer_.cancel();
         prepareTimer_ = scheduler_.after(Seconds(1), [this] { prepareLayers(); });
+        toastTimer_.cancel();
+        toastTimer_ = scheduler_.after(Seconds(3), [this] { rehearseToast(0); });
         break;
     }
     case WheelSurface::ghost: {

@@ -38,6 +38,9 @@ private:
     // Paints the layers of the wheel as it opens on the workspace ring off the main thread, for
     // the first open to find them ready.
     void prepareLayers();
+    // Warms what a toast's first paint loads (its fonts, its symbol font, its glyphs) a step a
+    // turn while idle, so the first toast shown holds up no frame.
+    void rehearseToast(int step);
 
     VantoryStore& store_;
     Scheduler& scheduler_;
@@ -48,6 +51,7 @@ private:
     QPointer<QtFloatingPanel> made_[3];
     WheelOverlayView* wheelView_ = nullptr;
     TimerHandle prepareTimer_;
+    TimerHandle toastTimer_;
     std::thread preparing_;
     // Scopes the store connection to this object's life.
     QObject context_;
