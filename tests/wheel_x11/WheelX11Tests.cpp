@@ -411,6 +411,35 @@ TEST_F(WheelX11MixedRatios, TheWheelShowsWholeHitsAndPlacesRightOnEachMonitor) {
     EXPECT_LE(placed ? placed->maxX() : 0, 3200 - 16);
 }
 
+// An image's pixel as the screen shows it over an opaque colour (0xRRGGBB).
+std::uint32_t shownOver(QRgb pixel, std::uint32_t under) {
+    const auto over = [&](int src, int dst) {
+        return std::uint32_t(src + dst * (255 - qAlpha(pixel)) / 255);
+    };
+    return over(qRed(pixel), int(under >> 16 & 0xFF)) << 16 |
+           over(qGreen(pixel), int(under >> 8 & 0xFF)) << 8 |
+           over(qBlue(pixel), int(under & 0xFF));
+}
+
+// The framebuffer shows each point's colour, within a small tolerance, by the end of limit.
+void expectShown(const testing::XvfbFramebuffer& framebuffer,
+                 const std::vector<std::pair<QPoint, std::uint32_t>>& points,
+                 std::chrono::milliseconds limit, const std::string& what) {
+    waitFor(
+        [&] {
+            for (const auto& [at, colour] : points)
+                if (testing::XvfbFramebuffer::difference(framebuffer.at(at.x(), at.y()), colour) >
+                    9)
+                    return false;
+            return true;
+        },
+        limit);
+    for (const auto& [at, colour] : points)
+        EXPECT_LE(testing::XvfbFramebuffer::difference(framebuffer.at(at.x(), at.y()), colour), 9)
+            << what << " at " << at.x() << "," << at.y() << std::hex << ": " << colour
+            << " shown as " << framebuffer.at(at.x(), at.y());
+}
+
 // One screen seen in Xvfb's framebuffer, with a compositing manager:
 // the ghost of a hovered workspace as the screen shows it, at one device pixel to the point and
 // (below) at two.
@@ -500,28 +529,10 @@ void WheelX11Ghost::expectGhostOnScreen(const testing::XvfbFramebuffer& framebuf
                             int(pane.rect.y + pane.rect.height * fy));
             if (wheelArea.adjusted(-20, -20, 20, 20).contains(at)) continue;
             const QPoint device = at * r;
-            const QRgb s = image.pixel(device);
-            const auto over = [&](int src, int dst) {
-                return std::uint32_t(src + dst * (255 - qAlpha(s)) / 255);
-            };
-            points.emplace_back(device, over(qRed(s), int(under >> 16 & 0xFF)) << 16 |
-                                            over(qGreen(s), int(under >> 8 & 0xFF)) << 8 |
-                                            over(qBlue(s), int(under & 0xFF)));
+            points.emplace_back(device, shownOver(image.pixel(device), under));
         }
     EXPECT_GE(points.size(), 2u);
-    waitFor(
-        [&] {
-            for (const auto& [at, colour] : points)
-                if (testing::XvfbFramebuffer::difference(framebuffer.at(at.x(), at.y()), colour) >
-                    9)
-                    return false;
-            return true;
-        },
-        5s);
-    for (const auto& [at, colour] : points)
-        EXPECT_LE(testing::XvfbFramebuffer::difference(framebuffer.at(at.x(), at.y()), colour), 9)
-            << group.name << " at " << at.x() << "," << at.y() << std::hex << ": "
-            << framebuffer.at(at.x(), at.y()) << " for " << colour;
+    expectShown(framebuffer, points, 5s, group.name);
 }
 
 void WheelX11Ghost::crossFadesByWindowOpacityAndLooksAsPainted() {
@@ -669,27 +680,9 @@ void WheelX11Ghost::wheelFadesInByWindowOpacityAndSettlesAsPainted() {
     for (double degrees : {-90, -30, 30, 90, 150, 210}) {
         const double a = degrees * std::numbers::pi / 180;
         const QPoint at = centre + QPoint(int(150 * r * std::cos(a)), int(150 * r * std::sin(a)));
-        const QRgb s = settled.pixel(at - origin);
-        const auto over = [&](int src, int dst) {
-            return std::uint32_t(src + dst * (255 - qAlpha(s)) / 255);
-        };
-        points.emplace_back(at, over(qRed(s), int(desktop >> 16 & 0xFF)) << 16 |
-                                    over(qGreen(s), int(desktop >> 8 & 0xFF)) << 8 |
-                                    over(qBlue(s), int(desktop & 0xFF)));
+        points.emplace_back(at, shownOver(settled.pixel(at - origin), desktop));
     }
-    waitFor(
-        [&] {
-            for (const auto& [at, colour] : points)
-                if (testing::XvfbFramebuffer::difference(framebuffer.at(at.x(), at.y()), colour) >
-                    9)
-                    return false;
-            return true;
-        },
-        2s);
-    for (const auto& [at, colour] : points)
-        EXPECT_LE(testing::XvfbFramebuffer::difference(framebuffer.at(at.x(), at.y()), colour), 9)
-            << "at " << at.x() << "," << at.y() << ": " << std::hex << colour << " shown as "
-            << framebuffer.at(at.x(), at.y());
+    expectShown(framebuffer, points, 5s, "the settled wheel");
     controller_->closeWheel();
     EXPECT_TRUE(waitFor([&] { return !wheel->isVisible(); }));
 }
