@@ -459,6 +459,17 @@ protected:
     }
     void crossFadesByWindowOpacityAndLooksAsPainted();
     void showsEachGroupWholeWithoutACompositor();
+    // Opens the wheel with the pointer at the screen's centre; its panel once presented, else null.
+    QtFloatingPanel* openWheelAtScreenCentre() {
+        const double r = QGuiApplication::primaryScreen()->devicePixelRatio();
+        movePointer(int(960 * r), int(540 * r));
+        controller_->openWheel({}, WheelRing::workspaces, services_->screens.pointerLocation());
+        QtFloatingPanel* wheel = panel(WheelSurface::wheel);
+        if (!wheel ||
+            !waitFor([&] { return wheel->isVisible() && store_->wheelPresented(); }))
+            return nullptr;
+        return wheel;
+    }
     void wheelFadesInByWindowOpacityAndSettlesAsPainted();
     // A window's opacity as the compositor reads it, 0…1; no property is opaque.
     static double opacityOf(QWidget* w) {
@@ -544,11 +555,8 @@ void WheelX11Ghost::crossFadesByWindowOpacityAndLooksAsPainted() {
 
     const double r = QGuiApplication::primaryScreen()->devicePixelRatio();
     const int cx = int(960 * r), cy = int(540 * r);
-    movePointer(cx, cy);
-    controller_->openWheel({}, WheelRing::workspaces, services_->screens.pointerLocation());
-    QtFloatingPanel* wheel = panel(WheelSurface::wheel);
-    ASSERT_TRUE(wheel);
-    ASSERT_TRUE(waitFor([&] { return wheel->isVisible() && store_->wheelPresented(); }));
+    QtFloatingPanel* wheel = openWheelAtScreenCentre();
+    ASSERT_TRUE(wheel) << "no wheel presented";
     // The desktop as the compositor draws it, the same all over, before the ghost covers it.
     waitFor([] { return false; }, 300ms);
     const std::uint32_t desktop = framebuffer.at(2, 2);
@@ -703,11 +711,8 @@ void WheelX11Ghost::showsEachGroupWholeWithoutACompositor() {
     ASSERT_TRUE(framebuffer.valid());
     const double r = QGuiApplication::primaryScreen()->devicePixelRatio();
     const int cx = int(960 * r), cy = int(540 * r);
-    movePointer(cx, cy);
-    controller_->openWheel({}, WheelRing::workspaces, services_->screens.pointerLocation());
-    QtFloatingPanel* wheel = panel(WheelSurface::wheel);
-    ASSERT_TRUE(wheel);
-    ASSERT_TRUE(waitFor([&] { return wheel->isVisible() && store_->wheelPresented(); }));
+    QtFloatingPanel* wheel = openWheelAtScreenCentre();
+    ASSERT_TRUE(wheel) << "no wheel presented";
     const std::uint32_t underlay = qcolor(QtFloatingPanel::opaqueUnderlay).rgb() & 0xFFFFFF;
     const QPoint up(cx, int(cy - 150 * r)), downRight(int(cx + 130 * r), int(cy + 75 * r));
     std::optional<WorkspaceGroup> before;
