@@ -103,7 +103,6 @@ LiveDesktopGhostOverlayView::LiveDesktopGhostOverlayView(GhostPreviewState& stat
             return;
         }
         groupChanged();
-        if (!windows_) update(before_ + panesRegion());
         before_ = {};
     });
 }
@@ -192,29 +191,29 @@ void LiveDesktopGhostOverlayView::setLayerOpacities(double in) {
     }
 }
 
-void LiveDesktopGhostOverlayView::recut(bool keepShown) {
+void LiveDesktopGhostOverlayView::recut() {
     auto* p = panel();
     if (!p || !p->usesOpaqueFallback() || !p->QWidget::isVisible()) return;
-    p->refreshShape(keepShown ? p->shape() : QRegion());
+    p->refreshShape();
 }
 
 void LiveDesktopGhostOverlayView::groupChanged() {
     const auto& group = state_.group();
     useWindows(canFadeWindows());
+    if (!windows_) {
+        showAtOnce();
+        return;
+    }
     if (sameGroup(group, shown_)) {
         shown_ = group;
-        if (windows_ && shownLayer_ >= 0) holdInLayer(shownLayer_, group);
-        if (!windows_) recut(false);
+        if (shownLayer_ >= 0) holdInLayer(shownLayer_, group);
         return;
     }
     leaving_ = shown_;
     shown_ = group;
     fadeStart_ = scheduler_.monotonicNow();
     fading_ = true;
-    // Without a compositor the window is cut to the panes: the group going keeps its own until
-    // it has faded out.
-    if (!windows_) recut(true);
-    if (windows_) {
+    {
         auto* p = panel();
         const int leaving = shownLayer_;
         int entering = -1;
@@ -239,19 +238,36 @@ void LiveDesktopGhostOverlayView::groupChanged() {
     if (!frameTimer_.isActive()) frameTimer_ = scheduler_.after(kFrame, [this] { frame(); });
 }
 
+void LiveDesktopGhostOverlayView::showAtOnce() {
+    // A window cut to a shape is opaque inside it: a fade would only dim the panes toward the
+    // underlay, at the cost of repainting them whole on every frame. The group coming in is
+    // painted first and the window cut to it after, so no frame shows the underlay bare.
+    const QRegion before = before_.isEmpty() ? panesRegion() : before_;
+    frameTimer_.cancel();
+    fading_ = false;
+    leaving_.reset();
+    shown_ = state_.group();
+    const QRegion now = panesRegion();
+    auto* p = panel();
+    const bool cut = p && p->usesOpaqueFallback() && p->QWidget::isVisible();
+    // Cut away, the panes going need no paint.
+    repaint(cut ? now : now + before);
+    recut();
+}
+
 void LiveDesktopGhostOverlayView::frame() {
     frameTimer_ = {};
     const double in = fadeIn();
-    if (windows_) setLayerOpacities(in);
-    // The leaving panes too, while they are still known.
-    else
-        update(panesRegion());
+    if (!windows_) {
+        // The compositor went away during a fade.
+        showAtOnce();
+        return;
+    }
+    setLayerOpacities(in);
     if (in >= 1) {
         fading_ = false;
-        const bool left = leaving_.has_value();
         leaving_.reset();
         leavingLayer_ = -1;
-        if (!windows_ && left) recut(false);
     } else {
         frameTimer_ = scheduler_.after(kFrame, [this] { frame(); });
     }
@@ -266,20 +282,61 @@ void LiveDesktopGhostOverlayView::paintEvent(QPaintEvent* event) {
         if (held_[0]) paintGhost(p, *held_[0], size, icons_, &only);
         return;
     }
-    const double in = fadeIn();
-    if (leaving_ && in < 1) {
-        p.setOpacity(1 - in);
-        paintGhost(p, *leaving_, size, icons_, &only);
+    if (!shown_) return;
+    const GhostImage& ghost = ghostImage(*shown_, devicePixelRatioF());
+    blitImage(p, ghost.at, ghost.image);
+}
+
+void LiveDesktopGhostOverlayView::hideEvent(QHideEvent* event) {
+    // Tens of megabytes at ratio 2: a wheel closed holds none of them.
+    images_.clear();
+    images_.shrink_to_fit();
+    QWidget::hideEvent(event);
+}
+
+const LiveDesktopGhostOverlayView::GhostImage*
+LiveDesktopGhostOverlayView::findImage(const WorkspaceGroup& group, double ratio) const {
+    const Size size = state_.screenSize();
+    for (const auto& kept : images_)
+        if (kept.image.devicePixelRatio() == ratio && kept.screen.width == size.width &&
+            kept.screen.height == size.height && kept.group == group)
+            return &kept;
+    return nullptr;
+}
+
+const LiveDesktopGhostOverlayView::GhostImage&
+LiveDesktopGhostOverlayView::ghostImage(const WorkspaceGroup& group, double ratio) {
+    if (const GhostImage* kept = findImage(group, ratio)) {
+        // The one used last is kept longest.
+        const auto it = images_.begin() + (kept - images_.data());
+        std::rotate(it, it + 1, images_.end());
+        return images_.back();
     }
-    if (shown_) {
-        p.setOpacity(in);
-        paintGhost(p, *shown_, size, icons_, &only);
+    const Size size = state_.screenSize();
+    const QRect area = panesOf(group, size).boundingRect();
+    GhostImage made{group, size, area.topLeft(), kitImage(QSizeF(area.size()), ratio)};
+    if (!area.isEmpty()) {
+        QPainter p(&made.image);
+        p.translate(-area.topLeft());
+        paintGhost(p, group, size, icons_);
     }
+    constexpr std::size_t kKept = 2;
+    if (images_.size() >= kKept) images_.erase(images_.begin());
+    images_.push_back(std::move(made));
+    return images_.back();
 }
 
 void LiveDesktopGhostOverlayView::paintSettled(QPainter& painter) {
     const Size size = state_.screenSize();
-    if (shown_ && size.width > 0) paintGhost(painter, *shown_, size, icons_);
+    if (!shown_ || !(size.width > 0)) return;
+    // At the window's own ratio the shape is found in the image the window shows next.
+    const double ratio = painter.device()->devicePixelRatioF();
+    if (ratio == devicePixelRatioF()) {
+        const GhostImage& ghost = ghostImage(*shown_, ratio);
+        blitImage(painter, ghost.at, ghost.image);
+        return;
+    }
+    paintGhost(painter, *shown_, size, icons_);
 }
 
 std::size_t LiveDesktopGhostOverlayView::settledKey() const {
