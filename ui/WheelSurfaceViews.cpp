@@ -7,6 +7,10 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 namespace vantory {
 
 namespace {
@@ -91,6 +95,8 @@ LiveDesktopGhostOverlayView::LiveDesktopGhostOverlayView(GhostPreviewState& stat
     : QWidget(parent), state_(state), scheduler_(scheduler), shown_(state.group()) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Without a compositor it paints the underlay itself, with the panes' images over it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     // Only the panes are painted, so only they are repainted: a full-screen translucent surface
     // costs the whole screen's pixels on every frame.
     connect(&state_, &GhostPreviewState::willChange, this, [this](int p) {
@@ -137,6 +143,7 @@ bool LiveDesktopGhostOverlayView::canFadeWindows() const {
 void LiveDesktopGhostOverlayView::useWindows(bool windows) {
     if (windows == windows_) return;
     windows_ = windows;
+    setAttribute(Qt::WA_OpaquePaintEvent, !windows);
     if (windows && !showFiltered_) {
         auto* filter = new ShowRepaintFilter;
         filter->setParent(this);
@@ -243,15 +250,32 @@ void LiveDesktopGhostOverlayView::showAtOnce() {
     // underlay, at the cost of repainting them whole on every frame. The group coming in is
     // painted first and the window cut to it after, so no frame shows the underlay bare.
     const QRegion before = before_.isEmpty() ? panesRegion() : before_;
+    const std::optional<WorkspaceGroup> was = shown_;
     frameTimer_.cancel();
     fading_ = false;
     leaving_.reset();
     shown_ = state_.group();
-    const QRegion now = panesRegion();
     auto* p = panel();
-    const bool cut = p && p->usesOpaqueFallback() && p->QWidget::isVisible();
-    // Cut away, the panes going need no paint.
-    repaint(cut ? now : now + before);
+    if (!p || !p->usesOpaqueFallback() || !p->QWidget::isVisible()) {
+        update(before + panesRegion());
+        return;
+    }
+    // Cut away, the panes going need no paint. Of the panes coming, only what differs from the
+    // group shown: workspaces of one layout differ in their labels alone.
+    QRegion dirty;
+    if (shown_) {
+        const double ratio = devicePixelRatioF();
+        const GhostImage* old = was ? findImage(*was, ratio, true) : nullptr;
+        const int oldSerial = old ? old->serial : -1;
+        const GhostImage& now = ghostImage(*shown_, ratio, true);
+        old = nullptr;
+        for (const auto& kept : images_)
+            if (kept.serial == oldSerial) old = &kept;
+        dirty = old && old->at == now.at && old->image.size() == now.image.size()
+                    ? changedBetween(*old, now)
+                    : QRegion(QRect(now.at, now.image.deviceIndependentSize().toSize()));
+    }
+    if (!dirty.isEmpty()) repaint(dirty);
     recut();
 }
 
@@ -282,31 +306,44 @@ void LiveDesktopGhostOverlayView::paintEvent(QPaintEvent* event) {
         if (held_[0]) paintGhost(p, *held_[0], size, icons_, &only);
         return;
     }
-    if (!shown_) return;
-    const GhostImage& ghost = ghostImage(*shown_, devicePixelRatioF());
-    blitImage(p, ghost.at, ghost.image);
+    // Over the underlay the image holds it already: the panel paints none beneath this view.
+    auto* fallback = panel();
+    const bool opaque = fallback && fallback->usesOpaqueFallback();
+    const GhostImage* ghost = shown_ ? &ghostImage(*shown_, devicePixelRatioF(), opaque) : nullptr;
+    if (opaque) {
+        QRegion rest = only;
+        if (ghost) rest -= QRect(ghost->at, ghost->image.deviceIndependentSize().toSize());
+        for (const QRect& r : rest)
+            p.fillRect(r, qcolor(QtFloatingPanel::opaqueUnderlay));
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+    }
+    if (ghost) blitImage(p, ghost->at, ghost->image);
 }
 
 void LiveDesktopGhostOverlayView::hideEvent(QHideEvent* event) {
     // Tens of megabytes at ratio 2: a wheel closed holds none of them.
     images_.clear();
     images_.shrink_to_fit();
+    compared_ = {};
     QWidget::hideEvent(event);
 }
 
 const LiveDesktopGhostOverlayView::GhostImage*
-LiveDesktopGhostOverlayView::findImage(const WorkspaceGroup& group, double ratio) const {
+LiveDesktopGhostOverlayView::findImage(const WorkspaceGroup& group, double ratio,
+                                       bool opaque) const {
     const Size size = state_.screenSize();
     for (const auto& kept : images_)
-        if (kept.image.devicePixelRatio() == ratio && kept.screen.width == size.width &&
-            kept.screen.height == size.height && kept.group == group)
+        if (kept.image.devicePixelRatio() == ratio && kept.opaque == opaque &&
+            kept.screen.width == size.width && kept.screen.height == size.height &&
+            kept.group == group)
             return &kept;
     return nullptr;
 }
 
 const LiveDesktopGhostOverlayView::GhostImage&
-LiveDesktopGhostOverlayView::ghostImage(const WorkspaceGroup& group, double ratio) {
-    if (const GhostImage* kept = findImage(group, ratio)) {
+LiveDesktopGhostOverlayView::ghostImage(const WorkspaceGroup& group, double ratio,
+                                        bool opaque) {
+    if (const GhostImage* kept = findImage(group, ratio, opaque)) {
         // The one used last is kept longest.
         const auto it = images_.begin() + (kept - images_.data());
         std::rotate(it, it + 1, images_.end());
@@ -314,8 +351,14 @@ LiveDesktopGhostOverlayView::ghostImage(const WorkspaceGroup& group, double rati
     }
     const Size size = state_.screenSize();
     const QRect area = panesOf(group, size).boundingRect();
-    GhostImage made{group, size, area.topLeft(), kitImage(QSizeF(area.size()), ratio)};
-    if (!area.isEmpty()) {
+    GhostImage made{group, size, area.topLeft(), opaque, ++serials_,
+                    QImage(int(std::ceil(area.width() * ratio)),
+                           int(std::ceil(area.height() * ratio)),
+                           QImage::Format_ARGB32_Premultiplied)};
+    made.image.setDevicePixelRatio(ratio);
+    if (!made.image.isNull()) {
+        made.image.fill(opaque ? qcolor(QtFloatingPanel::opaqueUnderlay)
+                               : QColor(Qt::transparent));
         QPainter p(&made.image);
         p.translate(-area.topLeft());
         paintGhost(p, group, size, icons_);
@@ -326,14 +369,49 @@ LiveDesktopGhostOverlayView::ghostImage(const WorkspaceGroup& group, double rati
     return images_.back();
 }
 
+QRegion LiveDesktopGhostOverlayView::changedBetween(const GhostImage& a, const GhostImage& b) {
+    const auto pair = std::minmax(a.serial, b.serial);
+    if (compared_.first == pair.first && compared_.second == pair.second)
+        return compared_.region;
+    // Tiles of device pixels, compared row by row; runs of differing tiles along a band of
+    // rows make one rectangle.
+    constexpr int kTile = 32;
+    const int w = a.image.width(), h = a.image.height();
+    const double ratio = a.image.devicePixelRatio();
+    QRegion region;
+    auto add = [&](int x0, int x1, int y0, int y1) {
+        region += QRectF(x0 / ratio, y0 / ratio, (x1 - x0) / ratio, (y1 - y0) / ratio)
+                      .toAlignedRect()
+                      .translated(a.at);
+    };
+    for (int y0 = 0; y0 < h; y0 += kTile) {
+        const int y1 = std::min(h, y0 + kTile);
+        int run = -1;
+        for (int x0 = 0; x0 < w; x0 += kTile) {
+            const int x1 = std::min(w, x0 + kTile);
+            bool differs = false;
+            for (int y = y0; y < y1 && !differs; ++y)
+                differs = std::memcmp(a.image.constScanLine(y) + x0 * 4,
+                                      b.image.constScanLine(y) + x0 * 4,
+                                      std::size_t(x1 - x0) * 4) != 0;
+            if (differs && run < 0) run = x0;
+            if (!differs && run >= 0) {
+                add(run, x0, y0, y1);
+                run = -1;
+            }
+        }
+        if (run >= 0) add(run, w, y0, y1);
+    }
+    compared_ = {pair.first, pair.second, region};
+    return region;
+}
+
 void LiveDesktopGhostOverlayView::paintSettled(QPainter& painter) {
     const Size size = state_.screenSize();
     if (!shown_ || !(size.width > 0)) return;
-    // At the window's own ratio the shape is found in the image the window shows next.
-    const double ratio = painter.device()->devicePixelRatioF();
-    if (ratio == devicePixelRatioF()) {
-        const GhostImage& ghost = ghostImage(*shown_, ratio);
-        blitImage(painter, ghost.at, ghost.image);
+    // The shape is found in what the panes cover: an image over the underlay covers all.
+    if (const GhostImage* kept = findImage(*shown_, painter.device()->devicePixelRatioF(), false)) {
+        blitImage(painter, kept->at, kept->image);
         return;
     }
     paintGhost(painter, *shown_, size, icons_);

@@ -48,16 +48,28 @@ private:
     // Where the panes of the groups shown now stand: all that a change or a fade repaints.
     QRegion panesRegion() const;
     // Without a compositor each group's ghost is painted once, in device pixels over its panes'
-    // bounding area: a hover change then only copies it. The last two groups shown are kept
-    // (a pointer going back and forth between two slices), and given back when hidden.
+    // bounding area (over the opaque underlay when the window shows one): a hover change then
+    // only copies it. The last two groups shown are kept (a pointer going back and forth
+    // between two slices), and given back when hidden.
     struct GhostImage {
         WorkspaceGroup group;
         Size screen;
         QPoint at;
+        bool opaque = false;
+        int serial = 0;
         QImage image;
     };
-    const GhostImage& ghostImage(const WorkspaceGroup& group, double ratio);
-    const GhostImage* findImage(const WorkspaceGroup& group, double ratio) const;
+    const GhostImage& ghostImage(const WorkspaceGroup& group, double ratio, bool opaque);
+    const GhostImage* findImage(const WorkspaceGroup& group, double ratio, bool opaque) const;
+    // Where two images of one place and size differ, in the view's points; the last pair
+    // compared is remembered.
+    QRegion changedBetween(const GhostImage& a, const GhostImage& b);
+    struct Compared {
+        int first = -1;
+        int second = -1;
+        QRegion region;
+    } compared_;
+    int serials_ = 0;
     std::vector<GhostImage> images_;
 
     // With a compositor the ghost's window and its panel's companion each hold one group's
