@@ -282,11 +282,6 @@ void LiveDesktopGhostOverlayView::showAtOnce() {
 void LiveDesktopGhostOverlayView::frame() {
     frameTimer_ = {};
     const double in = fadeIn();
-    if (!windows_) {
-        // The compositor went away during a fade.
-        showAtOnce();
-        return;
-    }
     setLayerOpacities(in);
     if (in >= 1) {
         fading_ = false;
@@ -341,8 +336,7 @@ LiveDesktopGhostOverlayView::findImage(const WorkspaceGroup& group, double ratio
 }
 
 const LiveDesktopGhostOverlayView::GhostImage&
-LiveDesktopGhostOverlayView::ghostImage(const WorkspaceGroup& group, double ratio,
-                                        bool opaque) {
+LiveDesktopGhostOverlayView::ghostImage(const WorkspaceGroup& group, double ratio, bool opaque) {
     if (const GhostImage* kept = findImage(group, ratio, opaque)) {
         // The one used last is kept longest.
         const auto it = images_.begin() + (kept - images_.data());
@@ -351,18 +345,16 @@ LiveDesktopGhostOverlayView::ghostImage(const WorkspaceGroup& group, double rati
     }
     const Size size = state_.screenSize();
     const QRect area = panesOf(group, size).boundingRect();
-    GhostImage made{group, size, area.topLeft(), opaque, ++serials_,
-                    QImage(int(std::ceil(area.width() * ratio)),
-                           int(std::ceil(area.height() * ratio)),
-                           QImage::Format_ARGB32_Premultiplied)};
-    made.image.setDevicePixelRatio(ratio);
-    if (!made.image.isNull()) {
-        made.image.fill(opaque ? qcolor(QtFloatingPanel::opaqueUnderlay)
-                               : QColor(Qt::transparent));
-        QPainter p(&made.image);
+    QImage image(int(std::ceil(area.width() * ratio)), int(std::ceil(area.height() * ratio)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    if (!image.isNull()) {
+        image.fill(opaque ? qcolor(QtFloatingPanel::opaqueUnderlay) : QColor(Qt::transparent));
+        QPainter p(&image);
         p.translate(-area.topLeft());
         paintGhost(p, group, size, icons_);
     }
+    GhostImage made{group, size, area.topLeft(), opaque, ++serials_, std::move(image)};
     constexpr std::size_t kKept = 2;
     if (images_.size() >= kKept) images_.erase(images_.begin());
     images_.push_back(std::move(made));
@@ -371,8 +363,7 @@ LiveDesktopGhostOverlayView::ghostImage(const WorkspaceGroup& group, double rati
 
 QRegion LiveDesktopGhostOverlayView::changedBetween(const GhostImage& a, const GhostImage& b) {
     const auto pair = std::minmax(a.serial, b.serial);
-    if (compared_.first == pair.first && compared_.second == pair.second)
-        return compared_.region;
+    if (compared_.first == pair.first && compared_.second == pair.second) return compared_.region;
     // Tiles of device pixels, compared row by row; runs of differing tiles along a band of
     // rows make one rectangle.
     constexpr int kTile = 32;
@@ -391,9 +382,9 @@ QRegion LiveDesktopGhostOverlayView::changedBetween(const GhostImage& a, const G
             const int x1 = std::min(w, x0 + kTile);
             bool differs = false;
             for (int y = y0; y < y1 && !differs; ++y)
-                differs = std::memcmp(a.image.constScanLine(y) + x0 * 4,
-                                      b.image.constScanLine(y) + x0 * 4,
-                                      std::size_t(x1 - x0) * 4) != 0;
+                differs =
+                    std::memcmp(a.image.constScanLine(y) + x0 * 4,
+                                b.image.constScanLine(y) + x0 * 4, std::size_t(x1 - x0) * 4) != 0;
             if (differs && run < 0) run = x0;
             if (!differs && run >= 0) {
                 add(run, x0, y0, y1);
@@ -409,7 +400,8 @@ QRegion LiveDesktopGhostOverlayView::changedBetween(const GhostImage& a, const G
 void LiveDesktopGhostOverlayView::paintSettled(QPainter& painter) {
     const Size size = state_.screenSize();
     if (!shown_ || !(size.width > 0)) return;
-    // The shape is found in what the panes cover: an image over the underlay covers all.
+    // The shape is what the panes cover: not found in an image over the underlay, which covers
+    // all of its area.
     if (const GhostImage* kept = findImage(*shown_, painter.device()->devicePixelRatioF(), false)) {
         blitImage(painter, kept->at, kept->image);
         return;

@@ -42,6 +42,7 @@ private:
     void groupChanged();
     // Without a compositor: the group hovered now shown at once, then the window cut to it.
     void showAtOnce();
+    // A step of the cross-fade between the two windows.
     void frame();
     // Without a compositor: cuts the window to the group shown.
     void recut();

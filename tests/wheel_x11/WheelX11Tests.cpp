@@ -565,9 +565,9 @@ void WheelX11Ghost::expectGhostOnScreen(const testing::XvfbFramebuffer& framebuf
         const QImage other = painted(*before);
         QRegion panes;
         for (const auto& pane : WheelFace::ghostPanes(group, size))
-            panes += QRectF(pane.rect.x + 2, pane.rect.y + 2, pane.rect.width - 4,
-                            pane.rect.height - 4)
-                         .toAlignedRect();
+            panes +=
+                QRectF(pane.rect.x + 2, pane.rect.y + 2, pane.rect.width - 4, pane.rect.height - 4)
+                    .toAlignedRect();
         std::vector<std::pair<QPoint, std::uint32_t>> changed;
         for (int y = 0; y < image.height(); y += 3) {
             const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
@@ -577,8 +577,7 @@ void WheelX11Ghost::expectGhostOnScreen(const testing::XvfbFramebuffer& framebuf
                 const QPoint at(int(x / r), int(y / r));
                 const std::uint32_t now = shownOver(line[x], under);
                 if (!panes.contains(at) || awayFromWheel.contains(at) ||
-                    testing::XvfbFramebuffer::difference(now, shownOver(otherLine[x], under)) <
-                        60)
+                    testing::XvfbFramebuffer::difference(now, shownOver(otherLine[x], under)) < 60)
                     continue;
                 changed.emplace_back(QPoint(x, y), now);
             }
