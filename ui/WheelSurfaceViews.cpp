@@ -345,8 +345,16 @@ LiveDesktopGhostOverlayView::ghostImage(const WorkspaceGroup& group, double rati
     }
     const Size size = state_.screenSize();
     const QRect area = panesOf(group, size).boundingRect();
-    QImage image(int(std::ceil(area.width() * ratio)), int(std::ceil(area.height() * ratio)),
-                 QImage::Format_ARGB32_Premultiplied);
+    const QSize pixels(int(std::ceil(area.width() * ratio)), int(std::ceil(area.height() * ratio)));
+    // The image given up takes the new one's pixels: a fresh buffer of tens of megabytes costs
+    // more to write first than to paint.
+    constexpr std::size_t kKept = 2;
+    QImage image;
+    if (images_.size() >= kKept) {
+        if (images_.front().image.size() == pixels) image = std::move(images_.front().image);
+        images_.erase(images_.begin());
+    }
+    if (image.isNull()) image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     if (!image.isNull()) {
         image.fill(opaque ? qcolor(QtFloatingPanel::opaqueUnderlay) : QColor(Qt::transparent));
@@ -354,10 +362,7 @@ LiveDesktopGhostOverlayView::ghostImage(const WorkspaceGroup& group, double rati
         p.translate(-area.topLeft());
         paintGhost(p, group, size, icons_);
     }
-    GhostImage made{group, size, area.topLeft(), opaque, ++serials_, std::move(image)};
-    constexpr std::size_t kKept = 2;
-    if (images_.size() >= kKept) images_.erase(images_.begin());
-    images_.push_back(std::move(made));
+    images_.push_back({group, size, area.topLeft(), opaque, ++serials_, std::move(image)});
     return images_.back();
 }
 
