@@ -276,7 +276,8 @@ void LiveDesktopGhostOverlayView::showAtOnce() {
                     : QRegion(QRect(now.at, now.image.deviceIndependentSize().toSize()));
     }
     if (!dirty.isEmpty()) repaint(dirty);
-    recut();
+    // With no group the panel is ordered out: no cut to make for it.
+    if (shown_) recut();
 }
 
 void LiveDesktopGhostOverlayView::frame() {
@@ -312,7 +313,15 @@ void LiveDesktopGhostOverlayView::paintEvent(QPaintEvent* event) {
             p.fillRect(r, qcolor(QtFloatingPanel::opaqueUnderlay));
         p.setCompositionMode(QPainter::CompositionMode_Source);
     }
-    if (ghost) blitImage(p, ghost->at, ghost->image);
+    if (!ghost) return;
+    // A rectangle at a time: through a clip of one rectangle Qt copies the rows as they are,
+    // through one of several it goes pixel by pixel over all the rows.
+    const QRect area(ghost->at, ghost->image.deviceIndependentSize().toSize());
+    for (const QRect& r : only)
+        if (const QRect part = r & area; !part.isEmpty()) {
+            p.setClipRect(part);
+            blitImage(p, ghost->at, ghost->image);
+        }
 }
 
 void LiveDesktopGhostOverlayView::hideEvent(QHideEvent* event) {
