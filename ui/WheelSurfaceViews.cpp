@@ -271,9 +271,12 @@ void LiveDesktopGhostOverlayView::showAtOnce() {
         old = nullptr;
         for (const auto& kept : images_)
             if (kept.serial == oldSerial) old = &kept;
-        dirty = old && old->at == now.at && old->image.size() == now.image.size()
-                    ? changedBetween(*old, now)
-                    : QRegion(QRect(now.at, now.image.deviceIndependentSize().toSize()));
+        if (old == &now)
+            dirty = {};
+        else if (old && old->at == now.at && old->image.size() == now.image.size())
+            dirty = changedBetween(*old, now);
+        else
+            dirty = QRect(now.at, now.image.deviceIndependentSize().toSize());
     }
     if (!dirty.isEmpty()) repaint(dirty);
     // With no group the panel is ordered out: no cut to make for it.
