@@ -95,8 +95,6 @@ LiveDesktopGhostOverlayView::LiveDesktopGhostOverlayView(GhostPreviewState& stat
     : QWidget(parent), state_(state), scheduler_(scheduler), shown_(state.group()) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    // Without a compositor it paints the underlay itself, with the panes' images over it.
-    setAttribute(Qt::WA_OpaquePaintEvent);
     // Only the panes are painted, so only they are repainted: a full-screen translucent surface
     // costs the whole screen's pixels on every frame.
     connect(&state_, &GhostPreviewState::willChange, this, [this](int p) {
@@ -143,7 +141,7 @@ bool LiveDesktopGhostOverlayView::canFadeWindows() const {
 void LiveDesktopGhostOverlayView::useWindows(bool windows) {
     if (windows == windows_) return;
     windows_ = windows;
-    setAttribute(Qt::WA_OpaquePaintEvent, !windows);
+    if (windows) setAttribute(Qt::WA_OpaquePaintEvent, false);
     if (windows && !showFiltered_) {
         auto* filter = new ShowRepaintFilter;
         filter->setParent(this);
@@ -256,6 +254,8 @@ void LiveDesktopGhostOverlayView::showAtOnce() {
     leaving_.reset();
     shown_ = state_.group();
     auto* p = panel();
+    // Over the opaque underlay it paints the underlay itself, its images holding it already.
+    setAttribute(Qt::WA_OpaquePaintEvent, p && p->usesOpaqueFallback());
     if (!p || !p->usesOpaqueFallback() || !p->QWidget::isVisible()) {
         update(before + panesRegion());
         return;
