@@ -55,15 +55,30 @@ QtWheelSurfaces::QtWheelSurfaces(VantoryStore& store, Scheduler& scheduler,
                 // The hovered slices' shadows are blurred by now; at ratio 2 their buffers are
                 // megabytes.
                 releaseShadowScratch();
+                // The shadows of the layers painted during the open: the layers hold them.
+                releasePassingShadows();
                 // The frames' and the apply's passing buffers are freed by now; glibc keeps
                 // the pages unless asked to give them back.
                 trimHeapInBackground(scheduler_);
+                // Opens come in bursts: what keeps the next one cheap stays a while.
+                idleTimer_.cancel();
+                idleTimer_ = scheduler_.after(kWheelIdle, [this] { releaseWhileIdle(); });
             },
             Qt::QueuedConnection);
     });
 }
 
+void QtWheelSurfaces::releaseWhileIdle() {
+    idleTimer_ = {};
+    if (store_.isWheelVisible()) return;
+    // The next open repaints the whole window and paints its hovered slices again.
+    if (auto* wheel = made_[static_cast<int>(WheelSurface::wheel)].data()) wheel->releasePixels();
+    trimWheelLayers();
+    trimHeapInBackground(scheduler_);
+}
+
 QtWheelSurfaces::~QtWheelSurfaces() {
+    idleTimer_.cancel();
     toastTimer_.cancel();
     prepareTimer_.cancel();
     if (preparing_.joinable()) preparing_.join();
@@ -166,6 +181,8 @@ std::unique_ptr<FloatingPanel> QtWheelSurfaces::makePanel(WheelSurface kind,
         auto* view = new WheelOverlayView(store_, scheduler_);
         view->setIconSource(icons_);
         panel->setContentWidget(view);
+        // Each open repaints only what differs from the close before, in the same buffer.
+        panel->setKeepsPixelsWhenHidden(true);
         wheelView_ = view;
         // Once the start is over.
         prepareTimer_.cancel();
@@ -180,6 +197,10 @@ std::unique_ptr<FloatingPanel> QtWheelSurfaces::makePanel(WheelSurface kind,
         panel->setContentWidget(view);
         // The second window the ghost cross-fades into; made natively only when first shown.
         panel->setCompanion(panels_.makeQtPanel(frame, config));
+        // Hidden and shown again within an open as the hover moves, each time painting only its
+        // panes; both windows are given back whole once the wheel has closed.
+        panel->setKeepsPixelsWhenHidden(true);
+        panel->companion()->setKeepsPixelsWhenHidden(true);
         break;
     }
     case WheelSurface::toast:
