@@ -3,7 +3,6 @@
 #include "ui/GlassStyle.h"
 #include "ui/KitUnits.h"
 
-#include <QBackingStore>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QResizeEvent>
@@ -196,21 +195,8 @@ void QtFloatingPanel::compositorChanged(bool running) {
 }
 
 void QtFloatingPanel::orderOut() {
-    if (companion_) {
-        companion_->hide();
-        if (!companion_->keepsPixels_) companion_->releasePixels();
-    }
+    if (companion_) companion_->hide();
     hide();
-    if (!keepsPixels_) releasePixels();
-}
-
-void QtFloatingPanel::releasePixels() {
-    // The window stays; only the buffer Qt paints into shrinks to a pixel. A buffer smaller than
-    // the window makes Qt repaint the whole window at its size when it shows again.
-    if (QWidget::isVisible() || !windowHandle() || !windowHandle()->handle()) return;
-    QBackingStore* store = backingStore();
-    const QSize least(1, 1);
-    if (store && store->size() != least) store->resize(least);
 }
 
 void QtFloatingPanel::releaseWindow() {

@@ -76,12 +76,6 @@ public:
     // Gives back the native window and its backing store while the panel is hidden (a
     // full-screen one holds tens of megabytes at ratio 2); the next show makes them again.
     void releaseWindow();
-    // Gives back the pixels of a hidden panel (megabytes at ratio 2: a toast's, a full-screen
-    // overlay's), keeping its window; orderOut does this unless the panel keeps them.
-    void releasePixels();
-    // A panel whose next showing starts from what it showed last (the wheel repaints only what
-    // changed since) keeps its pixels when ordered out, until releasePixels().
-    void setKeepsPixelsWhenHidden(bool keeps) { keepsPixels_ = keeps; }
 
     // True while the panel's translucent pixels reach the screen through a compositor (or, while
     // hidden, would as the compositor stands now).
@@ -120,7 +114,6 @@ private:
     Rect frame_;
     QWidget* content_ = nullptr;
     bool opaqueFallback_ = false;
-    bool keepsPixels_ = false;
     // Shapes found in settled paintings, by their key and the panel's size, the last used first:
     // a wheel opened again, or hovered as before, is not painted again for them.
     struct SettledShape {

@@ -71,8 +71,9 @@ QtWheelSurfaces::QtWheelSurfaces(VantoryStore& store, Scheduler& scheduler,
 void QtWheelSurfaces::releaseWhileIdle() {
     idleTimer_ = {};
     if (store_.isWheelVisible()) return;
-    // The next open repaints the whole window and paints its hovered slices again.
-    if (auto* wheel = made_[static_cast<int>(WheelSurface::wheel)].data()) wheel->releasePixels();
+    // The next open's first hover of each slice paints its layers again, as after the start.
+    // The window's pixels stay: the buffer made again at an open cost that frame more than the
+    // whole entrance (about 100 ms at ratio 2).
     trimWheelLayers();
     trimHeapInBackground(scheduler_);
 }
@@ -181,8 +182,6 @@ std::unique_ptr<FloatingPanel> QtWheelSurfaces::makePanel(WheelSurface kind,
         auto* view = new WheelOverlayView(store_, scheduler_);
         view->setIconSource(icons_);
         panel->setContentWidget(view);
-        // Each open repaints only what differs from the close before, in the same buffer.
-        panel->setKeepsPixelsWhenHidden(true);
         wheelView_ = view;
         // Once the start is over.
         prepareTimer_.cancel();
@@ -197,10 +196,6 @@ std::unique_ptr<FloatingPanel> QtWheelSurfaces::makePanel(WheelSurface kind,
         panel->setContentWidget(view);
         // The second window the ghost cross-fades into; made natively only when first shown.
         panel->setCompanion(panels_.makeQtPanel(frame, config));
-        // Hidden and shown again within an open as the hover moves, each time painting only its
-        // panes; both windows are given back whole once the wheel has closed.
-        panel->setKeepsPixelsWhenHidden(true);
-        panel->companion()->setKeepsPixelsWhenHidden(true);
         break;
     }
     case WheelSurface::toast:

@@ -41,8 +41,8 @@ private:
     // Warms what a toast's first paint loads (its fonts, its symbol font, its glyphs) a step a
     // turn while idle, so the first toast shown holds up no frame.
     void rehearseToast(int step);
-    // Once the wheel has stayed closed for kWheelIdle: its window's pixels and the layers its
-    // entrance does not show go back.
+    // Once the wheel has stayed closed for kWheelIdle: the layers its entrance does not show
+    // go back.
     void releaseWhileIdle();
     static constexpr Seconds kWheelIdle{10};
 

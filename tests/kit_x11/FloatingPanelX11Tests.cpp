@@ -10,7 +10,6 @@
 #include "ui/QtFloatingPanel.h"
 
 #include <QApplication>
-#include <QBackingStore>
 #include <QDir>
 #include <QMouseEvent>
 #include <QPainter>
@@ -265,42 +264,6 @@ TEST_F(FloatingPanelX11, APanelResizedWhileHiddenIsCutToItsContentAtTheNewSize) 
             return seen.green() < 100;
         })) << p.x()
             << "," << p.y() << ": " << seen.name().toStdString();
-    }
-}
-
-// A hidden panel holds no buffer of its size (megabytes at ratio 2) unless it keeps its pixels
-// for its next showing, as the wheel does; shown again, it is painted whole either way.
-TEST_F(FloatingPanelX11, AHiddenPanelGivesBackItsPixelsUnlessItKeepsThem) {
-    ASSERT_FALSE(QtFloatingPanels::compositorRunning());
-    Target below;
-    ASSERT_TRUE(below.showAt(QRect(50, 50, 500, 400)));
-    QtFloatingPanels panels;
-    for (bool keeps : {false, true}) {
-        SCOPED_TRACE(keeps);
-        auto panel =
-            panels.makeQtPanel({0, 0, 10, 10}, {PanelLevel::status, 265, false, false, true});
-        panel->setContentWidget(new GlassContent);
-        panel->setGeometry(150, 150, 300, 200);
-        panel->setKeepsPixelsWhenHidden(keeps);
-        for (int shown = 0; shown < 2; ++shown) {
-            panel->orderFrontRegardless();
-            ASSERT_TRUE(waitFor([&] { return panel->windowHandle()->isExposed(); }));
-            // The card's dark glass, not the green window below.
-            QColor inside;
-            EXPECT_TRUE(waitFor([&] {
-                inside = screenAt(150 + 150, 150 + 100);
-                return inside.green() < 100;
-            })) << shown
-                << ": " << inside.name().toStdString();
-            EXPECT_EQ(panel->backingStore()->size(), panel->size());
-            panel->orderOut();
-            ASSERT_TRUE(waitFor([&] { return !panel->windowHandle()->isExposed(); }));
-            const QSize held = panel->backingStore()->size();
-            if (keeps)
-                EXPECT_EQ(held, panel->size());
-            else
-                EXPECT_LE(held.width() * held.height(), 1);
-        }
     }
 }
 
