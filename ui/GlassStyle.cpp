@@ -319,7 +319,10 @@ void ShadowPrefetch::blur(Scheduler& scheduler, std::function<void()> done) {
             return std::function<void()>([key = request.key, made = std::move(made), left,
                                           finished]() mutable {
                 auto& cache = shadowCache();
-                if (!cache.contains(key)) {
+                if (auto it = cache.find(key); it != cache.end()) {
+                    // Asked for ahead of a paint: no longer only a kept layer's.
+                    it->passing = false;
+                } else {
                     if (cache.size() > 256) cache.clear();
                     cache.insert(key, std::move(made));
                 }
