@@ -358,16 +358,21 @@ void BM_CpuPerHoverChange(benchmark::State& state) {
     const double first = hover(0) + hover(1);
     int round = 0;
     double cpu = 0;
+    double mainCpu = 0;
     int frames = 0;
     view->onPainted = [&frames] { ++frames; };
     for (auto _ : state) {
+        const double mainBefore = mainThreadCpuSeconds();
         const double used = hover(round++ % 2);
         cpu += used;
+        mainCpu += mainThreadCpuSeconds() - mainBefore;
         state.SetIterationTime(used);
     }
     view->onPainted = nullptr;
     wheel.controller->closeWheel();
     state.counters["ms_cpu_per_change"] = cpu * 1000 / double(state.iterations());
+    state.counters["ms_main_thread_cpu_per_change"] =
+        mainCpu * 1000 / double(state.iterations());
     state.counters["ms_cpu_first_hover"] = first * 1000 / 2;
     state.counters["frames_per_change"] = double(frames) / double(state.iterations());
 }
