@@ -201,9 +201,10 @@ void BM_OpenToFirstFrame(benchmark::State& state) {
         const bool visible = panel && panel->isVisible() &&
                              (panel->usesOpaqueFallback() || view->scene().presented > 0);
         if (painted == Clock::time_point{} && visible) painted = Clock::now();
-        // The first frame a pixel of which shows through the window's opacity.
+        // The first frame a pixel of which shows through the window's opacity, as written for
+        // the frame just painted.
         const bool seen = visible && (panel->usesOpaqueFallback() ||
-                                      view->scene().presented * 255 >= 0.5);
+                                      panel->windowOpacity() * 255 >= 0.5);
         if (shown == Clock::time_point{} && seen) shown = Clock::now();
     };
     double toShown = 0;
