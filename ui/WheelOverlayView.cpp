@@ -67,7 +67,7 @@ void WheelOverlayView::storeChanged(int property) {
                           p == P::pins || p == P::agentSessions;
     if (!relevant) return;
     const MonotonicTime now = scheduler_.monotonicNow();
-    const auto slices = store_.currentSlices();
+    auto slices = store_.currentSlices();
     const auto hovered =
         WheelFace::effectiveHoveredIndex(store_.hoveredSliceIndex(), slices.size());
     const bool ringChanged = store_.activeRing() != ring_ || slices.size() != sliceCount_;
@@ -94,7 +94,10 @@ void WheelOverlayView::storeChanged(int property) {
     hovered_ = hovered;
     ring_ = store_.activeRing();
     sliceCount_ = slices.size();
-    slices_ = slices;
+    if (slices != slices_) {
+        slices_ = std::move(slices);
+        ++slicesVersion_;
+    }
     style_ = store_.wheelVisualStyle();
     retarget(now);
     // Without a compositor the window is cut to the wheel: a new ring or a pushed slice changes
@@ -133,45 +136,62 @@ void WheelOverlayView::retarget(MonotonicTime now) {
     (void)now;
 }
 
-WheelScene WheelOverlayView::scene() const {
-    const MonotonicTime now = scheduler_.monotonicNow();
-    WheelScene s;
-    s.canvas = {double(width()), double(height())};
-    s.style = store_.wheelVisualStyle();
-    s.ring = store_.activeRing();
-    s.mode = store_.triggerMode();
-    s.slices = slices_;
-    s.hovered = WheelFace::effectiveHoveredIndex(store_.hoveredSliceIndex(), s.slices.size());
-    s.settle();
+WheelOverlayView::Motion WheelOverlayView::motion(MonotonicTime now) const {
+    Motion m;
     const double hp = hoverSpring_.progress(now);
-    for (std::size_t i = 0; i < s.slices.size() && i < push_.size(); ++i) {
-        s.push[i] = push_[i].at(hp);
-        s.opacity[i] = std::clamp(opacity_[i].at(hp), 0.0, 1.0);
+    m.push.resize(push_.size());
+    m.opacity.resize(opacity_.size());
+    for (std::size_t i = 0; i < push_.size(); ++i) {
+        m.push[i] = push_[i].at(hp);
+        m.opacity[i] = std::clamp(opacity_[i].at(hp), 0.0, 1.0);
     }
-    s.presented = presented_.at(presentSpring_.progress(now));
-    s.ringFade = std::clamp(ringFade_.at(ringSpring_.progress(now)), 0.0, 1.0);
+    m.presented = presented_.at(presentSpring_.progress(now));
+    m.ringFade = std::clamp(ringFade_.at(ringSpring_.progress(now)), 0.0, 1.0);
     // What would not show against the rest, in device pixels at the stage's edge or in steps of
     // opacity, is shown at rest.
     const double pixel = 0.5 / std::max(1.0, devicePixelRatioF());
     const double alpha = 0.5 / 255;
     const double presented = presented_.to;
-    if (std::abs(s.presented - presented) * 0.09 * 250 < pixel &&
-        std::abs(std::clamp(s.presented, 0.0, 1.0) - std::clamp(presented, 0.0, 1.0)) < alpha)
-        s.presented = presented;
-    for (std::size_t i = 0; i < s.slices.size() && i < push_.size(); ++i) {
+    if (std::abs(m.presented - presented) * 0.09 * 250 < pixel &&
+        std::abs(std::clamp(m.presented, 0.0, 1.0) - std::clamp(presented, 0.0, 1.0)) < alpha)
+        m.presented = presented;
+    for (std::size_t i = 0; i < push_.size(); ++i) {
         const double opacity = std::clamp(opacity_[i].to, 0.0, 1.0);
-        if (std::abs(s.push[i] - push_[i].to) < pixel && std::abs(s.opacity[i] - opacity) < alpha) {
-            s.push[i] = push_[i].to;
-            s.opacity[i] = opacity;
+        if (std::abs(m.push[i] - push_[i].to) < pixel && std::abs(m.opacity[i] - opacity) < alpha) {
+            m.push[i] = push_[i].to;
+            m.opacity[i] = opacity;
         }
     }
-    if (1 - s.ringFade < alpha) s.ringFade = 1;
+    if (1 - m.ringFade < alpha) m.ringFade = 1;
+    return m;
+}
+
+WheelScene WheelOverlayView::scene() const {
+    WheelScene s;
+    fillScene(s, true);
+    return s;
+}
+
+void WheelOverlayView::fillScene(WheelScene& s, bool copySlices) const {
+    s.canvas = {double(width()), double(height())};
+    s.style = store_.wheelVisualStyle();
+    s.ring = store_.activeRing();
+    s.mode = store_.triggerMode();
+    if (copySlices) s.slices = slices_;
+    s.hovered = WheelFace::effectiveHoveredIndex(store_.hoveredSliceIndex(), s.slices.size());
+    s.settle();
+    Motion m = motion(scheduler_.monotonicNow());
+    for (std::size_t i = 0; i < s.slices.size() && i < m.push.size(); ++i) {
+        s.push[i] = m.push[i];
+        s.opacity[i] = m.opacity[i];
+    }
+    s.presented = m.presented;
+    s.ringFade = m.ringFade;
     // A translucent window fades by its opacity, and each of its frames starts clear.
     s.windowFades = s.clearBelow = fadesByWindow();
     s.aimAngle = store_.pointerState().angle();
     s.aimDistance = store_.pointerState().distance();
     s.dropCount = int(store_.draggedFileURLs().size());
-    return s;
 }
 
 void WheelOverlayView::paintSettled(QPainter& painter) {
@@ -217,11 +237,12 @@ void WheelOverlayView::frame() {
     // A settled spring stops exactly on its target; so does one that shows at rest.
     for (Spring* s : {&hoverSpring_, &presentSpring_, &ringSpring_})
         if (s->running && s->settled(now)) s->running = false;
-    const WheelScene shown = scene();
+    // Only the animated values: the scene, with its slices, is built once, for the frame asked.
+    const Motion shown = motion(now);
     if (shown.presented == presented_.to) presentSpring_.running = false;
     if (shown.ringFade == 1) ringSpring_.running = false;
     bool atRest = true;
-    for (std::size_t i = 0; i < shown.slices.size() && i < push_.size(); ++i)
+    for (std::size_t i = 0; i < std::min(sliceCount_, push_.size()); ++i)
         atRest = atRest && shown.push[i] == push_[i].to &&
                  shown.opacity[i] == std::clamp(opacity_[i].to, 0.0, 1.0);
     if (atRest) hoverSpring_.running = false;
@@ -237,7 +258,11 @@ void WheelOverlayView::frame() {
 }
 
 void WheelOverlayView::requestFrame() {
-    WheelScene next = scene();
+    // Built in the scene asked for the frame before last: its slices, unless they changed
+    // since, are kept rather than copied again.
+    WheelScene next = spare_ ? std::move(*spare_) : WheelScene{};
+    fillScene(next, !spare_ || spareVersion_ != slicesVersion_);
+    spare_.reset();
     if (!requested_) {
         update();
     } else {
@@ -249,7 +274,12 @@ void WheelOverlayView::requestFrame() {
             update(pending_);
         }
     }
+    if (requested_) {
+        spare_ = std::move(requested_);
+        spareVersion_ = requestedVersion_;
+    }
     requested_ = std::move(next);
+    requestedVersion_ = slicesVersion_;
 }
 
 void WheelOverlayView::setIconSource(AppIconSource icons) {
@@ -281,6 +311,14 @@ void WheelOverlayView::paintEvent(QPaintEvent* event) {
                                    ? std::clamp(requested_->presented, 0.0, 1.0)
                                    : 1.0;
         if (panel->windowOpacity() != opacity) panel->setWindowOpacity(opacity);
+    }
+    // At a window opacity that rounds every pixel to clear (the frame painted when the window
+    // is mapped, as the entrance starts) nothing would show: the canvas is left clear, and the
+    // next frame, the first that shows, is painted whole.
+    if (requested_ && requested_->windowFades && requested_->presented * 255 < 0.5) {
+        requested_.reset();
+        if (onPainted) onPainted();
+        return;
     }
     {
         QPainter painter(this);

@@ -57,6 +57,17 @@ private:
         double at(double progress) const { return from + (to - from) * progress; }
     };
 
+    // The springs' values at a time, those that would not show against their rest at rest.
+    struct Motion {
+        std::vector<double> push;
+        std::vector<double> opacity;
+        double presented = 1;
+        double ringFade = 1;
+    };
+    Motion motion(MonotonicTime now) const;
+    // Sets every value of s for now; the slices only when asked.
+    void fillScene(WheelScene& s, bool copySlices) const;
+
     void storeChanged(int property);
     void retarget(MonotonicTime now);
     void startSpring(Spring& spring, MonotonicTime now);
@@ -78,6 +89,8 @@ private:
     // The ring's slices as the store last announced them: a frame asks for them twice, and
     // building them walks every group.
     std::vector<WheelSliceModel> slices_;
+    // Counts the changes of slices_.
+    std::uint64_t slicesVersion_ = 0;
     WheelVisualStyle style_ = WheelVisualStyle::tacticalHUD;
 
     Spring hoverSpring_{0.13, 0.82};
@@ -90,6 +103,10 @@ private:
     TimerHandle frameTimer_;
     // The frame last asked for: what the next paint shows.
     std::optional<WheelScene> requested_;
+    std::uint64_t requestedVersion_ = 0;
+    // The scene asked for before it, kept to build the next one in.
+    std::optional<WheelScene> spare_;
+    std::uint64_t spareVersion_ = 0;
     // What was asked to be repainted since the last paint.
     QRect pending_;
 };

@@ -192,6 +192,13 @@ public:
         }
         return entries_.find(key)->sprite;
     }
+    // Lets go of the sprite painted for key at ratio, if held.
+    void erase(const QString& key, double ratio) {
+        auto it = entries_.find(key + QLatin1Char('@') + QString::number(ratio));
+        if (it == entries_.end()) return;
+        bytes_ -= it->sprite.image.sizeInBytes();
+        entries_.erase(it);
+    }
     void clear() {
         entries_.clear();
         bytes_ = 0;
@@ -956,12 +963,28 @@ void placeHub(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
     drawSprite(p, hubKey(s), kHubBounds, [&](QPainter& q) { paintHub(q, s, icons); });
 }
 
-// The compass and the sectors' surfaces, in the stage's frame at the painter's opacity.
-void paintStageUnder(QPainter& p, const WheelScene& s) {
+// Whether a point of the painter's frame lies on a whole device pixel: an image composed from
+// layers placed from there lands them on the pixels they take on the canvas.
+bool onWholeDevicePixels(const QPainter& p, QPointF at) {
+    const QPointF device = p.deviceTransform().map(at);
+    return device.x() == std::round(device.x()) && device.y() == std::round(device.y());
+}
+
+QString compassKey(int sliceCount) {
+    return QStringLiteral("compass|%1").arg(sliceCount);
+}
+
+// The compass's layer, in the stage's frame.
+void paintCompass(QPainter& p, int sliceCount, const QString& key) {
+    drawSprite(p, key, QRectF(15, 15, 470, 470),
+               [&](QPainter& q) { paintCompass(q, sliceCount); });
+}
+
+// The compass (unless asked not to) and the sectors' surfaces, in the stage's frame at the
+// painter's opacity.
+void paintStageUnder(QPainter& p, const WheelScene& s, bool compass = true) {
     const int n = int(s.slices.size());
-    if (s.style == WheelVisualStyle::tacticalHUD)
-        drawSprite(p, QStringLiteral("compass|%1").arg(n), QRectF(15, 15, 470, 470),
-                   [&](QPainter& q) { paintCompass(q, n); });
+    if (compass && s.style == WheelVisualStyle::tacticalHUD) paintCompass(p, n, compassKey(n));
     p.save();
     p.setOpacity(p.opacity() * s.ringFade);
     for (int i = 0; i < n; ++i)
@@ -1041,21 +1064,51 @@ void paintWheel(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
     // What the layers are painted at; the window fades them where it can.
     const double opacity = s.windowFades ? 1.0 : shown;
 
+    // Grown to within half a device pixel of its rest at its edge, the stage is placed as at
+    // rest: filtering the whole stage would move nothing that shows.
+    const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const double grown = 0.91 + 0.09 * s.presented;
+    const double scale = std::abs(grown - 1) * kStageBounds.width() / 2 * ratio < 0.5 ? 1 : grown;
+    // The stage as one image while it grows in, and at rest as it opened; else layer by layer.
+    const bool stageImage = posesAtRest(s) && !s.aimAngle && (scale != 1 || !s.hovered);
+    // Layer by layer at rest on a clear canvas, at full opacity and with nothing between them,
+    // the backdrop and the compass are copied in as one image: a hover's frames would blend
+    // the compass's mostly clear square again on each.
+    const bool underAsOne = s.presented > 0 && !stageImage && scale == 1 && s.clearBelow &&
+                            opacity == 1 && s.dropCount == 0 &&
+                            s.style == WheelVisualStyle::tacticalHUD &&
+                            onWholeDevicePixels(p, c - QPointF(250, 250));
+    const QRectF backdropBounds(c.x() - 250, c.y() - 250, 500, 500);
+    auto paintBackdrop = [&](QPainter& q) {
+        drawSprite(q, QStringLiteral("backdrop"), backdropBounds, [&](QPainter& r) {
+            QRadialGradient backdrop(c, 250, c, 60);
+            backdrop.setColorAt(0, qcolor(black(0.34)));
+            backdrop.setColorAt(1, Qt::transparent);
+            r.setPen(Qt::NoPen);
+            r.setBrush(backdrop);
+            r.drawEllipse(c, 250, 250);
+        });
+    };
+
     // Backdrop.
     if (shown > 0) {
         p.save();
         p.setOpacity(opacity);
         // The first layer: on a clear canvas, copied rather than blended.
         if (s.clearBelow) p.setCompositionMode(QPainter::CompositionMode_Source);
-        drawSprite(p, QStringLiteral("backdrop"), QRectF(c.x() - 250, c.y() - 250, 500, 500),
-                   [&](QPainter& q) {
-                       QRadialGradient backdrop(c, 250, c, 60);
-                       backdrop.setColorAt(0, qcolor(black(0.34)));
-                       backdrop.setColorAt(1, Qt::transparent);
-                       q.setPen(Qt::NoPen);
-                       q.setBrush(backdrop);
-                       q.drawEllipse(c, 250, 250);
-                   });
+        if (underAsOne) {
+            const int n = int(s.slices.size());
+            const QString compass = compassKey(n);
+            drawSprite(p, QStringLiteral("under|") + compass, backdropBounds, [&](QPainter& q) {
+                paintBackdrop(q);
+                q.translate(c - kCentre);
+                paintCompass(q, n, compass);
+                // Held in this image now: it is painted again where the compass is drawn alone.
+                layerSprites().erase(compass, ratio);
+            });
+        } else {
+            paintBackdrop(p);
+        }
         p.restore();
     }
     if (s.dropCount >= 1) {
@@ -1069,20 +1122,19 @@ void paintWheel(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
     if (s.presented > 0) {
         p.save();
         p.translate(c);
-        const double scale = 0.91 + 0.09 * s.presented;
         p.scale(scale, scale);
         p.translate(-kCentre);
         p.setOpacity(opacity);
-        if (scale != 1 && posesAtRest(s) && !s.aimAngle) {
+        if (stageImage && scale != 1) {
             // Growing in: the stage at rest, scaled as one image.
             const StageImage& stage = restingStage(p, s, icons);
             drawScaled(p, kStageBounds.topLeft(), stage.image, &stage.rows);
-        } else if (!s.hovered && posesAtRest(s) && !s.aimAngle) {
+        } else if (stageImage) {
             // At rest as it opened: the same image, placed.
             const StageImage& stage = restingStage(p, s, icons);
             blitImage(p, kStageBounds.topLeft(), stage.image, &stage.rows);
         } else {
-            paintStageUnder(p, s);
+            paintStageUnder(p, s, !underAsOne);
             paintAim(p, s);
             paintStageOver(p, s, icons);
         }

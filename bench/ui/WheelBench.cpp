@@ -3,7 +3,9 @@
 // - BM_OpenToFirstFrame: from the open request to the wheel's first painted, visible frame in its
 //   panel on a live X display (goal 16 ms), the wheel closed again between rounds; visible: the
 //   first frame with the wheel faded in at all, or, without a compositor, the first frame (the
-//   window is cut to the settled wheel and painted opaque);
+//   window is cut to the settled wheel and painted opaque); ms_to_first_shown_frame: to the
+//   first frame at a window opacity a pixel shows through (the first, painted as the window is
+//   mapped, starts the fade and is all but clear);
 // - BM_IdleWakeUps: timer and queued wake-ups of the program during half a second with the wheel
 //   closed (goal 0).
 //
@@ -36,6 +38,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -191,23 +194,31 @@ void BM_OpenToFirstFrame(benchmark::State& state) {
     WheelOverlayView* view = wheel.viewOrSkip(state);
     if (!view) return;
     Clock::time_point painted{};
+    Clock::time_point shown{};
     auto* panel = wheel.surfaces->panel(WheelSurface::wheel);
     view->onPainted = [&] {
         // The panel paints its content once before it is mapped, for its shape: not a frame.
         const bool visible = panel && panel->isVisible() &&
                              (panel->usesOpaqueFallback() || view->scene().presented > 0);
         if (painted == Clock::time_point{} && visible) painted = Clock::now();
+        // The first frame a pixel of which shows through the window's opacity, as written for
+        // the frame just painted.
+        const bool seen = visible && (panel->usesOpaqueFallback() ||
+                                      panel->windowOpacity() * 255 >= 0.5);
+        if (shown == Clock::time_point{} && seen) shown = Clock::now();
     };
+    double toShown = 0;
     const double r = Stage::ratio();
     for (auto _ : state) {
-        painted = {};
+        painted = shown = {};
         const auto start = Clock::now();
         wheel.controller->openWheel({}, WheelRing::workspaces, {960 * r, 540 * r});
-        if (!Wheel::spin([&] { return painted != Clock::time_point{}; }, std::chrono::seconds(5))) {
+        if (!Wheel::spin([&] { return shown != Clock::time_point{}; }, std::chrono::seconds(5))) {
             state.SkipWithError("the wheel never painted");
             return;
         }
         state.SetIterationTime(std::chrono::duration<double>(painted - start).count());
+        toShown += std::chrono::duration<double, std::milli>(shown - start).count();
         state.PauseTiming();
         Wheel::spin([] { return false; }, std::chrono::milliseconds(300));
         wheel.controller->closeWheel();
@@ -215,6 +226,8 @@ void BM_OpenToFirstFrame(benchmark::State& state) {
         Wheel::spin([] { return false; }, std::chrono::milliseconds(50));
         state.ResumeTiming();
     }
+    view->onPainted = nullptr;
+    state.counters["ms_to_first_shown_frame"] = toShown / double(state.iterations());
 }
 BENCHMARK(BM_OpenToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
@@ -235,6 +248,27 @@ double cpuSeconds() {
            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// The main thread's CPU time in seconds.
+double mainThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The main thread's system CPU time in seconds.
+double mainThreadSystemSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return double(u.ru_stime.tv_sec) + double(u.ru_stime.tv_usec) / 1e6;
+}
+
+// Pages the process has faulted in so far without reading a file.
+long minorFaults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
 // The program's CPU for one whole open: the wheel presented, held with the pointer still for
 // the argument's milliseconds, closed. The cost should not grow with the hold. Opens start two
 // seconds after the panels are made, as a person's first flick comes after the start; the CPU
@@ -252,19 +286,31 @@ void BM_CpuPerOpen(benchmark::State& state) {
     idleFor(std::chrono::milliseconds(2000));
     state.counters["ms_cpu_idle_before"] = (cpuSeconds() - idleBefore) * 1000;
     double cpu = 0;
+    double mainCpu = 0;
+    long faults = 0;
+    double mainSys = 0;
     int frames = 0;
     view->onPainted = [&frames] { ++frames; };
     for (auto _ : state) {
         const double before = cpuSeconds();
+        const double mainBefore = mainThreadCpuSeconds();
+        const long faultsBefore = minorFaults();
+        const double sysBefore = mainThreadSystemSeconds();
         wheel.controller->openWheel({}, WheelRing::workspaces, {960, 540});
         idleFor(hold);
         wheel.controller->closeWheel();
         idleFor(std::chrono::milliseconds(100));
         cpu += cpuSeconds() - before;
+        mainCpu += mainThreadCpuSeconds() - mainBefore;
+        faults += minorFaults() - faultsBefore;
+        mainSys += mainThreadSystemSeconds() - sysBefore;
         state.SetIterationTime(cpuSeconds() - before);
     }
     view->onPainted = nullptr;
     state.counters["ms_cpu_per_open"] = cpu * 1000 / double(state.iterations());
+    state.counters["ms_main_thread_cpu_per_open"] = mainCpu * 1000 / double(state.iterations());
+    state.counters["ms_main_thread_sys_per_open"] = mainSys * 1000 / double(state.iterations());
+    state.counters["page_faults_per_open"] = double(faults) / double(state.iterations());
     state.counters["frames_per_open"] = double(frames) / double(state.iterations());
 }
 BENCHMARK(BM_CpuPerOpen)
@@ -313,16 +359,21 @@ void BM_CpuPerHoverChange(benchmark::State& state) {
     const double first = hover(0) + hover(1);
     int round = 0;
     double cpu = 0;
+    double mainCpu = 0;
     int frames = 0;
     view->onPainted = [&frames] { ++frames; };
     for (auto _ : state) {
+        const double mainBefore = mainThreadCpuSeconds();
         const double used = hover(round++ % 2);
         cpu += used;
+        mainCpu += mainThreadCpuSeconds() - mainBefore;
         state.SetIterationTime(used);
     }
     view->onPainted = nullptr;
     wheel.controller->closeWheel();
     state.counters["ms_cpu_per_change"] = cpu * 1000 / double(state.iterations());
+    state.counters["ms_main_thread_cpu_per_change"] =
+        mainCpu * 1000 / double(state.iterations());
     state.counters["ms_cpu_first_hover"] = first * 1000 / 2;
     state.counters["frames_per_change"] = double(frames) / double(state.iterations());
 }

@@ -469,6 +469,59 @@ TEST_F(WheelViewTest, AFrameRepaintedInItsChangedAreaEqualsTheWholeFrame) {
         }
 }
 
+// Where the window fades, a stage grown to within half a device pixel of its rest at its edge
+// is placed as at rest, pixel for pixel the settled wheel; one a pixel or more short is scaled.
+TEST_F(WheelViewTest, AStageWithinHalfADevicePixelOfItsRestPaintsAsSettled) {
+    WheelScene settled = sceneOf(WheelRing::workspaces, WheelVisualStyle::tacticalHUD);
+    settled.windowFades = settled.clearBelow = true;
+    struct Case {
+        double presented;
+        bool asSettled;
+    };
+    // The stage's edge lies 254 points out and grows by 0.09 of it: 0.995 is 0.11 of a device
+    // pixel short at ratio 1 and 0.23 at ratio 2, 1.004 as far beyond; 0.97 is 0.69 and 1.37.
+    for (const Case c : {Case{0.995, true}, Case{1.004, true}, Case{0.97, false}})
+        for (const double ratio : {1.0, 2.0}) {
+            SCOPED_TRACE(std::to_string(c.presented) + " at ratio " + std::to_string(int(ratio)));
+            auto paint = [ratio](const WheelScene& s) {
+                QImage image = kitImage(QSizeF(560, 610), ratio);
+                QPainter p(&image);
+                paintWheel(p, s);
+                return image;
+            };
+            WheelScene growing = settled;
+            growing.presented = c.presented;
+            const QImage shown = paint(growing);
+            saveRender(shown, "wheel-grown-" + std::to_string(int(c.presented * 1000)) + "-x" +
+                                  std::to_string(int(ratio)));
+            EXPECT_EQ(shown == paint(settled), c.asSettled);
+        }
+}
+
+// On a window's clear canvas the layers under the sectors may be copied in as one image: the
+// hovered, aimed wheel paints pixel for pixel as its layers blended one by one.
+TEST_F(WheelViewTest, AHoveredWheelOnAClearCanvasPaintsAsItsLayersOneByOne) {
+    for (const double ratio : {1.0, 2.0})
+        for (const int hovered : {0, 2}) {
+            SCOPED_TRACE("slice " + std::to_string(hovered) + " at ratio " +
+                         std::to_string(int(ratio)));
+            auto paint = [ratio](WheelScene s, bool clearBelow) {
+                s.windowFades = true;
+                s.clearBelow = clearBelow;
+                QImage image = kitImage(QSizeF(560, 610), ratio);
+                QPainter p(&image);
+                paintWheel(p, s);
+                return image;
+            };
+            const WheelScene s =
+                sceneOf(WheelRing::workspaces, WheelVisualStyle::tacticalHUD, hovered);
+            const QImage copied = paint(s, true);
+            saveRender(copied, "wheel-hovered-clear-" + std::to_string(hovered) + "-x" +
+                                   std::to_string(int(ratio)));
+            EXPECT_TRUE(copied == paint(s, false));
+        }
+}
+
 TEST_F(WheelViewTest, TheWheelGhostAndToastShowWholeAtEveryRatio) {
     StoreFixture fx;
     WheelOverlayView wheel(*fx.store, fx.scheduler);
