@@ -3,6 +3,7 @@
 #include "ui/GlassStyle.h"
 #include "ui/KitUnits.h"
 
+#include <QBackingStore>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QResizeEvent>
@@ -153,7 +154,8 @@ void QtFloatingPanel::setFrame(const Rect& frame, bool display) {
     frame_ = frame;
     setGeometry(logicalGeometry(frame));
     if (companion_) companion_->setFrame(frame, display && companion_->QWidget::isVisible());
-    if (display) {
+    // A hidden panel is cut and painted when it is shown.
+    if (display && QWidget::isVisible()) {
         refreshShape();
         repaint();
     }
@@ -199,11 +201,55 @@ void QtFloatingPanel::orderOut() {
     hide();
 }
 
+bool QtFloatingPanel::prepareStep() {
+    if (QWidget::isVisible() || !x11Connection()) return false;
+    switch (preparedSteps_) {
+    case 0:
+        // The window is made here; its hints are written before it is ever mapped.
+        applyDesktopHints();
+        keepOnScreenOfGeometry();
+        ++preparedSteps_;
+        return true;
+    case 1:
+        // As the watch last saw the compositor: a show asks the server again and cuts anew,
+        // from the shapes kept here when the content is as it was.
+        opaqueFallback_ = !(owner_ && owner_->compositor().running());
+        refreshShape();
+        ++preparedSteps_;
+        return true;
+    default:
+        break;
+    }
+    QBackingStore* store = backingStore();
+    if (!store) return false;
+    if (preparedSize_ != size()) {
+        // Sized as Qt's repaint sizes it, so the first paint keeps this buffer.
+        store->resize(size());
+        preparedSize_ = size();
+        preparedRows_ = 0;
+        return true;
+    }
+    // About half a megabyte a call: each fresh page costs a fault on first touch.
+    const double ratio = devicePixelRatioF();
+    const int deviceRows = int(std::ceil(height() * ratio));
+    const int band = std::max(1, (512 << 10) / std::max(1, int(std::ceil(width() * ratio)) * 4));
+    if (preparedRows_ >= deviceRows) return false;
+    const int top = int(std::floor(preparedRows_ / ratio));
+    const int bottom = std::min(height(), int(std::ceil((preparedRows_ + band) / ratio)));
+    // A translucent window's buffer is cleared where a paint begins, which touches its pages.
+    store->beginPaint(QRegion(0, top, width(), std::max(1, bottom - top)));
+    store->endPaint();
+    preparedRows_ += band;
+    return preparedRows_ < deviceRows;
+}
+
 void QtFloatingPanel::releaseWindow() {
     if (companion_) companion_->releaseWindow();
     if (QWidget::isVisible() || !testAttribute(Qt::WA_WState_Created)) return;
     destroy();
     blurSet_ = {};
+    preparedSteps_ = 0;
+    preparedSize_ = {};
 }
 
 bool QtFloatingPanel::translucent() const {

@@ -21,14 +21,20 @@ public:
     bool takesFolders = false;
     std::vector<std::filesystem::path> chosen;
 
+    // What an earlier open left selected or typed is no answer to this one.
+    void clearAnswer() {
+        chosen.clear();
+        clearSelections();
+        if (auto* edit = nameField()) edit->clear();
+    }
+
     void accept() override {
         // A folder path typed into the name field opens that folder, as in any file dialog;
         // a folder picked in the list (its name alone) is an answer.
         if (auto folder = typedFolder()) {
             setDirectory(*folder);
             // What was selected in the folder left behind is no longer an answer.
-            for (auto* view : findChildren<QAbstractItemView*>())
-                if (view->selectionModel()) view->selectionModel()->clearSelection();
+            clearSelections();
             if (auto* edit = nameField()) edit->clear();
             return;
         }
@@ -44,6 +50,10 @@ public:
     }
 
 private:
+    void clearSelections() {
+        for (auto* view : findChildren<QAbstractItemView*>())
+            if (view->selectionModel()) view->selectionModel()->clearSelection();
+    }
     QLineEdit* nameField() { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
 
     std::optional<QString> typedFolder() {
@@ -68,28 +78,48 @@ private:
 
 } // namespace
 
+QtOpenPanel::~QtOpenPanel() {
+    delete kept_.data();
+}
+
 void QtOpenPanel::open(const OpenPanelOptions& options,
                        std::function<void(std::vector<std::filesystem::path>)> done) {
-    auto* dialog = new FilesAndFoldersDialog;
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    // The platform's own dialog could not take files and folders together.
-    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog->setPalette(studioDarkPalette());
-    if (!options.title.empty()) dialog->setWindowTitle(QString::fromStdString(options.title));
-    dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(options.prompt));
-    dialog->setDirectory(lastFolder_->isEmpty() ? QDir::homePath() : *lastFolder_);
+    auto* dialog = kept_ && !kept_->isVisible() ? static_cast<FilesAndFoldersDialog*>(kept_.data())
+                                                : nullptr;
+    if (dialog) {
+        dialog->clearAnswer();
+    } else {
+        dialog = new FilesAndFoldersDialog;
+        // The platform's own dialog could not take files and folders together.
+        dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog->setPalette(studioDarkPalette());
+        if (kept_)
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+        else
+            kept_ = dialog;
+    }
     dialog->takesFolders = options.canChooseFolders;
     if (options.canChooseFiles)
         dialog->setFileMode(options.allowsMultipleSelection ? QFileDialog::ExistingFiles
                                                             : QFileDialog::ExistingFile);
     else
         dialog->setFileMode(QFileDialog::Directory);
-    QObject::connect(dialog, &QDialog::finished, dialog,
-                     [last = lastFolder_, dialog, done = std::move(done)](int r) {
-                         const bool accepted = r == QDialog::Accepted;
-                         *last = dialog->directory().absolutePath();
-                         done(accepted ? dialog->chosen : std::vector<std::filesystem::path>{});
-                     });
+    // Without a title of its own, the title a new dialog of that mode takes.
+    if (!options.title.empty())
+        dialog->setWindowTitle(QString::fromStdString(options.title));
+    else
+        dialog->setWindowTitle(options.canChooseFiles ? QFileDialog::tr("Open")
+                                                      : QFileDialog::tr("Find Directory"));
+    dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(options.prompt));
+    dialog->setDirectory(lastFolder_->isEmpty() ? QDir::homePath() : *lastFolder_);
+    QObject::connect(
+        dialog, &QDialog::finished, dialog,
+        [last = lastFolder_, dialog, done = std::move(done)](int r) {
+            const bool accepted = r == QDialog::Accepted;
+            *last = dialog->directory().absolutePath();
+            done(accepted ? dialog->chosen : std::vector<std::filesystem::path>{});
+        },
+        Qt::SingleShotConnection);
     dialog->open();
     dialog->raise();
     dialog->activateWindow();

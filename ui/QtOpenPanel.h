@@ -4,10 +4,13 @@
 // its finished signal. Files and folders can be chosen in one dialog: the confirm button takes
 // the selection as it stands, folders included (a double-click, or a folder path typed into the
 // name field, still enters a folder). It opens in the home folder, then in the folder it was
-// last left in, in the Studio's dark look.
+// last left in, in the Studio's dark look. One dialog serves every open: Qt's file dialog writes
+// its state to the disk, with a sync, when it is destroyed, which the main thread would wait
+// for at the end of each choice; the kept dialog writes it once, when the program ends.
 
 #include "port/OpenPanel.h"
 
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -18,6 +21,11 @@ namespace vantory {
 
 class QtOpenPanel final : public OpenPanel {
 public:
+    QtOpenPanel() = default;
+    QtOpenPanel(const QtOpenPanel&) = delete;
+    QtOpenPanel& operator=(const QtOpenPanel&) = delete;
+    ~QtOpenPanel() override;
+
     void open(const OpenPanelOptions& options,
               std::function<void(std::vector<std::filesystem::path>)> done) override;
 
@@ -27,6 +35,8 @@ public:
 private:
     // Shared with the open dialogs, which may outlive the panel.
     std::shared_ptr<QString> lastFolder_ = std::make_shared<QString>();
+    // Hidden between opens; a second dialog asked for while it shows is one of its own.
+    QPointer<QFileDialog> kept_;
 };
 
 } // namespace vantory

@@ -64,6 +64,8 @@ QtWheelSurfaces::QtWheelSurfaces(VantoryStore& store, Scheduler& scheduler,
 }
 
 QtWheelSurfaces::~QtWheelSurfaces() {
+    for (auto& timer : windowTimers_)
+        timer.cancel();
     toastTimer_.cancel();
     prepareTimer_.cancel();
     if (preparing_.joinable()) preparing_.join();
@@ -102,17 +104,23 @@ void QtWheelSurfaces::prepareLayers() {
     // A thread of its own that ends with the work: what painting leaves per thread (font
     // engines, glyph and shadow caches) goes with it, where a pool's thread would keep it.
     if (preparing_.joinable()) preparing_.join();
-    preparing_ = std::thread([&scheduler = scheduler_, scenes = std::move(scenes),
+    // Gone with this object; checked on the main thread, where this object ends too.
+    QPointer<QObject> alive(&context_);
+    preparing_ = std::thread([this, alive, &scheduler = scheduler_, scenes = std::move(scenes),
                               icons = std::move(icons), ratio] {
         auto prepared =
             prepareWheelLayers(scenes, ratio, [&icons](const std::string& bundleID) {
                 const auto it = icons.find(bundleID);
                 return it == icons.end() ? QImage() : it->second;
             });
-        scheduler.post([&scheduler, prepared] {
+        scheduler.post([this, alive, &scheduler, prepared] {
             adoptWheelLayers(prepared);
             // The painting thread's heap is freed by now; glibc keeps its pages unless asked.
             trimHeapInBackground(scheduler);
+            // With the layers in, cutting the window to the wheel paints only from them.
+            if (alive)
+                windowTimers_[int(WheelSurface::wheel)] = scheduler.after(
+                    Seconds(0), [this] { prepareWindow(WheelSurface::wheel, 0); });
         });
     });
 }
@@ -151,10 +159,28 @@ void QtWheelSurfaces::rehearseToast(int step) {
             QPainter p(&image);
             paintToast(p, sample);
         });
+        windowTimers_[int(WheelSurface::toast)] =
+            scheduler_.after(Seconds(0), [this] { prepareWindow(WheelSurface::toast, 0); });
         return;
     }
     }
     toastTimer_ = scheduler_.after(Seconds(0), [this, step] { rehearseToast(step + 1); });
+}
+
+void QtWheelSurfaces::prepareWindow(WheelSurface kind, int step) {
+    auto& timer = windowTimers_[static_cast<int>(kind)];
+    timer = {};
+    // Not while the wheel is open: its frames come first.
+    if (store_.isWheelVisible()) {
+        timer = scheduler_.after(Seconds(1), [this, kind, step] { prepareWindow(kind, step); });
+        return;
+    }
+    QtFloatingPanel* panel = made_[static_cast<int>(kind)].data();
+    // Shown meanwhile: the show made all of it.
+    if (!panel || panel->isVisible()) return;
+    if (step == 0 && panel->testAttribute(Qt::WA_WState_Created)) return;
+    if (!panel->prepareStep()) return;
+    timer = scheduler_.after(Seconds(0), [this, kind, step] { prepareWindow(kind, step + 1); });
 }
 
 std::unique_ptr<FloatingPanel> QtWheelSurfaces::makePanel(WheelSurface kind,
