@@ -7,10 +7,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QTimer>
 
 #include <optional>
+#include <utility>
 
 namespace vantory {
 
@@ -21,20 +23,14 @@ public:
     bool takesFolders = false;
     std::vector<std::filesystem::path> chosen;
 
-    // What an earlier open left selected or typed is no answer to this one.
-    void clearAnswer() {
-        chosen.clear();
-        clearSelections();
-        if (auto* edit = nameField()) edit->clear();
-    }
-
     void accept() override {
         // A folder path typed into the name field opens that folder, as in any file dialog;
         // a folder picked in the list (its name alone) is an answer.
         if (auto folder = typedFolder()) {
             setDirectory(*folder);
             // What was selected in the folder left behind is no longer an answer.
-            clearSelections();
+            for (auto* view : findChildren<QAbstractItemView*>())
+                if (view->selectionModel()) view->selectionModel()->clearSelection();
             if (auto* edit = nameField()) edit->clear();
             return;
         }
@@ -50,10 +46,6 @@ public:
     }
 
 private:
-    void clearSelections() {
-        for (auto* view : findChildren<QAbstractItemView*>())
-            if (view->selectionModel()) view->selectionModel()->clearSelection();
-    }
     QLineEdit* nameField() { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
 
     std::optional<QString> typedFolder() {
@@ -79,47 +71,47 @@ private:
 } // namespace
 
 QtOpenPanel::~QtOpenPanel() {
-    delete kept_.data();
+    delete closed_->dialog.data();
 }
 
 void QtOpenPanel::open(const OpenPanelOptions& options,
                        std::function<void(std::vector<std::filesystem::path>)> done) {
-    auto* dialog = kept_ && !kept_->isVisible() ? static_cast<FilesAndFoldersDialog*>(kept_.data())
-                                                : nullptr;
-    if (dialog) {
-        dialog->clearAnswer();
-    } else {
-        dialog = new FilesAndFoldersDialog;
-        // The platform's own dialog could not take files and folders together.
-        dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-        dialog->setPalette(studioDarkPalette());
-        if (kept_)
-            dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Ended first: the new dialog starts from the state the last one writes.
+    if (QFileDialog* last = std::exchange(closed_->dialog, nullptr)) {
+        if (closed_->answering)
+            last->deleteLater();
         else
-            kept_ = dialog;
+            delete last;
     }
+    auto* dialog = new FilesAndFoldersDialog;
+    // The platform's own dialog could not take files and folders together.
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setPalette(studioDarkPalette());
+    if (!options.title.empty()) dialog->setWindowTitle(QString::fromStdString(options.title));
+    dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(options.prompt));
+    dialog->setDirectory(lastFolder_->isEmpty() ? QDir::homePath() : *lastFolder_);
     dialog->takesFolders = options.canChooseFolders;
     if (options.canChooseFiles)
         dialog->setFileMode(options.allowsMultipleSelection ? QFileDialog::ExistingFiles
                                                             : QFileDialog::ExistingFile);
     else
         dialog->setFileMode(QFileDialog::Directory);
-    // Without a title of its own, the title a new dialog of that mode takes.
-    if (!options.title.empty())
-        dialog->setWindowTitle(QString::fromStdString(options.title));
-    else
-        dialog->setWindowTitle(options.canChooseFiles ? QFileDialog::tr("Open")
-                                                      : QFileDialog::tr("Find Directory"));
-    dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(options.prompt));
-    dialog->setDirectory(lastFolder_->isEmpty() ? QDir::homePath() : *lastFolder_);
     QObject::connect(
         dialog, &QDialog::finished, dialog,
-        [last = lastFolder_, dialog, done = std::move(done)](int r) {
+        [last = lastFolder_, closed = closed_, dialog, done = std::move(done)](int r) {
             const bool accepted = r == QDialog::Accepted;
             *last = dialog->directory().absolutePath();
+            // Hidden from here on: changes in its folder (a pack writing beside the chosen
+            // files) are no work of the main thread's.
+            if (auto* model = dialog->findChild<QFileSystemModel*>())
+                model->setOption(QFileSystemModel::DontWatchForChanges);
+            // Two dialogs were open at once: the earlier one ends on a later turn.
+            if (closed->dialog && closed->dialog != dialog) closed->dialog->deleteLater();
+            closed->dialog = dialog;
+            closed->answering = true;
             done(accepted ? dialog->chosen : std::vector<std::filesystem::path>{});
-        },
-        Qt::SingleShotConnection);
+            closed->answering = false;
+        });
     dialog->open();
     dialog->raise();
     dialog->activateWindow();

@@ -4,9 +4,10 @@
 // its finished signal. Files and folders can be chosen in one dialog: the confirm button takes
 // the selection as it stands, folders included (a double-click, or a folder path typed into the
 // name field, still enters a folder). It opens in the home folder, then in the folder it was
-// last left in, in the Studio's dark look. One dialog serves every open: Qt's file dialog writes
-// its state to the disk, with a sync, when it is destroyed, which the main thread would wait
-// for at the end of each choice; the kept dialog writes it once, when the program ends.
+// last left in, in the Studio's dark look. Qt's file dialog writes its state to the disk, with
+// a sync, when it is destroyed: a closed dialog is kept, hidden and no longer watching its
+// folder, until the next open (which reads that state) or the end of the program, so the sync
+// does not hold up the work the choice starts.
 
 #include "port/OpenPanel.h"
 
@@ -35,8 +36,13 @@ public:
 private:
     // Shared with the open dialogs, which may outlive the panel.
     std::shared_ptr<QString> lastFolder_ = std::make_shared<QString>();
-    // Hidden between opens; a second dialog asked for while it shows is one of its own.
-    QPointer<QFileDialog> kept_;
+    // The dialog last closed, hidden; while it hands its answer on, an open asked for then ends
+    // it on a later turn.
+    struct Closed {
+        QPointer<QFileDialog> dialog;
+        bool answering = false;
+    };
+    std::shared_ptr<Closed> closed_ = std::make_shared<Closed>();
 };
 
 } // namespace vantory

@@ -181,46 +181,31 @@ TEST_F(PackingUiTest, OpenPanelTakesFilesAndFoldersWithoutBlocking) {
     EXPECT_TRUE(answer->empty());
 }
 
-TEST_F(PackingUiTest, OpenPanelWritesTheDialogsStateOnlyWhenItEndsAndForgetsEarlierAnswers) {
+TEST_F(PackingUiTest, OpenPanelWritesAClosedDialogsStateAtTheNextOpenNotWhenTheChoiceIsMade) {
     // Qt's file dialog writes its state, synced to the disk, where user settings live.
     const QString settings = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        QString::fromStdString(root.string()));
     const fs::path state = root / "QtProject.conf";
-    std::ofstream(root / "a.txt") << "a";
     {
         QtOpenPanel panel;
-        QString typedBefore = "unset";
-        QStringList selectedBefore;
-        int opens = 0;
-        panel.onShown = [&](QFileDialog& dialog) {
-            auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
-            if (opens++ == 0) {
-                dialog.setDirectory(QString::fromStdString(root.string()));
-                name->setText("a.txt");
-                static_cast<QDialog&>(dialog).accept();
-                return;
-            }
-            typedBefore = name->text();
-            selectedBefore = dialog.selectedFiles();
-            dialog.reject();
-        };
-        for (int i = 0; i < 2; ++i) {
+        panel.onShown = [](QFileDialog& dialog) { dialog.reject(); };
+        auto choose = [&] {
             std::optional<std::vector<fs::path>> answer;
             panel.open({"Pack", true, true, true},
                        [&](std::vector<fs::path> chosen) { answer = chosen; });
             for (int turn = 0; turn < 100 && !answer; ++turn)
                 QCoreApplication::processEvents();
-            ASSERT_TRUE(answer);
-            EXPECT_EQ(*answer, i == 0 ? std::vector<fs::path>{root / "a.txt"}
-                                      : std::vector<fs::path>{});
-        }
-        EXPECT_EQ(typedBefore, "");
-        EXPECT_FALSE(selectedBefore.contains(QString::fromStdString((root / "a.txt").string())));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_FALSE(fs::exists(state)) << "nothing written while the program runs";
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return answer.has_value();
+        };
+        ASSERT_TRUE(choose());
+        EXPECT_FALSE(fs::exists(state)) << "nothing written as the choice is made";
+        ASSERT_TRUE(choose());
+        EXPECT_TRUE(fs::exists(state)) << "the first dialog's state, read by the second";
+        fs::remove(state);
     }
-    EXPECT_TRUE(fs::exists(state)) << "the dialog's history is kept for the next run";
+    EXPECT_TRUE(fs::exists(state)) << "the last dialog's state, kept for the next run";
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings);
 }
 
