@@ -44,15 +44,28 @@ std::array<xcb_atom_t, N> atoms(xcb_connection_t* c, const std::array<const char
     return result;
 }
 
-// Asked once per connection: a panel sets it at every show.
-xcb_atom_t blurAtom(xcb_connection_t* c) {
-    static xcb_connection_t* known = nullptr;
-    static xcb_atom_t atom = XCB_ATOM_NONE;
-    if (known != c) {
-        atom = atoms<1>(c, {"_KDE_NET_WM_BLUR_BEHIND_REGION"})[0];
-        known = c;
+// Asked once per connection: a panel writes or asks for them at every show.
+template <std::size_t N>
+class KnownAtoms {
+public:
+    explicit KnownAtoms(const std::array<const char*, N>& names) : names_(names) {}
+    const std::array<xcb_atom_t, N>& on(xcb_connection_t* c) {
+        if (known_ != c) {
+            atoms_ = atoms<N>(c, names_);
+            known_ = c;
+        }
+        return atoms_;
     }
-    return atom;
+
+private:
+    std::array<const char*, N> names_;
+    xcb_connection_t* known_ = nullptr;
+    std::array<xcb_atom_t, N> atoms_{};
+};
+
+xcb_atom_t blurAtom(xcb_connection_t* c) {
+    static KnownAtoms<1> blur({"_KDE_NET_WM_BLUR_BEHIND_REGION"});
+    return blur.on(c)[0];
 }
 
 // Whole logical pixels with the size kept: at ratio 2 an odd device origin is half a logical
@@ -107,9 +120,10 @@ void QtFloatingPanel::applyDesktopHints() {
     // Windows that are not glass ask for no blur; a reused window keeps nothing from before.
     if (!config_.blursBehind) setBlurRegion(QRegion());
     // Written before mapping: Qt merges its own states into this list when it maps the window.
-    const auto [above, skipTaskbar, skipPager, sticky, desktop, state, opacity] = atoms<7>(
-        c, {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
-            "_NET_WM_STATE_STICKY", "_NET_WM_DESKTOP", "_NET_WM_STATE", "_NET_WM_WINDOW_OPACITY"});
+    static KnownAtoms<7> hints({"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR",
+                                "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_STICKY",
+                                "_NET_WM_DESKTOP", "_NET_WM_STATE", "_NET_WM_WINDOW_OPACITY"});
+    const auto [above, skipTaskbar, skipPager, sticky, desktop, state, opacity] = hints.on(c);
     // A window made again after it was given back starts at the opacity it was left at, not
     // seen whole for a frame before it fades in.
     if (const double level = windowOpacity(); level < 1) {
@@ -485,7 +499,8 @@ bool QtFloatingPanels::compositorRunning() {
     auto* c = x11Connection();
     if (!c) return false;
     // Qt opens the display's default screen, the first one on the displays we run on.
-    auto cookie = xcb_get_selection_owner(c, atoms<1>(c, {"_NET_WM_CM_S0"})[0]);
+    static KnownAtoms<1> manager({"_NET_WM_CM_S0"});
+    auto cookie = xcb_get_selection_owner(c, manager.on(c)[0]);
     auto* reply = xcb_get_selection_owner_reply(c, cookie, nullptr);
     bool running = reply && reply->owner != XCB_NONE;
     std::free(reply);
