@@ -37,6 +37,13 @@ void trimHeapInBackground(Scheduler& scheduler) {
 #endif
 }
 
+// Device pixels per point on the screen the pointer is on, where the surfaces show next.
+double pointerScreenRatio() {
+    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
 } // namespace
 
 QtWheelSurfaces::QtWheelSurfaces(VantoryStore& store, Scheduler& scheduler,
@@ -98,9 +105,7 @@ void QtWheelSurfaces::prepareLayers() {
                 for (const auto& slot : group->slots)
                     if (!icons.contains(slot.bundleID)) icons[slot.bundleID] = icons_(slot.bundleID);
     // At the ratio of the screen the pointer is on, where the wheel opens.
-    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    const double ratio = screen ? screen->devicePixelRatio() : 1.0;
+    const double ratio = pointerScreenRatio();
     // A thread of its own that ends with the work: what painting leaves per thread (font
     // engines, glyph and shadow caches) goes with it, where a pool's thread would keep it.
     if (preparing_.joinable()) preparing_.join();
@@ -132,9 +137,7 @@ void QtWheelSurfaces::rehearseToast(int step) {
         toastTimer_ = scheduler_.after(Seconds(1), [this, step] { rehearseToast(step); });
         return;
     }
-    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    const double ratio = screen ? screen->devicePixelRatio() : 1.0;
+    const double ratio = pointerScreenRatio();
     const ActionToastPayload sample{{}, "Archive Packed", "Archive.zip", "archivebox.fill",
                                     "#F472B6"};
     QImage image((QSizeF(560, 96) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
@@ -178,7 +181,13 @@ void QtWheelSurfaces::prepareWindow(WheelSurface kind, int step) {
     QtFloatingPanel* panel = made_[static_cast<int>(kind)].data();
     // Shown meanwhile: the show made all of it.
     if (!panel || panel->isVisible()) return;
-    if (step == 0 && panel->testAttribute(Qt::WA_WState_Created)) return;
+    if (step == 0) {
+        if (panel->testAttribute(Qt::WA_WState_Created)) return;
+        // Made off screen at its size in points: readied at the size it shows at.
+        const Rect made = panel->frame();
+        const double ratio = pointerScreenRatio();
+        panel->setFrame(Rect(made.x, made.y, made.width * ratio, made.height * ratio), false);
+    }
     if (!panel->prepareStep()) return;
     timer = scheduler_.after(Seconds(0), [this, kind, step] { prepareWindow(kind, step + 1); });
 }
