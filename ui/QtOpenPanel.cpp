@@ -45,6 +45,15 @@ public:
         QDialog::accept();
     }
 
+    // Closed and kept until it ends: changes in its folder (a pack writing beside the chosen
+    // files) are no work of the main thread's, and the name field's completion, which Qt
+    // offers again once a folder is read, shows no popup (it would take the pointer).
+    void quieten() {
+        if (auto* model = findChild<QFileSystemModel*>())
+            model->setOption(QFileSystemModel::DontWatchForChanges);
+        if (auto* edit = nameField()) edit->setCompleter(nullptr);
+    }
+
 private:
     QLineEdit* nameField() { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
 
@@ -101,10 +110,7 @@ void QtOpenPanel::open(const OpenPanelOptions& options,
         [last = lastFolder_, closed = closed_, dialog, done = std::move(done)](int r) {
             const bool accepted = r == QDialog::Accepted;
             *last = dialog->directory().absolutePath();
-            // Hidden from here on: changes in its folder (a pack writing beside the chosen
-            // files) are no work of the main thread's.
-            if (auto* model = dialog->findChild<QFileSystemModel*>())
-                model->setOption(QFileSystemModel::DontWatchForChanges);
+            dialog->quieten();
             // Two dialogs were open at once: the earlier one ends on a later turn.
             if (closed->dialog && closed->dialog != dialog) closed->dialog->deleteLater();
             closed->dialog = dialog;
