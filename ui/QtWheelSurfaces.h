@@ -44,6 +44,10 @@ private:
     // Makes a hidden panel's native window, cut, and pixel buffer a step a turn while idle, so
     // its first show only maps it and paints.
     void prepareWindow(WheelSurface kind, int step);
+    // Once the wheel has stayed closed for kWheelIdle: the layers its entrance does not show
+    // go back.
+    void releaseWhileIdle();
+    static constexpr Seconds kWheelIdle{10};
 
     VantoryStore& store_;
     Scheduler& scheduler_;
@@ -56,6 +60,7 @@ private:
     TimerHandle prepareTimer_;
     TimerHandle toastTimer_;
     TimerHandle windowTimers_[3];
+    TimerHandle idleTimer_;
     std::thread preparing_;
     // Scopes the store connection to this object's life.
     QObject context_;

@@ -285,7 +285,8 @@ TEST_F(FloatingPanelX11, APanelPreparedWhileHiddenShowsInItsPreparedWindow) {
     const WId prepared = panel->winId();
     EXPECT_FALSE(panel->isVisible());
     EXPECT_NE(run("xwininfo -id " + hexId(prepared)).find("IsUnMapped"), std::string::npos);
-    EXPECT_TRUE((panel->shape() ^ QRegion(0, 0, 280, 180)).isEmpty()) << "cut to its content";
+    EXPECT_TRUE((panel->windowHandle()->mask() ^ QRegion(0, 0, 280, 180)).isEmpty())
+        << "cut to its content";
     EXPECT_EQ(panel->backingStore()->size(), QSize(280, 180));
 
     const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
