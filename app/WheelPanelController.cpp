@@ -83,6 +83,10 @@ void WheelPanelController::preparePanels() {
     assertMainThread();
     makeWheelPanelIfAbsent(Rect(kOffScreenOrigin, wheelCanvasSize));
     makeGhostPanelIfAbsent(Rect(kOffScreenOrigin, ghostInitialSize));
+    // The first toast, at the end of a pack or a capture, only moves it as well.
+    if (!toastPanel_)
+        toastPanel_ = surfaces_.makePanel(WheelSurface::toast, kToastPanel,
+                                          Rect(kOffScreenOrigin, toastSize));
 }
 
 void WheelPanelController::playHaptic() {

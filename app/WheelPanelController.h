@@ -35,7 +35,7 @@ public:
     WheelPanelController(const WheelPanelController&) = delete;
     WheelPanelController& operator=(const WheelPanelController&) = delete;
 
-    // Makes the wheel and ghost panels off screen, so the first open only moves them.
+    // Makes the wheel, ghost and toast panels off screen, so their first show only moves them.
     void preparePanels();
     // Shows the wheel of ring (the tactical ring while files are dragged) centred near point, a
     // location in the bottom-left space, on the screen under the pointer.

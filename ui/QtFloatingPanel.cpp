@@ -3,6 +3,7 @@
 #include "ui/GlassStyle.h"
 #include "ui/KitUnits.h"
 
+#include <QBackingStore>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QResizeEvent>
@@ -43,15 +44,28 @@ std::array<xcb_atom_t, N> atoms(xcb_connection_t* c, const std::array<const char
     return result;
 }
 
-// Asked once per connection: a panel sets it at every show.
-xcb_atom_t blurAtom(xcb_connection_t* c) {
-    static xcb_connection_t* known = nullptr;
-    static xcb_atom_t atom = XCB_ATOM_NONE;
-    if (known != c) {
-        atom = atoms<1>(c, {"_KDE_NET_WM_BLUR_BEHIND_REGION"})[0];
-        known = c;
+// Asked once per connection: a panel writes or asks for them at every show.
+template <std::size_t N>
+class KnownAtoms {
+public:
+    explicit KnownAtoms(const std::array<const char*, N>& names) : names_(names) {}
+    const std::array<xcb_atom_t, N>& on(xcb_connection_t* c) {
+        if (known_ != c) {
+            atoms_ = atoms<N>(c, names_);
+            known_ = c;
+        }
+        return atoms_;
     }
-    return atom;
+
+private:
+    std::array<const char*, N> names_;
+    xcb_connection_t* known_ = nullptr;
+    std::array<xcb_atom_t, N> atoms_{};
+};
+
+xcb_atom_t blurAtom(xcb_connection_t* c) {
+    static KnownAtoms<1> blur({"_KDE_NET_WM_BLUR_BEHIND_REGION"});
+    return blur.on(c)[0];
 }
 
 // Whole logical pixels with the size kept: at ratio 2 an odd device origin is half a logical
@@ -106,9 +120,10 @@ void QtFloatingPanel::applyDesktopHints() {
     // Windows that are not glass ask for no blur; a reused window keeps nothing from before.
     if (!config_.blursBehind) setBlurRegion(QRegion());
     // Written before mapping: Qt merges its own states into this list when it maps the window.
-    const auto [above, skipTaskbar, skipPager, sticky, desktop, state, opacity] = atoms<7>(
-        c, {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
-            "_NET_WM_STATE_STICKY", "_NET_WM_DESKTOP", "_NET_WM_STATE", "_NET_WM_WINDOW_OPACITY"});
+    static KnownAtoms<7> hints({"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR",
+                                "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_STICKY",
+                                "_NET_WM_DESKTOP", "_NET_WM_STATE", "_NET_WM_WINDOW_OPACITY"});
+    const auto [above, skipTaskbar, skipPager, sticky, desktop, state, opacity] = hints.on(c);
     // A window made again after it was given back starts at the opacity it was left at, not
     // seen whole for a frame before it fades in.
     if (const double level = windowOpacity(); level < 1) {
@@ -153,7 +168,8 @@ void QtFloatingPanel::setFrame(const Rect& frame, bool display) {
     frame_ = frame;
     setGeometry(logicalGeometry(frame));
     if (companion_) companion_->setFrame(frame, display && companion_->QWidget::isVisible());
-    if (display) {
+    // A hidden panel is cut and painted when it is shown.
+    if (display && QWidget::isVisible()) {
         refreshShape();
         repaint();
     }
@@ -199,11 +215,55 @@ void QtFloatingPanel::orderOut() {
     hide();
 }
 
+bool QtFloatingPanel::prepareStep() {
+    if (QWidget::isVisible() || !x11Connection()) return false;
+    switch (preparedSteps_) {
+    case 0:
+        // The window is made here; its hints are written before it is ever mapped.
+        applyDesktopHints();
+        keepOnScreenOfGeometry();
+        ++preparedSteps_;
+        return true;
+    case 1:
+        // As the watch last saw the compositor: a show asks the server again and cuts anew,
+        // from the shapes kept here when the content is as it was.
+        opaqueFallback_ = !(owner_ && owner_->compositor().running());
+        refreshShape();
+        ++preparedSteps_;
+        return true;
+    default:
+        break;
+    }
+    QBackingStore* store = backingStore();
+    if (!store) return false;
+    if (preparedSize_ != size()) {
+        // Sized as Qt's repaint sizes it, so the first paint keeps this buffer.
+        store->resize(size());
+        preparedSize_ = size();
+        preparedRows_ = 0;
+        return true;
+    }
+    // About half a megabyte a call: each fresh page costs a fault on first touch.
+    const double ratio = devicePixelRatioF();
+    const int deviceRows = int(std::ceil(height() * ratio));
+    const int band = std::max(1, (512 << 10) / std::max(1, int(std::ceil(width() * ratio)) * 4));
+    if (preparedRows_ >= deviceRows) return false;
+    const int top = int(std::floor(preparedRows_ / ratio));
+    const int bottom = std::min(height(), int(std::ceil((preparedRows_ + band) / ratio)));
+    // A translucent window's buffer is cleared where a paint begins, which touches its pages.
+    store->beginPaint(QRegion(0, top, width(), std::max(1, bottom - top)));
+    store->endPaint();
+    preparedRows_ += band;
+    return preparedRows_ < deviceRows;
+}
+
 void QtFloatingPanel::releaseWindow() {
     if (companion_) companion_->releaseWindow();
     if (QWidget::isVisible() || !testAttribute(Qt::WA_WState_Created)) return;
     destroy();
     blurSet_ = {};
+    preparedSteps_ = 0;
+    preparedSize_ = {};
 }
 
 bool QtFloatingPanel::translucent() const {
@@ -434,7 +494,8 @@ bool QtFloatingPanels::compositorRunning() {
     auto* c = x11Connection();
     if (!c) return false;
     // Qt opens the display's default screen, the first one on the displays we run on.
-    auto cookie = xcb_get_selection_owner(c, atoms<1>(c, {"_NET_WM_CM_S0"})[0]);
+    static KnownAtoms<1> manager({"_NET_WM_CM_S0"});
+    auto cookie = xcb_get_selection_owner(c, manager.on(c)[0]);
     auto* reply = xcb_get_selection_owner_reply(c, cookie, nullptr);
     bool running = reply && reply->owner != XCB_NONE;
     std::free(reply);

@@ -70,6 +70,12 @@ public:
     // area to blur behind (only with one); views call it when their outline changes.
     void refreshShape();
 
+    // Ahead of a first show, while idle and hidden, a step a call: the native window made with
+    // its desktop hints; then cut to the content as it paints now; then its pixel buffer made
+    // and its pages touched, a band a call. The show then only maps the window and paints.
+    // True while steps are left.
+    bool prepareStep();
+
     // Gives back the native window and its backing store while the panel is hidden (a
     // full-screen one holds tens of megabytes at ratio 2); the next show makes them again.
     void releaseWindow();
@@ -133,6 +139,11 @@ private:
         QRegion region;
     } blurSet_;
     std::unique_ptr<QtFloatingPanel> companion_;
+    // How far prepareStep went: steps done, then device rows of the buffer touched, at the size
+    // it was made for.
+    int preparedSteps_ = 0;
+    int preparedRows_ = 0;
+    QSize preparedSize_;
 };
 
 class QtFloatingPanels final : public FloatingPanels {

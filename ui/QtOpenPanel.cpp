@@ -7,10 +7,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QTimer>
 
 #include <optional>
+#include <utility>
 
 namespace vantory {
 
@@ -43,6 +45,15 @@ public:
         QDialog::accept();
     }
 
+    // Closed and kept until it ends: changes in its folder (a pack writing beside the chosen
+    // files) are no work of the main thread's, and the name field's completion, which Qt
+    // offers again once a folder is read, shows no popup (it would take the pointer).
+    void quieten() {
+        if (auto* model = findChild<QFileSystemModel*>())
+            model->setOption(QFileSystemModel::DontWatchForChanges);
+        if (auto* edit = nameField()) edit->setCompleter(nullptr);
+    }
+
 private:
     QLineEdit* nameField() { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
 
@@ -68,10 +79,20 @@ private:
 
 } // namespace
 
+QtOpenPanel::~QtOpenPanel() {
+    delete closed_->dialog.data();
+}
+
 void QtOpenPanel::open(const OpenPanelOptions& options,
                        std::function<void(std::vector<std::filesystem::path>)> done) {
+    // Ended first: the new dialog starts from the state the last one writes.
+    if (QFileDialog* last = std::exchange(closed_->dialog, nullptr)) {
+        if (closed_->answering)
+            last->deleteLater();
+        else
+            delete last;
+    }
     auto* dialog = new FilesAndFoldersDialog;
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     // The platform's own dialog could not take files and folders together.
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog->setPalette(studioDarkPalette());
@@ -84,12 +105,19 @@ void QtOpenPanel::open(const OpenPanelOptions& options,
                                                             : QFileDialog::ExistingFile);
     else
         dialog->setFileMode(QFileDialog::Directory);
-    QObject::connect(dialog, &QDialog::finished, dialog,
-                     [last = lastFolder_, dialog, done = std::move(done)](int r) {
-                         const bool accepted = r == QDialog::Accepted;
-                         *last = dialog->directory().absolutePath();
-                         done(accepted ? dialog->chosen : std::vector<std::filesystem::path>{});
-                     });
+    QObject::connect(
+        dialog, &QDialog::finished, dialog,
+        [last = lastFolder_, closed = closed_, dialog, done = std::move(done)](int r) {
+            const bool accepted = r == QDialog::Accepted;
+            *last = dialog->directory().absolutePath();
+            dialog->quieten();
+            // Two dialogs were open at once: the earlier one ends on a later turn.
+            if (closed->dialog && closed->dialog != dialog) closed->dialog->deleteLater();
+            closed->dialog = dialog;
+            closed->answering = true;
+            done(accepted ? dialog->chosen : std::vector<std::filesystem::path>{});
+            closed->answering = false;
+        });
     dialog->open();
     dialog->raise();
     dialog->activateWindow();

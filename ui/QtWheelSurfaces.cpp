@@ -37,6 +37,13 @@ void trimHeapInBackground(Scheduler& scheduler) {
 #endif
 }
 
+// Device pixels per point on the screen the pointer is on, where the surfaces show next.
+double pointerScreenRatio() {
+    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
 } // namespace
 
 QtWheelSurfaces::QtWheelSurfaces(VantoryStore& store, Scheduler& scheduler,
@@ -79,6 +86,8 @@ void QtWheelSurfaces::releaseWhileIdle() {
 }
 
 QtWheelSurfaces::~QtWheelSurfaces() {
+    for (auto& timer : windowTimers_)
+        timer.cancel();
     idleTimer_.cancel();
     toastTimer_.cancel();
     prepareTimer_.cancel();
@@ -112,23 +121,27 @@ void QtWheelSurfaces::prepareLayers() {
                 for (const auto& slot : group->slots)
                     if (!icons.contains(slot.bundleID)) icons[slot.bundleID] = icons_(slot.bundleID);
     // At the ratio of the screen the pointer is on, where the wheel opens.
-    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    const double ratio = screen ? screen->devicePixelRatio() : 1.0;
+    const double ratio = pointerScreenRatio();
     // A thread of its own that ends with the work: what painting leaves per thread (font
     // engines, glyph and shadow caches) goes with it, where a pool's thread would keep it.
     if (preparing_.joinable()) preparing_.join();
-    preparing_ = std::thread([&scheduler = scheduler_, scenes = std::move(scenes),
+    // Gone with this object; checked on the main thread, where this object ends too.
+    QPointer<QObject> alive(&context_);
+    preparing_ = std::thread([this, alive, &scheduler = scheduler_, scenes = std::move(scenes),
                               icons = std::move(icons), ratio] {
         auto prepared =
             prepareWheelLayers(scenes, ratio, [&icons](const std::string& bundleID) {
                 const auto it = icons.find(bundleID);
                 return it == icons.end() ? QImage() : it->second;
             });
-        scheduler.post([&scheduler, prepared] {
+        scheduler.post([this, alive, &scheduler, prepared] {
             adoptWheelLayers(prepared);
             // The painting thread's heap is freed by now; glibc keeps its pages unless asked.
             trimHeapInBackground(scheduler);
+            // With the layers in, cutting the window to the wheel paints only from them.
+            if (alive)
+                windowTimers_[int(WheelSurface::wheel)] = scheduler.after(
+                    Seconds(0), [this] { prepareWindow(WheelSurface::wheel, 0); });
         });
     });
 }
@@ -140,9 +153,7 @@ void QtWheelSurfaces::rehearseToast(int step) {
         toastTimer_ = scheduler_.after(Seconds(1), [this, step] { rehearseToast(step); });
         return;
     }
-    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    const double ratio = screen ? screen->devicePixelRatio() : 1.0;
+    const double ratio = pointerScreenRatio();
     const ActionToastPayload sample{{}, "Archive Packed", "Archive.zip", "archivebox.fill",
                                     "#F472B6"};
     QImage image((QSizeF(560, 96) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
@@ -167,10 +178,34 @@ void QtWheelSurfaces::rehearseToast(int step) {
             QPainter p(&image);
             paintToast(p, sample);
         });
+        windowTimers_[int(WheelSurface::toast)] =
+            scheduler_.after(Seconds(0), [this] { prepareWindow(WheelSurface::toast, 0); });
         return;
     }
     }
     toastTimer_ = scheduler_.after(Seconds(0), [this, step] { rehearseToast(step + 1); });
+}
+
+void QtWheelSurfaces::prepareWindow(WheelSurface kind, int step) {
+    auto& timer = windowTimers_[static_cast<int>(kind)];
+    timer = {};
+    // Not while the wheel is open: its frames come first.
+    if (store_.isWheelVisible()) {
+        timer = scheduler_.after(Seconds(1), [this, kind, step] { prepareWindow(kind, step); });
+        return;
+    }
+    QtFloatingPanel* panel = made_[static_cast<int>(kind)].data();
+    // Shown meanwhile: the show made all of it.
+    if (!panel || panel->isVisible()) return;
+    if (step == 0) {
+        if (panel->testAttribute(Qt::WA_WState_Created)) return;
+        // Made off screen at its size in points: readied at the size it shows at.
+        const Rect made = panel->frame();
+        const double ratio = pointerScreenRatio();
+        panel->setFrame(Rect(made.x, made.y, made.width * ratio, made.height * ratio), false);
+    }
+    if (!panel->prepareStep()) return;
+    timer = scheduler_.after(Seconds(0), [this, kind, step] { prepareWindow(kind, step + 1); });
 }
 
 std::unique_ptr<FloatingPanel> QtWheelSurfaces::makePanel(WheelSurface kind,

@@ -41,6 +41,9 @@ private:
     // Warms what a toast's first paint loads (its fonts, its symbol font, its glyphs) a step a
     // turn while idle, so the first toast shown holds up no frame.
     void rehearseToast(int step);
+    // Makes a hidden panel's native window, cut, and pixel buffer a step a turn while idle, so
+    // its first show only maps it and paints.
+    void prepareWindow(WheelSurface kind, int step);
     // Once the wheel has stayed closed for kWheelIdle: the layers its entrance does not show
     // go back.
     void releaseWhileIdle();
@@ -56,6 +59,7 @@ private:
     WheelOverlayView* wheelView_ = nullptr;
     TimerHandle prepareTimer_;
     TimerHandle toastTimer_;
+    TimerHandle windowTimers_[3];
     TimerHandle idleTimer_;
     std::thread preparing_;
     // Scopes the store connection to this object's life.

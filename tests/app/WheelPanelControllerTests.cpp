@@ -146,7 +146,8 @@ TEST_F(WheelTest, OpensClampedIntoTheVisibleFrameWithARoundedOrigin) {
 TEST_F(WheelTest, OpeningShowsTheWheelThenPresentsItOnTheNextTurn) {
     controller->preparePanels();
     EXPECT_THAT(surfaces.log(), ElementsAre("make wheel (-2000,-2000,560,610) level=1000 mouse=1",
-                                            "make ghost (-2000,-2000,1280,800) level=3 mouse=0"));
+                                            "make ghost (-2000,-2000,1280,800) level=3 mouse=0",
+                                            "make toast (-2000,-2000,560,96) level=25 mouse=0"));
     EXPECT_EQ(surfaces.panel(WheelSurface::wheel)->config.collectionBehavior, 265u);
     EXPECT_TRUE(surfaces.panel(WheelSurface::wheel)->config.floatingPanel);
     EXPECT_EQ(surfaces.panel(WheelSurface::ghost)->config.level, PanelLevel::floating);

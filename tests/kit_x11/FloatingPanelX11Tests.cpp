@@ -10,6 +10,7 @@
 #include "ui/QtFloatingPanel.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QDir>
 #include <QMouseEvent>
 #include <QPainter>
@@ -257,6 +258,42 @@ TEST_F(FloatingPanelX11, APanelResizedWhileHiddenIsCutToItsContentAtTheNewSize) 
     panel->orderFrontRegardless();
     ASSERT_TRUE(waitFor([&] { return panel->windowHandle()->isExposed(); }));
     // Every corner of the panel shows the panel's dark underlay, not the green window below.
+    for (QPoint p : {QPoint(155, 155), QPoint(445, 155), QPoint(155, 345), QPoint(445, 345)}) {
+        QColor seen;
+        EXPECT_TRUE(waitFor([&] {
+            seen = screenAt(p.x(), p.y());
+            return seen.green() < 100;
+        })) << p.x()
+            << "," << p.y() << ": " << seen.name().toStdString();
+    }
+}
+
+// A panel made ready while hidden (its window, cut and pixel buffer, a step at a time while idle)
+// is not on screen, and its first show maps that window; framed at another size meanwhile, it is
+// still cut to its content at the new size.
+TEST_F(FloatingPanelX11, APanelPreparedWhileHiddenShowsInItsPreparedWindow) {
+    ASSERT_FALSE(QtFloatingPanels::compositorRunning());
+    Target below;
+    ASSERT_TRUE(below.showAt(QRect(50, 50, 500, 400)));
+    QtFloatingPanels panels;
+    auto panel =
+        panels.makeQtPanel({-2000, -2000, 280, 180}, {PanelLevel::status, 265, false, false, true});
+    panel->setContentWidget(new EnteringContent);
+    while (panel->prepareStep()) {
+    }
+    ASSERT_TRUE(panel->testAttribute(Qt::WA_WState_Created));
+    const WId prepared = panel->winId();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_NE(run("xwininfo -id " + hexId(prepared)).find("IsUnMapped"), std::string::npos);
+    EXPECT_TRUE((panel->windowHandle()->mask() ^ QRegion(0, 0, 280, 180)).isEmpty())
+        << "cut to its content";
+    EXPECT_EQ(panel->backingStore()->size(), QSize(280, 180));
+
+    const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
+    panel->setFrame({150, double(screenHeight - 150 - 200), 300, 200}, true);
+    panel->orderFrontRegardless();
+    ASSERT_TRUE(waitFor([&] { return panel->windowHandle()->isExposed(); }));
+    EXPECT_EQ(panel->winId(), prepared);
     for (QPoint p : {QPoint(155, 155), QPoint(445, 155), QPoint(155, 345), QPoint(445, 345)}) {
         QColor seen;
         EXPECT_TRUE(waitFor([&] {

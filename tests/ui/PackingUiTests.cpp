@@ -6,18 +6,21 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QLineEdit>
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 using namespace vantory;
 namespace fs = std::filesystem;
@@ -236,3 +239,43 @@ TEST_F(PackingUiTest, NamesThatAreNotUtf8ComeBackFromTheDialogsIntact) {
         EXPECT_EQ(localPath(shown), raw);
     }
 }
+
+namespace {
+
+// Qt's file dialog writes its state, synced to the disk, where user settings live: not as the
+// choice is made (the work it starts runs then), but once the next dialog opens (which reads it)
+// and as the panel ends, kept for the next run.
+TEST(OpenPanelState, IsWrittenAtTheNextOpenAndAtTheEndNotAsTheChoiceIsMade) {
+    // Run on its own, no other test has made the application.
+    static int argc = 1;
+    static char name[] = "ui_tests";
+    static char* argv[] = {name, nullptr};
+    std::unique_ptr<QApplication> app;
+    if (!QCoreApplication::instance()) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        app = std::make_unique<QApplication>(argc, argv);
+    }
+    char pattern[] = "/tmp/vantory-dialog-state-XXXXXX";
+    const QString folder = QString::fromLocal8Bit(mkdtemp(pattern));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+    const QString state = folder + "/QtProject.conf";
+    std::vector<bool> written;
+    {
+        QtOpenPanel panel;
+        panel.onShown = [](QFileDialog& dialog) { dialog.reject(); };
+        for (int i = 0; i < 2; ++i) {
+            bool answered = false;
+            panel.open({"Pack", true, true, true}, [&](std::vector<fs::path>) { answered = true; });
+            for (int turn = 0; turn < 100 && !answered; ++turn)
+                QCoreApplication::processEvents();
+            written.push_back(QFile::exists(state));
+            QFile::remove(state);
+        }
+    }
+    written.push_back(QFile::exists(state));
+    EXPECT_EQ(written, (std::vector<bool>{false, true, true}));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QDir::homePath() + "/.config");
+    QDir(folder).removeRecursively();
+}
+
+} // namespace
