@@ -16,6 +16,7 @@
 #include "linux/X11Input.h"
 #include "linux/X11InstanceLock.h"
 #include "ui/AppIconCache.h"
+#include "ui/KitUnits.h"
 #include "ui/MenuBarPanelView.h"
 #include "ui/OwnPointerMotion.h"
 #include "ui/PivoraStudio.h"
@@ -166,9 +167,10 @@ int main(int argc, char** argv) {
     // freed. glibc would otherwise raise that bound to the largest block freed so far (up to
     // 32 MB): layers then come from the heap, and the holes they leave stay resident.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    // The start's background threads share an arena instead of keeping one each, with the
-    // pages of what they freed.
-    mallopt(M_ARENA_MAX, 2);
+    // The number of arenas is left to glibc (eight a core): with fewer arenas than threads,
+    // glibc hands background threads the main thread's arena in turn, and the main thread then
+    // waits for their malloc lock while they work (a save of thousands of groups allocates for
+    // tens of milliseconds). What they free is given back by the background heap trims.
 #endif
     // Qt would otherwise try another platform, or abort with a page of text.
     const char* display = std::getenv("DISPLAY");
@@ -190,15 +192,16 @@ int main(int argc, char** argv) {
     // the pool is joined right after the event loop ends; the scheduler goes last.
     QtScheduler scheduler;
     // Qt reads the list of installed fonts from fontconfig once, under its own lock, on first
-    // use: read here in the background, the Studio's first frame finds it read.
-    scheduler.background([] {
-        QFontDatabase::families();
-        return std::function<void()>();
-    });
-    // The generic application icon is drawn once, with a symbol font at a size nothing else
+    // use: read here in the background, the Studio's first frame finds it read. The kit's fonts
+    // are drawn from plain files where compressed ones are installed beside them.
+    // Then the generic application icon is drawn once, with a symbol font at a size nothing else
     // uses: drawn on a turn of its own, the first view that shows icons loads no font for it.
     // (Not in the background: a font loaded there stays with that thread's font cache.)
-    scheduler.after(Seconds(0), [] { AppIconCache::genericApplicationIcon(); });
+    scheduler.background([] {
+        QFontDatabase::families();
+        preferPlainFontFiles();
+        return std::function<void()>([] { AppIconCache::genericApplicationIcon(); });
+    });
     auto services = LinuxDesktopServices::open(display, scheduler);
     if (!services) {
         fail("cannot connect to the X11 display given by DISPLAY");
