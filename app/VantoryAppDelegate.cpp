@@ -2,9 +2,27 @@
 
 #include "app/DelegateToasts.h"
 
+#include <algorithm>
 #include <cassert>
+#include <set>
+#include <vector>
 
 namespace vantory {
+
+namespace {
+
+// Every slot's id. Sorted first, the set is made in one pass: a tree insert per slot is most of
+// the cost with thousands of groups.
+std::set<Uuid> slotIDs(const SharedGroups& groups) {
+    std::vector<Uuid> ids;
+    for (const auto& g : groups)
+        for (const auto& s : g->slots)
+            ids.push_back(s.id);
+    std::sort(ids.begin(), ids.end());
+    return {ids.begin(), ids.end()};
+}
+
+} // namespace
 
 VantoryAppDelegate::VantoryAppDelegate(VantoryAppDelegateEnvironment environment)
     : env_(std::move(environment)), self_(std::make_shared<VantoryAppDelegate*>(this)) {
@@ -68,10 +86,11 @@ void VantoryAppDelegate::finishLaunching() {
         d.settings,
         d.accessibility,
         env_.applicationSupport,
-        // The files are looked at and removed off the main thread.
-        [launcher = terminalLauncher_.get(), &scheduler = d.scheduler](const std::set<Uuid>& ids) {
-            scheduler.background([job = launcher->staleLauncherCleanUp(ids)] {
-                job();
+        // The list is taken now; the slots are gathered and the files looked at and removed off
+        // the main thread (thousands of groups make tens of thousands of allocations).
+        [launcher = terminalLauncher_.get(), &scheduler = d.scheduler](SharedGroups groups) {
+            scheduler.background([job = launcher->staleLauncherCleanUp(), groups = std::move(groups)] {
+                job(slotIDs(groups));
                 return std::function<void()>{};
             });
         },

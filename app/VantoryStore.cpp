@@ -415,16 +415,8 @@ void VantoryStore::writeFinished(const WorkspaceWriteOutcome& outcome) {
     if (saveState_.kind != Kind::saved && !std::exchange(failureShown_, true) && onSaveFailed)
         onSaveFailed(saveState_);
     // A file that could not be read is left as it is, and so are the launchers.
-    if (outcome.prune && outcome.result != Result::unreadable && env_.pruneLaunchers) {
-        // Sorted first, the set is made in one pass: a tree insert per slot is most of the cost
-        // with thousands of groups.
-        std::vector<Uuid> ids;
-        for (const auto& g : groups_)
-            for (const auto& s : g.slots)
-                ids.push_back(s.id);
-        std::sort(ids.begin(), ids.end());
-        env_.pruneLaunchers(std::set<Uuid>(ids.begin(), ids.end()));
-    }
+    if (outcome.prune && outcome.result != Result::unreadable && env_.pruneLaunchers)
+        env_.pruneLaunchers(sharedGroups_);
 }
 
 void VantoryStore::setSaveState(WorkspaceSaveState state) {
