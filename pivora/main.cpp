@@ -167,10 +167,9 @@ int main(int argc, char** argv) {
     // freed. glibc would otherwise raise that bound to the largest block freed so far (up to
     // 32 MB): layers then come from the heap, and the holes they leave stay resident.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    // The number of arenas is left to glibc (eight a core): with fewer arenas than threads,
-    // glibc hands background threads the main thread's arena in turn, and the main thread then
-    // waits for their malloc lock while they work (a save of thousands of groups allocates for
-    // tens of milliseconds). What they free is given back by the background heap trims.
+    // The start's background threads share an arena instead of keeping one each, with the
+    // pages of what they freed.
+    mallopt(M_ARENA_MAX, 2);
 #endif
     // Qt would otherwise try another platform, or abort with a page of text.
     const char* display = std::getenv("DISPLAY");
