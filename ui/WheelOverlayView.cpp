@@ -213,7 +213,6 @@ void WheelOverlayView::scheduleFrame() {
 
 void WheelOverlayView::frame() {
     frameTimer_ = {};
-    const bool entering = presentSpring_.running;
     const MonotonicTime now = scheduler_.monotonicNow();
     // A settled spring stops exactly on its target; so does one that shows at rest.
     for (Spring* s : {&hoverSpring_, &presentSpring_, &ringSpring_})
@@ -233,9 +232,6 @@ void WheelOverlayView::frame() {
         }
     if (!presentSpring_.running) presented_.from = presented_.to;
     if (!ringSpring_.running) ringFade_.from = ringFade_.to;
-    // The entrance's last frame is painted whole: what its partial frames left, on a busy
-    // machine, is not kept.
-    if (entering && !presentSpring_.running) requested_.reset();
     requestFrame();
     scheduleFrame();
 }
