@@ -2,27 +2,9 @@
 
 #include "app/DelegateToasts.h"
 
-#include <algorithm>
 #include <cassert>
-#include <set>
-#include <vector>
 
 namespace vantory {
-
-namespace {
-
-// Every slot's id. Sorted first, the set is made in one pass: a tree insert per slot is most of
-// the cost with thousands of groups.
-std::set<Uuid> slotIDs(const SharedGroups& groups) {
-    std::vector<Uuid> ids;
-    for (const auto& g : groups)
-        for (const auto& s : g->slots)
-            ids.push_back(s.id);
-    std::sort(ids.begin(), ids.end());
-    return {ids.begin(), ids.end()};
-}
-
-} // namespace
 
 VantoryAppDelegate::VantoryAppDelegate(VantoryAppDelegateEnvironment environment)
     : env_(std::move(environment)), self_(std::make_shared<VantoryAppDelegate*>(this)) {

@@ -43,6 +43,17 @@ bool storedBoolOrTrue(Settings& settings, const char* key) {
 }
 } // namespace
 
+std::set<Uuid> slotIDs(const SharedGroups& groups) {
+    // Sorted first, the set is made in one pass: a tree insert per slot is most of the cost with
+    // thousands of groups.
+    std::vector<Uuid> ids;
+    for (const auto& g : groups)
+        for (const auto& s : g->slots)
+            ids.push_back(s.id);
+    std::sort(ids.begin(), ids.end());
+    return {ids.begin(), ids.end()};
+}
+
 VantoryStore::VantoryStore(VantoryStoreEnvironment environment)
     : env_(std::move(environment)),
       file_(env_.applicationSupport, env_.readWorkspaces, env_.writeWorkspaces) {

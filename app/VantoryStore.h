@@ -28,6 +28,9 @@
 
 namespace vantory {
 
+// Every slot's id in the groups, for the launcher pruning.
+std::set<Uuid> slotIDs(const SharedGroups& groups);
+
 struct VantoryStoreEnvironment {
     Scheduler& scheduler;
     Settings& settings;
