@@ -196,10 +196,12 @@ int main(int argc, char** argv) {
     // Then the generic application icon is drawn once, with a symbol font at a size nothing else
     // uses: drawn on a turn of its own, the first view that shows icons loads no font for it.
     // (Not in the background: a font loaded there stays with that thread's font cache.)
-    scheduler.background([] {
+    scheduler.background([&scheduler] {
         QFontDatabase::families();
-        preferPlainFontFiles();
-        return std::function<void()>([] { AppIconCache::genericApplicationIcon(); });
+        return std::function<void()>([&scheduler, files = plainFontFiles()] {
+            preferFontFiles(files);
+            scheduler.after(Seconds(0), [] { AppIconCache::genericApplicationIcon(); });
+        });
     });
     auto services = LinuxDesktopServices::open(display, scheduler);
     if (!services) {

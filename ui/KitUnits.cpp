@@ -48,10 +48,17 @@ std::string plainFileBesideCompressed(const char* family) {
 
 } // namespace
 
-void preferPlainFontFiles() {
+std::vector<std::string> plainFontFiles() {
+    std::vector<std::string> files;
     for (const char* family : {kitFontFamily, symbolFontFamily})
-        if (const auto file = plainFileBesideCompressed(family); !file.empty())
-            QFontDatabase::addApplicationFont(QString::fromStdString(file));
+        if (auto file = plainFileBesideCompressed(family); !file.empty())
+            files.push_back(std::move(file));
+    return files;
+}
+
+void preferFontFiles(const std::vector<std::string>& files) {
+    for (const auto& file : files)
+        QFontDatabase::addApplicationFont(QString::fromStdString(file));
 }
 
 QFont deviceFont(const char* family, double points, const QPaintDevice* device) {
