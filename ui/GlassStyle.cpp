@@ -234,7 +234,11 @@ struct Shadow {
     QPointF origin;
     QRgb tint = 0;
     QImage tinted;
+    // Blurred for a picture that is kept, and asked for by nothing else yet.
+    bool passing = false;
 };
+
+thread_local bool inPassingScope = false;
 
 QHash<ShadowKey, Shadow>& shadowCache() {
     static thread_local QHash<ShadowKey, Shadow> cache;
@@ -315,7 +319,10 @@ void ShadowPrefetch::blur(Scheduler& scheduler, std::function<void()> done) {
             return std::function<void()>([key = request.key, made = std::move(made), left,
                                           finished]() mutable {
                 auto& cache = shadowCache();
-                if (!cache.contains(key)) {
+                if (auto it = cache.find(key); it != cache.end()) {
+                    // Asked for ahead of a paint: no longer only a kept layer's.
+                    it->passing = false;
+                } else {
                     if (cache.size() > 256) cache.clear();
                     cache.insert(key, std::move(made));
                 }
@@ -345,10 +352,12 @@ void drawShadow(QPainter& painter, const QPainterPath& shape, const Rgba& color,
         if (cache.size() > 256) cache.clear();
         Shadow made;
         made.silhouette = blurredSilhouette(local, radius / 2, ratio, made.origin);
+        made.passing = inPassingScope;
         it = cache.insert(key, std::move(made));
     }
     if (collecting) return;
     Shadow& shadow = *it;
+    if (!inPassingScope) shadow.passing = false;
     const QColor tint = qcolor(color);
     const QPointF at = shape.boundingRect().topLeft() + shadow.origin + offset;
     if (isBlack(tint)) {
@@ -367,6 +376,16 @@ void drawShadow(QPainter& painter, const QPainterPath& shape, const Rgba& color,
 
 void releaseShadowScratch() {
     blurScratch = {};
+}
+
+PassingShadows::PassingShadows() : outer_(std::exchange(inPassingScope, true)) {}
+
+PassingShadows::~PassingShadows() {
+    inPassingScope = outer_;
+}
+
+void releasePassingShadows() {
+    shadowCache().removeIf([](const auto& entry) { return entry.value().passing; });
 }
 
 void paintAppMark(QPainter& painter, const QRectF& tile) {

@@ -81,6 +81,21 @@ void drawShadow(QPainter& painter, const QPainterPath& shape, const Rgba& color,
 // likely to be blurred for a while.
 void releaseShadowScratch();
 
+// While one lives, the shadows this thread blurs anew are kept only until
+// releasePassingShadows(): for pictures that are kept themselves (the wheel's layers), whose
+// shadows would otherwise be held twice. A shadow drawn outside such a scope too stays.
+class PassingShadows {
+public:
+    PassingShadows();
+    ~PassingShadows();
+    PassingShadows(const PassingShadows&) = delete;
+    PassingShadows& operator=(const PassingShadows&) = delete;
+
+private:
+    bool outer_;
+};
+void releasePassingShadows();
+
 // Shadows asked for while painting in collect() are not drawn: those not blurred yet are kept,
 // and blur() makes them off the main thread, ready for the real paint. A view rehearses its
 // first paint with it, so blurring its large shadows holds up no frame. Main thread only.

@@ -288,7 +288,7 @@ QImage QtFloatingPanel::contentImage(double ratio) {
     return image;
 }
 
-void QtFloatingPanel::refreshShape(const QRegion& alsoKeep) {
+void QtFloatingPanel::refreshShape() {
     const bool blur = config_.blursBehind && !opaqueFallback_ && x11Connection();
     if (!content_ || (!opaqueFallback_ && !blur)) {
         uncut();
@@ -324,14 +324,14 @@ void QtFloatingPanel::refreshShape(const QRegion& alsoKeep) {
     auto* settled = dynamic_cast<SettledPainting*>(content_);
     if (settled)
         if (const QRegion* known = settledShapes_.find(settled->settledKey(), size())) {
-            cutTo(*known + alsoKeep);
+            cutTo(*known);
             return;
         }
     // Half-covered pixels belong to the shape; faint ones (soft shadows) do not.
     QRegion shape = opaqueRegion(contentImage(1), settled ? settled->shapeThreshold() : 128);
     if (shape.isEmpty()) shape = QRegion(0, 0, 1, 1);
     if (settled) settledShapes_.keep(settled->settledKey(), size(), shape);
-    cutTo(shape + alsoKeep);
+    cutTo(shape);
 }
 
 void QtFloatingPanel::cutTo(const QRegion& shape) {
@@ -346,11 +346,6 @@ void QtFloatingPanel::cutTo(const QRegion& shape) {
     } else {
         setMask(shape); // given to the window when it is made
     }
-}
-
-QRegion QtFloatingPanel::shape() const {
-    if (auto* window = windowHandle()) return window->mask();
-    return mask();
 }
 
 void QtFloatingPanel::uncut() {

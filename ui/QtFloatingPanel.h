@@ -67,11 +67,8 @@ public:
     // True while the panel stands in opaque for missing translucency.
     bool usesOpaqueFallback() const { return opaqueFallback_; }
     // Cuts the window again to the content's shape (only without a compositor) and marks the
-    // area to blur behind (only with one); views call it when their outline changes. Without a
-    // compositor the cut keeps `alsoKeep` too: what a view still shows while it fades out.
-    void refreshShape(const QRegion& alsoKeep = QRegion());
-    // What the window is cut to now (empty: not cut).
-    QRegion shape() const;
+    // area to blur behind (only with one); views call it when their outline changes.
+    void refreshShape();
 
     // Gives back the native window and its backing store while the panel is hidden (a
     // full-screen one holds tens of megabytes at ratio 2); the next show makes them again.

@@ -55,15 +55,31 @@ QtWheelSurfaces::QtWheelSurfaces(VantoryStore& store, Scheduler& scheduler,
                 // The hovered slices' shadows are blurred by now; at ratio 2 their buffers are
                 // megabytes.
                 releaseShadowScratch();
+                // The shadows of the layers painted during the open: the layers hold them.
+                releasePassingShadows();
                 // The frames' and the apply's passing buffers are freed by now; glibc keeps
                 // the pages unless asked to give them back.
                 trimHeapInBackground(scheduler_);
+                // Opens come in bursts: what keeps the next one cheap stays a while.
+                idleTimer_.cancel();
+                idleTimer_ = scheduler_.after(kWheelIdle, [this] { releaseWhileIdle(); });
             },
             Qt::QueuedConnection);
     });
 }
 
+void QtWheelSurfaces::releaseWhileIdle() {
+    idleTimer_ = {};
+    if (store_.isWheelVisible()) return;
+    // The next open's first hover of each slice paints its layers again, as after the start.
+    // The window's pixels stay: the buffer made again at an open cost that frame more than the
+    // whole entrance (about 100 ms at ratio 2).
+    trimWheelLayers();
+    trimHeapInBackground(scheduler_);
+}
+
 QtWheelSurfaces::~QtWheelSurfaces() {
+    idleTimer_.cancel();
     toastTimer_.cancel();
     prepareTimer_.cancel();
     if (preparing_.joinable()) preparing_.join();

@@ -41,6 +41,10 @@ private:
     // Warms what a toast's first paint loads (its fonts, its symbol font, its glyphs) a step a
     // turn while idle, so the first toast shown holds up no frame.
     void rehearseToast(int step);
+    // Once the wheel has stayed closed for kWheelIdle: the layers its entrance does not show
+    // go back.
+    void releaseWhileIdle();
+    static constexpr Seconds kWheelIdle{10};
 
     VantoryStore& store_;
     Scheduler& scheduler_;
@@ -52,6 +56,7 @@ private:
     WheelOverlayView* wheelView_ = nullptr;
     TimerHandle prepareTimer_;
     TimerHandle toastTimer_;
+    TimerHandle idleTimer_;
     std::thread preparing_;
     // Scopes the store connection to this object's life.
     QObject context_;

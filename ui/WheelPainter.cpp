@@ -19,6 +19,7 @@
 #include <QPainterPathStroker>
 #include <QRadialGradient>
 #include <QRegion>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -195,6 +196,17 @@ public:
         entries_.clear();
         bytes_ = 0;
     }
+    bool contains(const QString& key) const { return entries_.contains(key); }
+    void keepOnly(const QSet<QString>& keys) {
+        for (auto e = entries_.begin(); e != entries_.end();) {
+            if (keys.contains(e.key())) {
+                ++e;
+                continue;
+            }
+            bytes_ -= e->sprite.image.sizeInBytes();
+            e = entries_.erase(e);
+        }
+    }
     // Takes the sprites of other that this cache lacks, as the most recently used, in the
     // order other used them: those it used last are the last to leave.
     void adopt(SpriteCache&& other) {
@@ -236,6 +248,8 @@ struct LayerCaches {
     // it never pushes the ring's layers out.
     SpriteCache aim{1 << 20};
     StageImage stage;
+    // The layers drawn while nothing was hovered or aimed at: what an open shows first.
+    QSet<QString> entrance;
 };
 
 // The wheel's own caches, used on the main thread; layers prepared ahead on another thread are
@@ -245,6 +259,8 @@ LayerCaches& wheelCaches() {
     return caches;
 }
 thread_local LayerCaches* preparing = nullptr;
+// Where drawSprite notes the keys it draws, while a frame of the entrance paints.
+thread_local QSet<QString>* noting = nullptr;
 LayerCaches& caches() {
     return preparing ? *preparing : wheelCaches();
 }
@@ -395,6 +411,7 @@ void drawSprite(QPainter& p, SpriteCache& cache, const QString& key, const QRect
     if (outsideClip(p, bounds)) return;
     const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const QString fullKey = key + QLatin1Char('@') + QString::number(ratio);
+    if (noting) noting->insert(fullKey);
     const Sprite* sprite = cache.find(fullKey);
     if (!sprite) {
         QImage image(
@@ -403,6 +420,8 @@ void drawSprite(QPainter& p, SpriteCache& cache, const QString& key, const QRect
         image.setDevicePixelRatio(ratio);
         image.fill(Qt::transparent);
         {
+            // The sprite keeps what its shadows drew: they go at the wheel's next close.
+            PassingShadows passing;
             QPainter q(&image);
             q.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
                              QPainter::SmoothPixmapTransform);
@@ -1017,6 +1036,8 @@ void paintWheel(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
     const auto layout = canvasLayout(s.canvas);
     const QPointF c = qpoint(layout.centre);
     const double shown = std::clamp(s.presented, 0.0, 1.0);
+    const auto outer = std::exchange(
+        noting, !s.hovered && !s.aimAngle && posesAtRest(s) ? &caches().entrance : nullptr);
     // What the layers are painted at; the window fades them where it can.
     const double opacity = s.windowFades ? 1.0 : shown;
 
@@ -1079,6 +1100,7 @@ void paintWheel(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
         p.restore();
     }
     p.restore();
+    noting = outer;
 }
 
 QRectF wheelChangedArea(const WheelScene& a, const WheelScene& b) {
@@ -1132,6 +1154,13 @@ void releaseWheelLayers() {
     wheelCaches() = {};
 }
 
+void trimWheelLayers() {
+    auto& own = wheelCaches();
+    own.layers.keepOnly(own.entrance);
+    own.entrance.removeIf([&own](const QString& key) { return !own.layers.contains(key); });
+    own.aim.clear();
+}
+
 struct PreparedWheelLayers {
     LayerCaches caches;
 };
@@ -1163,6 +1192,7 @@ void adoptWheelLayers(std::shared_ptr<PreparedWheelLayers> prepared) {
     auto& own = wheelCaches();
     own.layers.adopt(std::move(prepared->caches.layers));
     own.aim.adopt(std::move(prepared->caches.aim));
+    own.entrance.unite(prepared->caches.entrance);
     // The stage kept is the one the wheel grows in with next: the ring it opens on.
     if (!prepared->caches.stage.image.isNull()) own.stage = std::move(prepared->caches.stage);
 }

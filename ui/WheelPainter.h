@@ -63,6 +63,9 @@ QRectF wheelChangedArea(const WheelScene& before, const WheelScene& after);
 
 // Lets go of the wheel's cached layers; they are painted again when next shown.
 void releaseWheelLayers();
+// Lets go of the cached layers the wheel's entrance does not show (hovered slices, the aim, the
+// desktop preview's chips): those an open paints before anything is hovered stay.
+void trimWheelLayers();
 
 // The wheel's layers painted ahead of its first showing.
 struct PreparedWheelLayers;

@@ -7,6 +7,10 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 namespace vantory {
 
 namespace {
@@ -103,7 +107,6 @@ LiveDesktopGhostOverlayView::LiveDesktopGhostOverlayView(GhostPreviewState& stat
             return;
         }
         groupChanged();
-        if (!windows_) update(before_ + panesRegion());
         before_ = {};
     });
 }
@@ -138,6 +141,7 @@ bool LiveDesktopGhostOverlayView::canFadeWindows() const {
 void LiveDesktopGhostOverlayView::useWindows(bool windows) {
     if (windows == windows_) return;
     windows_ = windows;
+    if (windows) setAttribute(Qt::WA_OpaquePaintEvent, false);
     if (windows && !showFiltered_) {
         auto* filter = new ShowRepaintFilter;
         filter->setParent(this);
@@ -192,29 +196,29 @@ void LiveDesktopGhostOverlayView::setLayerOpacities(double in) {
     }
 }
 
-void LiveDesktopGhostOverlayView::recut(bool keepShown) {
+void LiveDesktopGhostOverlayView::recut() {
     auto* p = panel();
     if (!p || !p->usesOpaqueFallback() || !p->QWidget::isVisible()) return;
-    p->refreshShape(keepShown ? p->shape() : QRegion());
+    p->refreshShape();
 }
 
 void LiveDesktopGhostOverlayView::groupChanged() {
     const auto& group = state_.group();
     useWindows(canFadeWindows());
+    if (!windows_) {
+        showAtOnce();
+        return;
+    }
     if (sameGroup(group, shown_)) {
         shown_ = group;
-        if (windows_ && shownLayer_ >= 0) holdInLayer(shownLayer_, group);
-        if (!windows_) recut(false);
+        if (shownLayer_ >= 0) holdInLayer(shownLayer_, group);
         return;
     }
     leaving_ = shown_;
     shown_ = group;
     fadeStart_ = scheduler_.monotonicNow();
     fading_ = true;
-    // Without a compositor the window is cut to the panes: the group going keeps its own until
-    // it has faded out.
-    if (!windows_) recut(true);
-    if (windows_) {
+    {
         auto* p = panel();
         const int leaving = shownLayer_;
         int entering = -1;
@@ -239,19 +243,54 @@ void LiveDesktopGhostOverlayView::groupChanged() {
     if (!frameTimer_.isActive()) frameTimer_ = scheduler_.after(kFrame, [this] { frame(); });
 }
 
+void LiveDesktopGhostOverlayView::showAtOnce() {
+    // A window cut to a shape is opaque inside it: a fade would only dim the panes toward the
+    // underlay, at the cost of repainting them whole on every frame. The group coming in is
+    // painted first and the window cut to it after, so no frame shows the underlay bare.
+    const QRegion before = before_.isEmpty() ? panesRegion() : before_;
+    const std::optional<WorkspaceGroup> was = shown_;
+    frameTimer_.cancel();
+    fading_ = false;
+    leaving_.reset();
+    shown_ = state_.group();
+    auto* p = panel();
+    // Over the opaque underlay it paints the underlay itself, its images holding it already.
+    setAttribute(Qt::WA_OpaquePaintEvent, p && p->usesOpaqueFallback());
+    if (!p || !p->usesOpaqueFallback() || !p->QWidget::isVisible()) {
+        update(before + panesRegion());
+        return;
+    }
+    // Cut away, the panes going need no paint. Of the panes coming, only what differs from the
+    // group shown: workspaces of one layout differ in their labels alone.
+    QRegion dirty;
+    if (shown_) {
+        const double ratio = devicePixelRatioF();
+        const GhostImage* old = was ? findImage(*was, ratio, true) : nullptr;
+        const int oldSerial = old ? old->serial : -1;
+        const GhostImage& now = ghostImage(*shown_, ratio, true);
+        old = nullptr;
+        for (const auto& kept : images_)
+            if (kept.serial == oldSerial) old = &kept;
+        if (old == &now)
+            dirty = {};
+        else if (old && old->at == now.at && old->image.size() == now.image.size())
+            dirty = changedBetween(*old, now);
+        else
+            dirty = QRect(now.at, now.image.deviceIndependentSize().toSize());
+    }
+    if (!dirty.isEmpty()) repaint(dirty);
+    // With no group the panel is ordered out: no cut to make for it.
+    if (shown_) recut();
+}
+
 void LiveDesktopGhostOverlayView::frame() {
     frameTimer_ = {};
     const double in = fadeIn();
-    if (windows_) setLayerOpacities(in);
-    // The leaving panes too, while they are still known.
-    else
-        update(panesRegion());
+    setLayerOpacities(in);
     if (in >= 1) {
         fading_ = false;
-        const bool left = leaving_.has_value();
         leaving_.reset();
         leavingLayer_ = -1;
-        if (!windows_ && left) recut(false);
     } else {
         frameTimer_ = scheduler_.after(kFrame, [this] { frame(); });
     }
@@ -266,20 +305,125 @@ void LiveDesktopGhostOverlayView::paintEvent(QPaintEvent* event) {
         if (held_[0]) paintGhost(p, *held_[0], size, icons_, &only);
         return;
     }
-    const double in = fadeIn();
-    if (leaving_ && in < 1) {
-        p.setOpacity(1 - in);
-        paintGhost(p, *leaving_, size, icons_, &only);
+    // Over the underlay the image holds it already: the panel paints none beneath this view.
+    auto* fallback = panel();
+    const bool opaque = fallback && fallback->usesOpaqueFallback();
+    const GhostImage* ghost = shown_ ? &ghostImage(*shown_, devicePixelRatioF(), opaque) : nullptr;
+    if (opaque) {
+        QRegion rest = only;
+        if (ghost) rest -= QRect(ghost->at, ghost->image.deviceIndependentSize().toSize());
+        for (const QRect& r : rest)
+            p.fillRect(r, qcolor(QtFloatingPanel::opaqueUnderlay));
+        p.setCompositionMode(QPainter::CompositionMode_Source);
     }
-    if (shown_) {
-        p.setOpacity(in);
-        paintGhost(p, *shown_, size, icons_, &only);
+    if (!ghost) return;
+    // A rectangle at a time: through a clip of one rectangle Qt copies the rows as they are,
+    // through one of several it goes pixel by pixel over all the rows.
+    const QRect area(ghost->at, ghost->image.deviceIndependentSize().toSize());
+    for (const QRect& r : only)
+        if (const QRect part = r & area; !part.isEmpty()) {
+            p.setClipRect(part);
+            blitImage(p, ghost->at, ghost->image);
+        }
+}
+
+void LiveDesktopGhostOverlayView::hideEvent(QHideEvent* event) {
+    // Tens of megabytes at ratio 2: a wheel closed holds none of them.
+    images_.clear();
+    images_.shrink_to_fit();
+    compared_ = {};
+    QWidget::hideEvent(event);
+}
+
+const LiveDesktopGhostOverlayView::GhostImage*
+LiveDesktopGhostOverlayView::findImage(const WorkspaceGroup& group, double ratio,
+                                       bool opaque) const {
+    const Size size = state_.screenSize();
+    for (const auto& kept : images_)
+        if (kept.image.devicePixelRatio() == ratio && kept.opaque == opaque &&
+            kept.screen.width == size.width && kept.screen.height == size.height &&
+            kept.group == group)
+            return &kept;
+    return nullptr;
+}
+
+const LiveDesktopGhostOverlayView::GhostImage&
+LiveDesktopGhostOverlayView::ghostImage(const WorkspaceGroup& group, double ratio, bool opaque) {
+    if (const GhostImage* kept = findImage(group, ratio, opaque)) {
+        // The one used last is kept longest.
+        const auto it = images_.begin() + (kept - images_.data());
+        std::rotate(it, it + 1, images_.end());
+        return images_.back();
     }
+    const Size size = state_.screenSize();
+    const QRect area = panesOf(group, size).boundingRect();
+    const QSize pixels(int(std::ceil(area.width() * ratio)), int(std::ceil(area.height() * ratio)));
+    // The image given up takes the new one's pixels: a fresh buffer of tens of megabytes costs
+    // more to write first than to paint.
+    constexpr std::size_t kKept = 2;
+    QImage image;
+    if (images_.size() >= kKept) {
+        if (images_.front().image.size() == pixels) image = std::move(images_.front().image);
+        images_.erase(images_.begin());
+    }
+    if (image.isNull()) image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    if (!image.isNull()) {
+        image.fill(opaque ? qcolor(QtFloatingPanel::opaqueUnderlay) : QColor(Qt::transparent));
+        QPainter p(&image);
+        p.translate(-area.topLeft());
+        paintGhost(p, group, size, icons_);
+    }
+    images_.push_back({group, size, area.topLeft(), opaque, ++serials_, std::move(image)});
+    return images_.back();
+}
+
+QRegion LiveDesktopGhostOverlayView::changedBetween(const GhostImage& a, const GhostImage& b) {
+    const auto pair = std::minmax(a.serial, b.serial);
+    if (compared_.first == pair.first && compared_.second == pair.second) return compared_.region;
+    // Tiles of device pixels, compared row by row; runs of differing tiles along a band of
+    // rows make one rectangle.
+    constexpr int kTile = 32;
+    const int w = a.image.width(), h = a.image.height();
+    const double ratio = a.image.devicePixelRatio();
+    QRegion region;
+    auto add = [&](int x0, int x1, int y0, int y1) {
+        region += QRectF(x0 / ratio, y0 / ratio, (x1 - x0) / ratio, (y1 - y0) / ratio)
+                      .toAlignedRect()
+                      .translated(a.at);
+    };
+    for (int y0 = 0; y0 < h; y0 += kTile) {
+        const int y1 = std::min(h, y0 + kTile);
+        int run = -1;
+        for (int x0 = 0; x0 < w; x0 += kTile) {
+            const int x1 = std::min(w, x0 + kTile);
+            bool differs = false;
+            for (int y = y0; y < y1 && !differs; ++y)
+                differs =
+                    std::memcmp(a.image.constScanLine(y) + x0 * 4,
+                                b.image.constScanLine(y) + x0 * 4, std::size_t(x1 - x0) * 4) != 0;
+            if (differs && run < 0) run = x0;
+            if (!differs && run >= 0) {
+                add(run, x0, y0, y1);
+                run = -1;
+            }
+        }
+        if (run >= 0) add(run, w, y0, y1);
+    }
+    compared_ = {pair.first, pair.second, region};
+    return region;
 }
 
 void LiveDesktopGhostOverlayView::paintSettled(QPainter& painter) {
     const Size size = state_.screenSize();
-    if (shown_ && size.width > 0) paintGhost(painter, *shown_, size, icons_);
+    if (!shown_ || !(size.width > 0)) return;
+    // The shape is what the panes cover: not found in an image over the underlay, which covers
+    // all of its area.
+    if (const GhostImage* kept = findImage(*shown_, painter.device()->devicePixelRatioF(), false)) {
+        blitImage(painter, kept->at, kept->image);
+        return;
+    }
+    paintGhost(painter, *shown_, size, icons_);
 }
 
 std::size_t LiveDesktopGhostOverlayView::settledKey() const {

@@ -1,16 +1,20 @@
 #pragma once
 
-// The root views of the ghost and toast panels. The ghost shows the store's ghost state and
-// cross-fades when the previewed workspace changes; the toast shows the store's active toast.
+// The root views of the ghost and toast panels. The ghost shows the store's ghost state; with a
+// compositor it cross-fades when the previewed workspace changes, without one it changes at once.
+// The toast shows the store's active toast.
 
 #include "app/VantoryStore.h"
 #include "port/Scheduler.h"
 #include "ui/QtFloatingPanel.h"
 #include "ui/WheelPainter.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QRegion>
 #include <QWidget>
+
+#include <vector>
 
 namespace vantory {
 
@@ -24,7 +28,7 @@ public:
     // The opacity of the group shown now, 0…1 (1 once the cross-fade is done).
     double fadeIn() const;
 
-    // The group shown once the fade is done: what the window is cut to without a compositor.
+    // The group shown once any fade is done: what the window is cut to without a compositor.
     void paintSettled(QPainter& painter) override;
     std::size_t settledKey() const override;
     // The panes' faint glass belongs to the shape: it is all they show inside their rims.
@@ -32,15 +36,42 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void groupChanged();
+    // Without a compositor: the group hovered now shown at once, then the window cut to it.
+    void showAtOnce();
+    // A step of the cross-fade between the two windows.
     void frame();
-    // Without a compositor: cuts the window to the group shown, and to what it showed before
-    // as well while that fades out.
-    void recut(bool keepShown);
+    // Without a compositor: cuts the window to the group shown.
+    void recut();
     // Where the panes of the groups shown now stand: all that a change or a fade repaints.
     QRegion panesRegion() const;
+    // Without a compositor each group's ghost is painted once, in device pixels over its panes'
+    // bounding area (over the opaque underlay when the window shows one): a hover change then
+    // only copies it. The last two groups shown are kept (a pointer going back and forth
+    // between two slices), and given back when hidden.
+    struct GhostImage {
+        WorkspaceGroup group;
+        Size screen;
+        QPoint at;
+        bool opaque = false;
+        int serial = 0;
+        QImage image;
+    };
+    const GhostImage& ghostImage(const WorkspaceGroup& group, double ratio, bool opaque);
+    const GhostImage* findImage(const WorkspaceGroup& group, double ratio, bool opaque) const;
+    // Where two images of one place and size differ, in the view's points; the last pair
+    // compared is remembered.
+    QRegion changedBetween(const GhostImage& a, const GhostImage& b);
+    struct Compared {
+        int first = -1;
+        int second = -1;
+        QRegion region;
+    } compared_;
+    int serials_ = 0;
+    std::vector<GhostImage> images_;
 
     // With a compositor the ghost's window and its panel's companion each hold one group's
     // ghost, painted once at full strength; a cross-fade then only sets the two windows'

@@ -6,12 +6,14 @@
 //
 // A soak then opens the wheel through XTEST again and again: first held still and let go (the
 // CPU of an open), then moved onto a workspace of four xlogo windows and let go (an apply), and
-// reads the resident memory after them, at device-pixel ratio 1 and 2.
+// reads the resident memory after them and again once the wheel has stayed closed for 12 s, at
+// device-pixel ratio 1 and 2.
 //
 // Run: build with -DVANTORY_BENCH=ON (the executable beside this one, pivora/pivora, is the one
 // measured), then `bench_PivoraStartBench`. VANTORY_IDLE_SECONDS shortens the idle stretch (60),
 // VANTORY_SOAK_ROUNDS the soak (100 applies, a fifth as many still opens), and VANTORY_SOAK_SMAPS
-// names a folder for the program's memory maps after start and after the soak.
+// names a folder for the program's memory maps after start, after the soak and after the idle
+// stretch.
 
 #include "bench/SampleGroups.h"
 #include "core/WorkspaceJson.h"
@@ -329,6 +331,11 @@ void BM_SoakOpensAndApplies(benchmark::State& state) {
             (cpuSeconds(pid) - applyBefore) * 1000 / applies;
         state.counters["resident_MB_after"] = double(residentKilobytes(pid)) / 1024;
         keepMemoryMap(pid, "after-ratio" + std::to_string(ratio) + ".smaps");
+        // Once the wheel has stayed closed a while, it keeps only what its next open starts
+        // with.
+        pause(std::chrono::seconds(12));
+        state.counters["resident_MB_idle"] = double(residentKilobytes(pid)) / 1024;
+        keepMemoryMap(pid, "idle-ratio" + std::to_string(ratio) + ".smaps");
         state.SetIterationTime(1);
         stage.stop(pid);
     }

@@ -586,7 +586,8 @@ TEST_F(WheelViewTest, ALongWorkspaceNameEndsInAnEllipsisOnItsSlice) {
 }
 
 // The layers painted ahead on another thread, taken by the wheel's caches, show the wheel as
-// it paints itself: open, growing in and with a slice hovered, at ratio 1 and 2.
+// it paints itself: open, growing in and with a slice hovered, at ratio 1 and 2; so do the
+// caches trimmed to what the entrance shows.
 TEST_F(WheelViewTest, LayersPreparedOnAnotherThreadPaintAsTheWheelPaintsItself) {
     WheelScene open = sceneOf(WheelRing::workspaces, WheelVisualStyle::tacticalHUD);
     WheelScene growing = open;
@@ -608,20 +609,25 @@ TEST_F(WheelViewTest, LayersPreparedOnAnotherThreadPaintAsTheWheelPaintsItself) 
         adoptWheelLayers(prepared);
         const std::vector<QImage> adopted{paint(open), paint(growing), paint(hovered)};
         saveRender(adopted[1], ratio == 1 ? "wheel-growing-prepared" : "wheel-growing-prepared@2x");
-        for (std::size_t i = 0; i < own.size(); ++i) {
-            SCOPED_TRACE(i);
-            ASSERT_EQ(own[i].size(), adopted[i].size());
-            int worst = 0;
-            for (int y = 0; y < own[i].height(); ++y)
-                for (int x = 0; x < own[i].width(); ++x) {
-                    const QRgb a = own[i].pixel(x, y), b = adopted[i].pixel(x, y);
-                    worst = std::max({worst, std::abs(qRed(a) - qRed(b)),
-                                      std::abs(qGreen(a) - qGreen(b)),
-                                      std::abs(qBlue(a) - qBlue(b)),
-                                      std::abs(qAlpha(a) - qAlpha(b))});
-                }
-            EXPECT_LE(worst, 1);
-        }
+        // Trimmed to the entrance's layers after a hover, as after the wheel stayed closed.
+        trimWheelLayers();
+        const std::vector<QImage> trimmed{paint(hovered), paint(open), paint(growing)};
+        const std::vector<QImage> trimmedInOrder{trimmed[1], trimmed[2], trimmed[0]};
+        for (const auto* other : {&adopted, &trimmedInOrder})
+            for (std::size_t i = 0; i < own.size(); ++i) {
+                SCOPED_TRACE(i);
+                ASSERT_EQ(own[i].size(), (*other)[i].size());
+                int worst = 0;
+                for (int y = 0; y < own[i].height(); ++y)
+                    for (int x = 0; x < own[i].width(); ++x) {
+                        const QRgb a = own[i].pixel(x, y), b = (*other)[i].pixel(x, y);
+                        worst = std::max({worst, std::abs(qRed(a) - qRed(b)),
+                                          std::abs(qGreen(a) - qGreen(b)),
+                                          std::abs(qBlue(a) - qBlue(b)),
+                                          std::abs(qAlpha(a) - qAlpha(b))});
+                    }
+                EXPECT_LE(worst, 1);
+            }
     }
     releaseWheelLayers();
 }

@@ -499,10 +499,12 @@ protected:
         return value;
     }
     // The settled ghost of a group as the screen should show it: painted as the view paints it,
-    // over what lies under the ghost, at points of its panes away from the wheel.
+    // over what lies under the ghost, at points of its panes away from the wheel; with the group
+    // shown before, also at points where the two ghosts differ (their labels, say).
     void expectGhostOnScreen(const testing::XvfbFramebuffer& framebuffer,
                              const WorkspaceGroup& group, std::uint32_t under,
-                             const QRect& wheelArea);
+                             const QRect& wheelArea,
+                             const std::optional<WorkspaceGroup>& before = std::nullopt);
     // The screen as it stands, kept beside the test program (renders/<name>@<ratio>x.xwd).
     static void keepScreen(const std::string& name) {
         const std::string renders =
@@ -536,23 +538,55 @@ public:
 
 void WheelX11Ghost::expectGhostOnScreen(const testing::XvfbFramebuffer& framebuffer,
                                         const WorkspaceGroup& group, std::uint32_t under,
-                                        const QRect& wheelArea) {
+                                        const QRect& wheelArea,
+                                        const std::optional<WorkspaceGroup>& before) {
     const double r = QGuiApplication::primaryScreen()->devicePixelRatio();
     const Size size = store_->ghostState().screenSize();
-    QImage image = kitImage(QSizeF(size.width, size.height), r);
-    QPainter p(&image);
-    paintGhost(p, group, size);
-    p.end();
+    auto painted = [&](const WorkspaceGroup& g) {
+        QImage image = kitImage(QSizeF(size.width, size.height), r);
+        QPainter p(&image);
+        paintGhost(p, g, size);
+        return image;
+    };
+    const QImage image = painted(group);
+    const QRect awayFromWheel = wheelArea.adjusted(-20, -20, 20, 20);
     std::vector<std::pair<QPoint, std::uint32_t>> points;
     for (const auto& pane : WheelFace::ghostPanes(group, size))
         for (double fy : {0.35, 0.5, 0.65}) {
             const QPoint at(int(pane.rect.x + pane.rect.width * 0.3),
                             int(pane.rect.y + pane.rect.height * fy));
-            if (wheelArea.adjusted(-20, -20, 20, 20).contains(at)) continue;
+            if (awayFromWheel.contains(at)) continue;
             const QPoint device = at * r;
             points.emplace_back(device, shownOver(image.pixel(device), under));
         }
     EXPECT_GE(points.size(), 2u);
+    if (before) {
+        // Every few pixels where the two ghosts differ clearly, inside the panes shown now.
+        const QImage other = painted(*before);
+        QRegion panes;
+        for (const auto& pane : WheelFace::ghostPanes(group, size))
+            panes +=
+                QRectF(pane.rect.x + 2, pane.rect.y + 2, pane.rect.width - 4, pane.rect.height - 4)
+                    .toAlignedRect();
+        std::vector<std::pair<QPoint, std::uint32_t>> changed;
+        for (int y = 0; y < image.height(); y += 3) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            const auto* otherLine = reinterpret_cast<const QRgb*>(other.constScanLine(y));
+            for (int x = 0; x < image.width(); x += 3) {
+                if (line[x] == otherLine[x]) continue;
+                const QPoint at(int(x / r), int(y / r));
+                const std::uint32_t now = shownOver(line[x], under);
+                if (!panes.contains(at) || awayFromWheel.contains(at) ||
+                    testing::XvfbFramebuffer::difference(now, shownOver(otherLine[x], under)) < 60)
+                    continue;
+                changed.emplace_back(QPoint(x, y), now);
+            }
+        }
+        EXPECT_GE(changed.size(), 8u) << group.name << " after " << before->name;
+        const std::size_t step = std::max<std::size_t>(1, changed.size() / 40);
+        for (std::size_t i = 0; i < changed.size(); i += step)
+            points.push_back(changed[i]);
+    }
     expectShown(framebuffer, points, 5s, group.name);
 }
 
@@ -736,7 +770,7 @@ void WheelX11Ghost::showsEachGroupWholeWithoutACompositor() {
         auto* view = static_cast<LiveDesktopGhostOverlayView*>(ghost->contentWidget());
         ASSERT_TRUE(waitFor([&] { return ghost->isVisible() && !view->isAnimating(); }));
         const WorkspaceGroup group = *store_->ghostState().group();
-        expectGhostOnScreen(framebuffer, group, underlay, wheel->geometry());
+        expectGhostOnScreen(framebuffer, group, underlay, wheel->geometry(), before);
         if (before) {
             ASSERT_NE(before->id, group.id);
         }
