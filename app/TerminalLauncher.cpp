@@ -228,14 +228,14 @@ void TerminalLauncher::cleanUpStaleLaunchers(const std::set<Uuid>& activeSlotIDs
     cleanUp(launchersDirectory(), home_, activeSlotIDs, nullptr, 0);
 }
 
-std::function<void()> TerminalLauncher::staleLauncherCleanUp(std::set<Uuid> activeSlotIDs) {
+std::function<void(const std::set<Uuid>&)> TerminalLauncher::staleLauncherCleanUp() {
     std::uint64_t list = 0;
     {
         std::lock_guard lock(launches_->mutex);
         list = ++launches_->lists;
     }
-    return [launchers = launchers_, home = home_, ids = std::move(activeSlotIDs),
-            launches = launches_, list] { cleanUp(launchers, home, ids, launches.get(), list); };
+    return [launchers = launchers_, home = home_, launches = launches_,
+            list](const std::set<Uuid>& ids) { cleanUp(launchers, home, ids, launches.get(), list); };
 }
 
 } // namespace vantory

@@ -57,9 +57,10 @@ public:
     // The launchers, then Warp's and Warp Preview's configurations.
     void cleanUpStaleLaunchers(const std::set<Uuid>& activeSlotIDs);
     // The same clean-up as a job for another thread, made on the main thread when the list of
-    // slots is taken. The job holds no reference to the launcher. A slot this launcher starts
-    // to launch after the list was taken may be newer than the list: its files are kept.
-    std::function<void()> staleLauncherCleanUp(std::set<Uuid> activeSlotIDs);
+    // slots is taken, and given the slots of that list where it runs. The job holds no reference
+    // to the launcher. A slot this launcher starts to launch after the list was taken may be
+    // newer than the list: its files are kept.
+    std::function<void(const std::set<Uuid>& activeSlotIDs)> staleLauncherCleanUp();
 
 private:
     // Which slots were launched since which list: shared with the clean-up jobs. A job holds the

@@ -68,10 +68,11 @@ void VantoryAppDelegate::finishLaunching() {
         d.settings,
         d.accessibility,
         env_.applicationSupport,
-        // The files are looked at and removed off the main thread.
-        [launcher = terminalLauncher_.get(), &scheduler = d.scheduler](const std::set<Uuid>& ids) {
-            scheduler.background([job = launcher->staleLauncherCleanUp(ids)] {
-                job();
+        // The list is taken now; the slots are gathered and the files looked at and removed off
+        // the main thread (thousands of groups make tens of thousands of allocations).
+        [launcher = terminalLauncher_.get(), &scheduler = d.scheduler](SharedGroups groups) {
+            scheduler.background([job = launcher->staleLauncherCleanUp(), groups = std::move(groups)] {
+                job(slotIDs(groups));
                 return std::function<void()>{};
             });
         },

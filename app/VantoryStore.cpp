@@ -43,6 +43,17 @@ bool storedBoolOrTrue(Settings& settings, const char* key) {
 }
 } // namespace
 
+std::set<Uuid> slotIDs(const SharedGroups& groups) {
+    // Sorted first, the set is made in one pass: a tree insert per slot is most of the cost with
+    // thousands of groups.
+    std::vector<Uuid> ids;
+    for (const auto& g : groups)
+        for (const auto& s : g->slots)
+            ids.push_back(s.id);
+    std::sort(ids.begin(), ids.end());
+    return {ids.begin(), ids.end()};
+}
+
 VantoryStore::VantoryStore(VantoryStoreEnvironment environment)
     : env_(std::move(environment)),
       file_(env_.applicationSupport, env_.readWorkspaces, env_.writeWorkspaces) {
@@ -415,16 +426,8 @@ void VantoryStore::writeFinished(const WorkspaceWriteOutcome& outcome) {
     if (saveState_.kind != Kind::saved && !std::exchange(failureShown_, true) && onSaveFailed)
         onSaveFailed(saveState_);
     // A file that could not be read is left as it is, and so are the launchers.
-    if (outcome.prune && outcome.result != Result::unreadable && env_.pruneLaunchers) {
-        // Sorted first, the set is made in one pass: a tree insert per slot is most of the cost
-        // with thousands of groups.
-        std::vector<Uuid> ids;
-        for (const auto& g : groups_)
-            for (const auto& s : g.slots)
-                ids.push_back(s.id);
-        std::sort(ids.begin(), ids.end());
-        env_.pruneLaunchers(std::set<Uuid>(ids.begin(), ids.end()));
-    }
+    if (outcome.prune && outcome.result != Result::unreadable && env_.pruneLaunchers)
+        env_.pruneLaunchers(sharedGroups_);
 }
 
 void VantoryStore::setSaveState(WorkspaceSaveState state) {

@@ -28,6 +28,9 @@
 
 namespace vantory {
 
+// Every slot's id in the groups, for the launcher pruning.
+std::set<Uuid> slotIDs(const SharedGroups& groups);
+
 struct VantoryStoreEnvironment {
     Scheduler& scheduler;
     Settings& settings;
@@ -35,8 +38,9 @@ struct VantoryStoreEnvironment {
     // The user's data folder; the workspaces live in "Vantory/workspaces.json" below it.
     std::filesystem::path applicationSupport;
     // Deletes the generated terminal launchers of slots that no longer exist; called on the main
-    // thread after every save that got as far as writing (the files are its to do elsewhere).
-    std::function<void(const std::set<Uuid>& activeSlotIDs)> pruneLaunchers;
+    // thread after every save that got as far as writing, with the groups as they stand (the
+    // shared copies: the slots are gathered, and the files looked at, elsewhere).
+    std::function<void(SharedGroups groups)> pruneLaunchers;
     // Reads and writes the workspaces file; empty means the disk (tests substitute failures).
     WorkspaceFile::Reader readWorkspaces = {};
     WorkspaceFile::Writer writeWorkspaces = {};

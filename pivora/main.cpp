@@ -16,6 +16,7 @@
 #include "linux/X11Input.h"
 #include "linux/X11InstanceLock.h"
 #include "ui/AppIconCache.h"
+#include "ui/KitUnits.h"
 #include "ui/MenuBarPanelView.h"
 #include "ui/OwnPointerMotion.h"
 #include "ui/PivoraStudio.h"
@@ -190,15 +191,22 @@ int main(int argc, char** argv) {
     // the pool is joined right after the event loop ends; the scheduler goes last.
     QtScheduler scheduler;
     // Qt reads the list of installed fonts from fontconfig once, under its own lock, on first
-    // use: read here in the background, the Studio's first frame finds it read.
-    scheduler.background([] {
-        QFontDatabase::families();
-        return std::function<void()>();
-    });
-    // The generic application icon is drawn once, with a symbol font at a size nothing else
+    // use: read here in the background, the Studio's first frame finds it read. The kit's fonts
+    // are drawn from plain files where compressed ones are installed beside them.
+    // Then the generic application icon is drawn once, with a symbol font at a size nothing else
     // uses: drawn on a turn of its own, the first view that shows icons loads no font for it.
     // (Not in the background: a font loaded there stays with that thread's font cache.)
-    scheduler.after(Seconds(0), [] { AppIconCache::genericApplicationIcon(); });
+    scheduler.background([&scheduler] {
+        QFontDatabase::families();
+        // Zero timers, not this posted call: it may come right behind the launch's own turn,
+        // before the loop has drawn breath.
+        return std::function<void()>([&scheduler, files = plainFontFiles()] {
+            scheduler.after(Seconds(0), [&scheduler, files] {
+                preferFontFiles(files);
+                scheduler.after(Seconds(0), [] { AppIconCache::genericApplicationIcon(); });
+            });
+        });
+    });
     auto services = LinuxDesktopServices::open(display, scheduler);
     if (!services) {
         fail("cannot connect to the X11 display given by DISPLAY");

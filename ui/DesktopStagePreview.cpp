@@ -278,7 +278,9 @@ void DesktopStagePreview::paintEvent(QPaintEvent*) {
             iconKeys.push_back(icons_(slot.bundleID).cacheKey());
     if (pictureStale_ || picture_.size() != pixels || picture_.devicePixelRatio() != ratio ||
         iconKeys != pictureIcons_) {
-        picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        // Drawn again into the same pixels where it can be: fresh pages cost a fault each.
+        if (picture_.size() != pixels)
+            picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         picture_.setDevicePixelRatio(ratio);
         picture_.fill(Qt::transparent);
         QPainter picture(&picture_);

@@ -161,17 +161,30 @@ void GroupEditorView::rehearsePaint(Scheduler& scheduler, QPointer<GroupEditorVi
     scheduler.after(Seconds(0), [&scheduler, view, rehearsal] {
         if (!view) return;
         Rehearsal& r = *rehearsal;
+        const double ratio = view->devicePixelRatioF();
         if (!r.listed) {
             // What the first frame will paint: the parts shown, each painted without its
             // children, so the work splits finely.
             for (QWidget* part : view->findChildren<QWidget*>())
                 if (part->isVisibleTo(view)) r.parts.emplace_back(part);
             r.listed = true;
+            // One scratch image for all of them, made and its pages touched in the background:
+            // each first touch of a page is a fault, together longer than a frame.
+            scheduler.background([&scheduler, view, rehearsal, pixels = view->size() * ratio,
+                                  ratio]() -> std::function<void()> {
+                QImage scratch(pixels, QImage::Format_ARGB32_Premultiplied);
+                scratch.setDevicePixelRatio(ratio);
+                scratch.fill(Qt::transparent);
+                return [&scheduler, view, rehearsal, scratch = std::move(scratch)]() mutable {
+                    rehearsal->scratch = std::move(scratch);
+                    rehearsePaint(scheduler, view, rehearsal);
+                };
+            });
+            return;
         }
-        // A few milliseconds of parts per turn; one scratch image for all of them.
+        // A few milliseconds of parts per turn.
         QElapsedTimer turn;
         turn.start();
-        const double ratio = view->devicePixelRatioF();
         while (r.next < r.parts.size() && turn.elapsed() < 4) {
             QWidget* part = r.parts[r.next++];
             if (!part || !part->isVisibleTo(view)) continue;

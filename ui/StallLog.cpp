@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <cxxabi.h>
+#include <time.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -30,6 +31,14 @@ double milliseconds(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(t.time_since_epoch()).count();
 }
 
+// The main thread's own CPU time: a turn's wall time less its CPU time is what it waited (for a
+// lock, a reply, the kernel's scheduler).
+double threadCpuMilliseconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 void writeAll(int fd, const std::string& text) {
     for (size_t done = 0; done < text.size();) {
         const auto n = ::write(fd, text.data() + done, text.size() - done);
@@ -50,6 +59,7 @@ std::string demangled(const char* name) {
 // names, type names), so noting costs no allocation past the vector's growth.
 struct Work {
     Clock::time_point at;
+    double cpu = 0; // the thread's CPU time then
     const char* receiver = nullptr; // an event's receiver's mangled type, or null for other work
     int eventType = 0;
     const char* function = nullptr; // other work's mangled type name, or its label
@@ -62,20 +72,23 @@ public:
         work_.reserve(256);
     }
     void note(const char* function, bool labelled) {
-        work_.push_back({Clock::now(), nullptr, 0, function, labelled});
+        work_.push_back({Clock::now(), threadCpuMilliseconds(), nullptr, 0, function, labelled});
     }
 
     // The beat came: a late one over a frame is written with its work; either way the record
     // starts again.
     void beat(int fd, Clock::time_point now, double late) {
+        const double cpu = threadCpuMilliseconds();
         if (late > kFrameMs) {
             std::string text;
             char line[96];
-            std::snprintf(line, sizeof line, "stall %.3f %.3f\n", milliseconds(now), late);
+            std::snprintf(line, sizeof line, "stall %.3f %.3f cpu %.3f\n", milliseconds(now), late,
+                          cpu - lastCpu_);
             text += line;
             const QMetaEnum types = QMetaEnum::fromType<QEvent::Type>();
             for (const Work& w : work_) {
-                std::snprintf(line, sizeof line, "  %.3f ", milliseconds(w.at));
+                std::snprintf(line, sizeof line, "  %.3f %.3f ", milliseconds(w.at),
+                              w.cpu - lastCpu_);
                 text += line;
                 if (w.function) {
                     text += w.labelled ? std::string(w.function) : demangled(w.function);
@@ -90,18 +103,21 @@ public:
             writeAll(fd, text);
         }
         work_.clear();
+        lastCpu_ = cpu;
     }
 
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
         if (receiver != heartbeat_)
-            work_.push_back({Clock::now(), typeid(*receiver).name(), int(event->type()), nullptr});
+            work_.push_back({Clock::now(), threadCpuMilliseconds(), typeid(*receiver).name(),
+                             int(event->type()), nullptr});
         return false;
     }
 
 private:
     QObject* heartbeat_;
     std::vector<Work> work_;
+    double lastCpu_ = threadCpuMilliseconds();
 };
 
 TurnRecorder* recorder = nullptr;

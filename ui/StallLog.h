@@ -15,8 +15,9 @@ namespace vantory::stalls {
 
 // Starts the heartbeat, owned by owner, on the main thread. lateFile (if set) gets
 // "<at ms> <late ms>" for each beat late by a millisecond or more; turnFile (if set) gets, for
-// each beat late by more than a frame, "stall <at ms> <late ms>" and then one line per piece of
-// work since the beat before: "  <start ms> <what>".
+// each beat late by more than a frame, "stall <at ms> <late ms> cpu <ms>" (the main thread's CPU
+// time since the beat before) and then one line per piece of work since the beat before:
+// "  <start ms> <CPU ms since that beat, at its start> <what>".
 void start(QObject& owner, const char* lateFile, const char* turnFile);
 
 // Names the work about to run on the main thread, in the turn log.

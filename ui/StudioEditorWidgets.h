@@ -65,6 +65,7 @@ public:
     std::function<void(const std::string&)> onEdited;
 
 protected:
+    void focusInEvent(QFocusEvent*) override;
     // Leaving the field ends the edit: it shows the stored value again (trimmed, as stored).
     void focusOutEvent(QFocusEvent*) override;
 

@@ -47,8 +47,8 @@ TEST(StorePruning, ASaveKeepsTheFilesOfEverySlotOfEveryGroupAndDropsTheRest) {
     const fs::path data = temp.path() / "data";
     TerminalLauncher launcher{desktop, home, data};
     VantoryStore store{
-        VantoryStoreEnvironment{scheduler, desktop, desktop, data, [&](const std::set<Uuid>& ids) {
-                                    launcher.cleanUpStaleLaunchers(ids);
+        VantoryStoreEnvironment{scheduler, desktop, desktop, data, [&](SharedGroups groups) {
+                                    launcher.staleLauncherCleanUp()(slotIDs(groups));
                                 }}};
 
     auto first = groupOf("One", {terminalSlot({0, 0, 0.5, 1}), terminalSlot({0.5, 0, 0.5, 1})});

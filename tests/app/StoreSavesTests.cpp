@@ -74,7 +74,7 @@ protected:
     std::unique_ptr<VantoryStore> makeStore(WorkspaceFile::Reader reader = {},
                                             bool readInBackground = false) {
         auto store = std::make_unique<VantoryStore>(VantoryStoreEnvironment{
-            scheduler, desktop, desktop, root, [this](const std::set<Uuid>&) { ++prunes; },
+            scheduler, desktop, desktop, root, [this](SharedGroups) { ++prunes; },
             std::move(reader),
             [this](const fs::path& path, std::string_view bytes) -> std::error_code {
                 if (diskFull) return std::make_error_code(std::errc::no_space_on_device);

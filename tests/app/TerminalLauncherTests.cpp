@@ -289,16 +289,16 @@ TEST_F(TerminalLauncherTest, ACleanUpJobRemovesWhenItRunsAndSparesSlotsLaunchedA
 
     // Neither slot is in either list. The first list is taken before b is launched again (a
     // slot the list does not know yet), the second after.
-    auto before = launcher.staleLauncherCleanUp({});
+    auto before = launcher.staleLauncherCleanUp();
     ASSERT_TRUE(launch(b));
-    auto after = launcher.staleLauncherCleanUp({});
+    auto after = launcher.staleLauncherCleanUp();
     EXPECT_TRUE(fs::exists(script(kIdA))); // nothing happens until a job runs
     EXPECT_TRUE(fs::exists(script(kIdB)));
 
-    before();
+    before({});
     EXPECT_FALSE(fs::exists(script(kIdA)));
     EXPECT_TRUE(fs::exists(script(kIdB)));
-    after();
+    after({});
     EXPECT_FALSE(fs::exists(script(kIdB)));
 }
 

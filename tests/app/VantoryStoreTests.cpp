@@ -61,7 +61,7 @@ protected:
     std::unique_ptr<VantoryStore> makeStore(WorkspaceFile::Reader reader = {}) {
         auto store = std::make_unique<VantoryStore>(VantoryStoreEnvironment{
             scheduler, desktop, desktop, root,
-            [this](const std::set<Uuid>& ids) { pruned.push_back(ids); }, std::move(reader)});
+            [this](SharedGroups groups) { pruned.push_back(slotIDs(groups)); }, std::move(reader)});
         QObject::connect(store.get(), &VantoryStore::changed,
                          [this](int p) { announced.push_back(static_cast<P>(p)); });
         return store;

@@ -11,11 +11,14 @@
 #include "ui/QtScheduler.h"
 #include "ui/SidebarList.h"
 #include "ui/StudioControls.h"
+#include "ui/StudioEditorWidgets.h"
 #include "ui/StudioWindow.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QScreen>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +111,41 @@ TEST_F(StudioX11, NewGroupAndARowClickedWithXtestReachTheWorkspacesFile) {
         screen->grabWindow(0).save(dir.filePath(QStringLiteral("renders/studio-x11-live.png")));
     }
     window.hide();
+}
+
+// The first text field to take the keyboard has Qt's key handling made ready by a synthetic
+// Shift sent to its own window: the field receives it and types nothing, and keys typed after it
+// arrive as typed.
+TEST_F(StudioX11, TheFirstFocusedFieldGetsAShiftThatTypesNothing) {
+    QWidget window;
+    auto* field = new StudioTextField(QStringLiteral("Name"), 13, QFont::Normal, white(1), false);
+    (new QVBoxLayout(&window))->addWidget(field);
+    window.resize(300, 80);
+    std::vector<int> pressed;
+    int edits = 0;
+    QObject::connect(field, &QLineEdit::textEdited, [&] { ++edits; });
+    struct Keys : QObject {
+        std::vector<int>& pressed;
+        explicit Keys(std::vector<int>& p) : pressed(p) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::KeyPress) pressed.push_back(static_cast<QKeyEvent*>(e)->key());
+            return false;
+        }
+    } keys(pressed);
+    field->installEventFilter(&keys);
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return window.isVisible(); }));
+    window.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return window.isActiveWindow(); }));
+    field->setFocus();
+    ASSERT_TRUE(waitFor([&] { return !pressed.empty(); }));
+    EXPECT_EQ(pressed, std::vector<int>{Qt::Key_Shift});
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_EQ(edits, 0);
+
+    run("xdotool type --delay 20 ab 2>&1");
+    EXPECT_TRUE(waitFor([&] { return field->text() == QStringLiteral("ab"); }));
+    EXPECT_EQ(edits, 2);
 }
 
 } // namespace
