@@ -80,6 +80,13 @@ void poll(QPointer<QWidget> field, xcb_connection_t* c, unsigned sequence, int l
 
 void warmUpKeyHandling(QWidget& field) {
     if (state != WarmUp::notYet) return;
+    // Only Qt's own compose handling has a table to make. An input method (IBus, Fcitx, XIM)
+    // reads the keys itself, and some switch their mode on a lone Shift.
+    const QByteArray module = qgetenv("QT_IM_MODULE");
+    if (!module.isEmpty() && module != "compose") {
+        state = WarmUp::done;
+        return;
+    }
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* c = x11 ? x11->connection() : nullptr;
     if (!c) return;

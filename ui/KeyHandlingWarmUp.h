@@ -6,7 +6,7 @@
 // press and release of Shift, sent to the field's own window a few turns after the field took
 // the focus, so the first real key finds the table made. Shift types nothing, and Qt reads a
 // synthetic key's modifiers from the event alone, so the keyboard's state is left as it is. Once
-// per process; nothing without an X11 display.
+// per process; nothing without an X11 display, nor where an input method takes the keys.
 
 class QWidget;
 
