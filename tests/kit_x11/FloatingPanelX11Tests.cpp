@@ -241,6 +241,19 @@ TEST_F(FloatingPanelX11, TranslucentWithACompositorOpaqueAndShapedWithout) {
     }
 }
 
+// Every corner of the panel framed at (150, 150) 300 x 200 shows its dark underlay, not the
+// green window below.
+void expectUnderlayAtTheCorners() {
+    for (QPoint p : {QPoint(155, 155), QPoint(445, 155), QPoint(155, 345), QPoint(445, 345)}) {
+        QColor seen;
+        EXPECT_TRUE(waitFor([&] {
+            seen = screenAt(p.x(), p.y());
+            return seen.green() < 100;
+        })) << p.x()
+            << "," << p.y() << ": " << seen.name().toStdString();
+    }
+}
+
 // A panel made at one size and given another while hidden (the wheel is made ahead at its size
 // in points, then framed in device pixels) is cut to its content at the new size, so nothing of
 // it is left out of the first frame.
@@ -257,15 +270,7 @@ TEST_F(FloatingPanelX11, APanelResizedWhileHiddenIsCutToItsContentAtTheNewSize) 
     panel->setFrame({150, double(screenHeight - 150 - 200), 300, 200}, false);
     panel->orderFrontRegardless();
     ASSERT_TRUE(waitFor([&] { return panel->windowHandle()->isExposed(); }));
-    // Every corner of the panel shows the panel's dark underlay, not the green window below.
-    for (QPoint p : {QPoint(155, 155), QPoint(445, 155), QPoint(155, 345), QPoint(445, 345)}) {
-        QColor seen;
-        EXPECT_TRUE(waitFor([&] {
-            seen = screenAt(p.x(), p.y());
-            return seen.green() < 100;
-        })) << p.x()
-            << "," << p.y() << ": " << seen.name().toStdString();
-    }
+    expectUnderlayAtTheCorners();
 }
 
 // A panel made ready while hidden (its window, cut and pixel buffer, a step at a time while idle)
@@ -294,14 +299,7 @@ TEST_F(FloatingPanelX11, APanelPreparedWhileHiddenShowsInItsPreparedWindow) {
     panel->orderFrontRegardless();
     ASSERT_TRUE(waitFor([&] { return panel->windowHandle()->isExposed(); }));
     EXPECT_EQ(panel->winId(), prepared);
-    for (QPoint p : {QPoint(155, 155), QPoint(445, 155), QPoint(155, 345), QPoint(445, 345)}) {
-        QColor seen;
-        EXPECT_TRUE(waitFor([&] {
-            seen = screenAt(p.x(), p.y());
-            return seen.green() < 100;
-        })) << p.x()
-            << "," << p.y() << ": " << seen.name().toStdString();
-    }
+    expectUnderlayAtTheCorners();
 }
 
 } // namespace
