@@ -368,12 +368,8 @@ void QtFloatingPanel::refreshShape() {
                         setBlurRegion(*known);
                         return;
                     }
-                // The glass's own faint fill counts; soft shadows around it do not. Painted at
-                // the screen's ratio: the layers the frames use serve here too.
-                const QImage painted = contentImage(devicePixelRatioF())
-                                           .scaled(size(), Qt::IgnoreAspectRatio,
-                                                   Qt::FastTransformation);
-                const QRegion region = opaqueRegion(painted, 48);
+                // Painted at the screen's ratio: the layers the frames use serve here too.
+                const QRegion region = blurShape(contentImage(devicePixelRatioF()), size());
                 if (settled) blurShapes_.keep(settled->settledKey(), size(), region);
                 setBlurRegion(region);
             },
@@ -387,11 +383,29 @@ void QtFloatingPanel::refreshShape() {
             cutTo(*known);
             return;
         }
-    // Half-covered pixels belong to the shape; faint ones (soft shadows) do not.
-    QRegion shape = opaqueRegion(contentImage(1), settled ? settled->shapeThreshold() : 128);
-    if (shape.isEmpty()) shape = QRegion(0, 0, 1, 1);
+    const QRegion shape = cutShape(contentImage(1), settled ? settled->shapeThreshold() : 128);
     if (settled) settledShapes_.keep(settled->settledKey(), size(), shape);
     cutTo(shape);
+}
+
+QRegion QtFloatingPanel::cutShape(const QImage& painted, int threshold) {
+    // Half-covered pixels belong to the shape; faint ones (soft shadows) do not.
+    QRegion shape = opaqueRegion(painted, threshold);
+    // An empty shape would leave the window uncut.
+    if (shape.isEmpty()) shape = QRegion(0, 0, 1, 1);
+    return shape;
+}
+
+QRegion QtFloatingPanel::blurShape(const QImage& painted, QSize size) {
+    // The glass's own faint fill counts; soft shadows around it do not.
+    return opaqueRegion(painted.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation), 48);
+}
+
+void QtFloatingPanel::keepSettledShapes(std::size_t key, QSize size,
+                                        const std::optional<QRegion>& cut,
+                                        const std::optional<QRegion>& blur) {
+    if (cut && !settledShapes_.find(key, size)) settledShapes_.keep(key, size, *cut);
+    if (blur && !blurShapes_.find(key, size)) blurShapes_.keep(key, size, *blur);
 }
 
 void QtFloatingPanel::cutTo(const QRegion& shape) {

@@ -70,6 +70,16 @@ public:
     // area to blur behind (only with one); views call it when their outline changes.
     void refreshShape();
 
+    // The shape a settled content painted at ratio 1 cuts the window to, and the area one
+    // painted at the screen's ratio blurs behind (at size, in points): plain functions of the
+    // image, safe on any thread.
+    static QRegion cutShape(const QImage& painted, int threshold);
+    static QRegion blurShape(const QImage& painted, QSize size);
+    // Keeps outlines found ahead for the settled content with key at size: a show of that
+    // content is cut (or blurred behind) without painting it.
+    void keepSettledShapes(std::size_t key, QSize size, const std::optional<QRegion>& cut,
+                           const std::optional<QRegion>& blur);
+
     // Ahead of a first show, while idle and hidden, a step a call: the native window made with
     // its desktop hints; then cut to the content as it paints now; then its pixel buffer made
     // and its pages touched, a band a call. The show then only maps the window and paints.

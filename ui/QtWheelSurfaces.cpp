@@ -1,6 +1,7 @@
 #include "ui/QtWheelSurfaces.h"
 
 #include "ui/GlassStyle.h"
+#include "ui/KitUnits.h"
 #include "ui/Symbols.h"
 #include "ui/WheelPainter.h"
 #include "ui/WheelOverlayView.h"
@@ -101,47 +102,95 @@ void QtWheelSurfaces::prepareLayers() {
         prepareTimer_ = scheduler_.after(Seconds(1), [this] { prepareLayers(); });
         return;
     }
-    WheelScene open;
-    open.style = store_.wheelVisualStyle();
-    open.ring = WheelRing::workspaces;
-    open.mode = store_.triggerMode();
-    open.slices = WheelRingBuilder::slices(
-        WheelRing::workspaces, store_.groups(), store_.activeStickyGroupID(),
-        store_.meetingShieldEnabled(), store_.focusSpotlightEnabled(), int(store_.pins().size()),
-        false, store_.agentSessions());
-    // The open itself only: each hovered slice's layers would hold about 3 MB more from the
-    // start, and one slice's layers paint in a few milliseconds at its first hover.
-    open.settle();
-    std::vector<WheelScene> scenes{open};
+    // The wheel as it opens on each ring: the workspaces' last, the ring it mostly opens on,
+    // whose stage image is the one kept and whose layers are the last to leave the cache.
+    std::vector<WheelScene> scenes;
+    for (const WheelRing ring : {WheelRing::tactical, WheelRing::workspaces}) {
+        WheelScene open;
+        open.style = store_.wheelVisualStyle();
+        open.ring = ring;
+        open.mode = store_.triggerMode();
+        open.slices = WheelRingBuilder::slices(
+            ring, store_.groups(), store_.activeStickyGroupID(), store_.meetingShieldEnabled(),
+            store_.focusSpotlightEnabled(), int(store_.pins().size()), false,
+            store_.agentSessions());
+        // The open itself only: each hovered slice's layers would hold about 3 MB more from the
+        // start, and one slice's layers paint in a few milliseconds at its first hover.
+        open.settle();
+        scenes.push_back(std::move(open));
+    }
     // The icons are looked up here: the lookup is the main thread's.
     std::map<std::string, QImage> icons;
     if (icons_)
-        for (const auto& slice : open.slices)
-            if (const auto* group = slice.payload.group())
-                for (const auto& slot : group->slots)
-                    if (!icons.contains(slot.bundleID)) icons[slot.bundleID] = icons_(slot.bundleID);
+        for (const auto& scene : scenes)
+            for (const auto& slice : scene.slices)
+                if (const auto* group = slice.payload.group())
+                    for (const auto& slot : group->slots)
+                        if (!icons.contains(slot.bundleID))
+                            icons[slot.bundleID] = icons_(slot.bundleID);
     // At the ratio of the screen the pointer is on, where the wheel opens.
     const double ratio = pointerScreenRatio();
+    // Each ring's outline too, as the panel finds it at a show: the window's cut without a
+    // compositor, the area blurred behind with one. Found at an open, it would paint the ring
+    // whole on the main thread once more.
+    struct Outlines {
+        QSize size;
+        bool composited = false;
+        int threshold = 128;
+        std::vector<std::size_t> keys;
+        std::vector<QRegion> regions;
+    } outlines;
+    if (const QtFloatingPanel* panel = made_[int(WheelSurface::wheel)].data()) {
+        outlines.size = panel->size();
+        outlines.composited = panels_.compositor().running();
+        if (const auto* settled = dynamic_cast<const SettledPainting*>(panel->contentWidget()))
+            outlines.threshold = settled->shapeThreshold();
+        for (auto& scene : scenes) {
+            scene.canvas = {double(outlines.size.width()), double(outlines.size.height())};
+            outlines.keys.push_back(WheelOverlayView::settledKey(scene));
+        }
+    }
     // A thread of its own that ends with the work: what painting leaves per thread (font
     // engines, glyph and shadow caches) goes with it, where a pool's thread would keep it.
     if (preparing_.joinable()) preparing_.join();
     // Gone with this object; checked on the main thread, where this object ends too.
     QPointer<QObject> alive(&context_);
     preparing_ = std::thread([this, alive, &scheduler = scheduler_, scenes = std::move(scenes),
-                              icons = std::move(icons), ratio] {
-        auto prepared =
-            prepareWheelLayers(scenes, ratio, [&icons](const std::string& bundleID) {
-                const auto it = icons.find(bundleID);
-                return it == icons.end() ? QImage() : it->second;
-            });
-        scheduler.post([this, alive, &scheduler, prepared] {
+                              icons = std::move(icons), ratio,
+                              outlines = std::move(outlines)]() mutable {
+        const AppIconSource lookup = [&icons](const std::string& bundleID) {
+            const auto it = icons.find(bundleID);
+            return it == icons.end() ? QImage() : it->second;
+        };
+        auto prepared = prepareWheelLayers(scenes, ratio, lookup);
+        // Painted as the panel paints its content for them: at ratio 1 for the cut; at the
+        // screen's, into a translucent window's clear frame, for the blur.
+        for (std::size_t i = 0; i < outlines.keys.size(); ++i) {
+            WheelScene scene = scenes[i];
+            scene.windowFades = scene.clearBelow = outlines.composited;
+            QImage image = kitImage(outlines.size, outlines.composited ? ratio : 1.0);
+            {
+                QPainter p(&image);
+                paintWheelApart(p, scene, lookup);
+            }
+            outlines.regions.push_back(
+                outlines.composited ? QtFloatingPanel::blurShape(image, outlines.size)
+                                    : QtFloatingPanel::cutShape(image, outlines.threshold));
+        }
+        scheduler.post([this, alive, &scheduler, prepared, outlines = std::move(outlines)] {
             adoptWheelLayers(prepared);
             // The painting thread's heap is freed by now; glibc keeps its pages unless asked.
             trimHeapInBackground(scheduler);
+            if (!alive) return;
+            if (auto* panel = made_[int(WheelSurface::wheel)].data())
+                for (std::size_t i = 0; i < outlines.regions.size(); ++i)
+                    panel->keepSettledShapes(
+                        outlines.keys[i], outlines.size,
+                        outlines.composited ? std::nullopt : std::optional(outlines.regions[i]),
+                        outlines.composited ? std::optional(outlines.regions[i]) : std::nullopt);
             // With the layers in, cutting the window to the wheel paints only from them.
-            if (alive)
-                windowTimers_[int(WheelSurface::wheel)] = scheduler.after(
-                    Seconds(0), [this] { prepareWindow(WheelSurface::wheel, 0); });
+            windowTimers_[int(WheelSurface::wheel)] =
+                scheduler.after(Seconds(0), [this] { prepareWindow(WheelSurface::wheel, 0); });
         });
     });
 }

@@ -206,18 +206,30 @@ void WheelOverlayView::paintSettled(QPainter& painter) {
 }
 
 std::size_t WheelOverlayView::settledKey() const {
+    return outlineKey(store_.activeRing(), slices_, hovered_, store_.wheelVisualStyle(),
+                      store_.triggerMode(), store_.draggedFileURLs().size());
+}
+
+std::size_t WheelOverlayView::settledKey(const WheelScene& scene) {
+    return outlineKey(scene.ring, scene.slices, scene.hovered, scene.style, scene.mode,
+                      std::size_t(std::max(0, scene.dropCount)));
+}
+
+std::size_t WheelOverlayView::outlineKey(WheelRing ring, const std::vector<WheelSliceModel>& slices,
+                                         std::optional<int> hovered, WheelVisualStyle style,
+                                         TriggerMode mode, std::size_t drops) {
     // Whatever changes the settled outline: the slices, the hovered one, the style, the ring's
     // cue and the drop banner.
-    std::size_t key = std::hash<int>{}(int(store_.activeRing()));
+    std::size_t key = std::hash<int>{}(int(ring));
     auto mix = [&key](std::size_t v) {
         key ^= v + 0x9e3779b97f4a7c15ULL + (key << 6) + (key >> 2);
     };
-    for (const auto& slice : slices_)
+    for (const auto& slice : slices)
         mix(std::hash<WheelSliceModel>{}(slice));
-    mix(std::hash<int>{}(hovered_ ? *hovered_ : -1));
-    mix(std::hash<int>{}(int(store_.wheelVisualStyle())));
-    mix(std::hash<int>{}(int(store_.triggerMode())));
-    mix(std::hash<std::size_t>{}(store_.draggedFileURLs().size()));
+    mix(std::hash<int>{}(hovered ? *hovered : -1));
+    mix(std::hash<int>{}(int(style)));
+    mix(std::hash<int>{}(int(mode)));
+    mix(std::hash<std::size_t>{}(drops));
     return key;
 }
 

@@ -32,6 +32,9 @@ public:
     // The wheel as it stands once presented, hover and ring fades settled.
     void paintSettled(QPainter& painter) override;
     std::size_t settledKey() const override;
+    // The key the view gives while it shows scene settled: an outline found ahead for it is
+    // used when the view shows it.
+    static std::size_t settledKey(const WheelScene& scene);
     // Called after every paint (the time to a first frame is measured with it).
     std::function<void()> onPainted;
 
@@ -67,6 +70,10 @@ private:
     Motion motion(MonotonicTime now) const;
     // Sets every value of s for now; the slices only when asked.
     void fillScene(WheelScene& s, bool copySlices) const;
+
+    static std::size_t outlineKey(WheelRing ring, const std::vector<WheelSliceModel>& slices,
+                                  std::optional<int> hovered, WheelVisualStyle style,
+                                  TriggerMode mode, std::size_t drops);
 
     void storeChanged(int property);
     void retarget(MonotonicTime now);

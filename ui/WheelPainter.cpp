@@ -1249,6 +1249,13 @@ void adoptWheelLayers(std::shared_ptr<PreparedWheelLayers> prepared) {
     if (!prepared->caches.stage.image.isNull()) own.stage = std::move(prepared->caches.stage);
 }
 
+void paintWheelApart(QPainter& painter, const WheelScene& scene, const AppIconSource& icons) {
+    LayerCaches own;
+    const auto outer = std::exchange(preparing, &own);
+    paintWheel(painter, scene, icons);
+    preparing = outer;
+}
+
 // ---- The desktop ghost
 
 namespace {

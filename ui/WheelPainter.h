@@ -77,6 +77,9 @@ std::shared_ptr<PreparedWheelLayers> prepareWheelLayers(const std::vector<WheelS
                                                         const AppIconSource& icons = {});
 // On the main thread: the wheel's caches take the prepared layers they lack.
 void adoptWheelLayers(std::shared_ptr<PreparedWheelLayers> prepared);
+// Paints as paintWheel does, through caches of its own that go when it returns: safe on a
+// thread other than the main one (an outline found ahead of a showing).
+void paintWheelApart(QPainter& painter, const WheelScene& scene, const AppIconSource& icons = {});
 
 // Per row of an image, the first and last column it paints (first > last where none).
 using PaintedRows = std::vector<std::pair<int, int>>;

@@ -361,6 +361,36 @@ void BM_StallAppPickerSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_StallAppPickerSearch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The tactical ring (Ctrl+Tab) held open and released without choosing, 20 times, from 3 s after
+// the start: its first open comes while the program has only had its start's idle time.
+void BM_StallTacticalRing(benchmark::State& state) {
+    Stage stage;
+    if (!stage.ready()) {
+        state.SkipWithError("no Xvfb, openbox or trayer");
+        return;
+    }
+    bench::writeDesktopEntries(stage.applications(), 600);
+    writeGroups(stage.dataHome(), 200);
+    for (auto _ : state) {
+        if (!stage.start()) {
+            state.SkipWithError("the icon never docked");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const double stall = stage.longestStall(
+            [&] {
+                for (int i = 0; i < 20; ++i)
+                    stage.run({"xdotool", "keydown", "ctrl", "key", "Tab", "sleep", "0.15",
+                               "keyup", "ctrl", "sleep", "0.05"});
+            },
+            std::chrono::seconds(1));
+        state.SetIterationTime(stall / 1000);
+        state.counters["resident_MB"] = double(residentKilobytes(stage.pid())) / 1024;
+        stage.stop();
+    }
+}
+BENCHMARK(BM_StallTacticalRing)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // A 400 MB file packed (Drop & Pack from the tactical ring, the file typed into its open dialog)
 // while the wheel is held open and released, up to 50 times, until the pack is done.
 void BM_StallWheelDuringPack(benchmark::State& state) {
