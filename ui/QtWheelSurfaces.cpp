@@ -141,14 +141,14 @@ void QtWheelSurfaces::prepareLayers() {
         std::vector<QRegion> regions;
     } outlines;
     if (const QtFloatingPanel* panel = made_[int(WheelSurface::wheel)].data()) {
-        outlines.size = panel->size();
+        // The size it shows at, in points: the canvas's (the hidden panel's may differ until
+        // its window is readied).
+        outlines.size = QSizeF(scenes.front().canvas.width, scenes.front().canvas.height).toSize();
         outlines.composited = panels_.compositor().running();
         if (const auto* settled = dynamic_cast<const SettledPainting*>(panel->contentWidget()))
             outlines.threshold = settled->shapeThreshold();
-        for (auto& scene : scenes) {
-            scene.canvas = {double(outlines.size.width()), double(outlines.size.height())};
+        for (const auto& scene : scenes)
             outlines.keys.push_back(WheelOverlayView::settledKey(scene));
-        }
     }
     // A thread of its own that ends with the work: what painting leaves per thread (font
     // engines, glyph and shadow caches) goes with it, where a pool's thread would keep it.

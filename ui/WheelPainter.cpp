@@ -1024,8 +1024,17 @@ const StageImage& restingStage(QPainter& p, const WheelScene& s, const AppIconSo
         key += QLatin1Char('|') + surfaceKey(s, i) + QLatin1Char('|') + contentKey(s, i);
     auto& stage = caches().stage;
     if (stage.key != key || stage.image.isNull()) {
+        // The other ring's image, cleared, where it has the size: a fresh one at ratio 2 is
+        // 4 MB of new pages, whose first touches cost more than composing the stage.
+        QImage image = std::move(stage.image);
         stage = {};
-        QImage image = kitImage(kStageBounds.size(), ratio);
+        const QSize pixels(int(std::ceil(kStageBounds.width() * ratio)),
+                           int(std::ceil(kStageBounds.height() * ratio)));
+        if (image.isNull() || image.devicePixelRatio() != ratio || image.size() != pixels ||
+            !image.isDetached())
+            image = kitImage(kStageBounds.size(), ratio);
+        else
+            image.fill(Qt::transparent);
         {
             QPainter q(&image);
             q.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
