@@ -3,8 +3,8 @@
 #include "ui/GlassStyle.h"
 #include "ui/KitUnits.h"
 #include "ui/Symbols.h"
-#include "ui/WheelPainter.h"
 #include "ui/WheelOverlayView.h"
+#include "ui/WheelPainter.h"
 #include "ui/WheelSurfaceViews.h"
 
 #include "core/WheelRingBuilder.h"
@@ -110,10 +110,10 @@ void QtWheelSurfaces::prepareLayers() {
         open.style = store_.wheelVisualStyle();
         open.ring = ring;
         open.mode = store_.triggerMode();
-        open.slices = WheelRingBuilder::slices(
-            ring, store_.groups(), store_.activeStickyGroupID(), store_.meetingShieldEnabled(),
-            store_.focusSpotlightEnabled(), int(store_.pins().size()), false,
-            store_.agentSessions());
+        open.slices =
+            WheelRingBuilder::slices(ring, store_.groups(), store_.activeStickyGroupID(),
+                                     store_.meetingShieldEnabled(), store_.focusSpotlightEnabled(),
+                                     int(store_.pins().size()), false, store_.agentSessions());
         // The open itself only: each hovered slice's layers would hold about 3 MB more from the
         // start, and one slice's layers paint in a few milliseconds at its first hover.
         open.settle();
@@ -173,9 +173,9 @@ void QtWheelSurfaces::prepareLayers() {
                 QPainter p(&image);
                 paintWheelApart(p, scene, lookup);
             }
-            outlines.regions.push_back(
-                outlines.composited ? QtFloatingPanel::blurShape(image, outlines.size)
-                                    : QtFloatingPanel::cutShape(image, outlines.threshold));
+            outlines.regions.push_back(outlines.composited
+                                           ? QtFloatingPanel::blurShape(image, outlines.size)
+                                           : QtFloatingPanel::cutShape(image, outlines.threshold));
         }
         scheduler.post([this, alive, &scheduler, prepared, outlines = std::move(outlines)] {
             adoptWheelLayers(prepared);

@@ -1024,8 +1024,8 @@ const StageImage& restingStage(QPainter& p, const WheelScene& s, const AppIconSo
         key += QLatin1Char('|') + surfaceKey(s, i) + QLatin1Char('|') + contentKey(s, i);
     auto& stage = caches().stage;
     if (stage.key != key || stage.image.isNull()) {
-        // The other ring's image, cleared, where it has the size: a fresh one at ratio 2 is
-        // 4 MB of new pages, whose first touches cost more than composing the stage.
+        // The image held before (another ring's, say), cleared, where it has the size: a fresh
+        // one at ratio 2 is 4 MB of new pages, whose first touches cost more than the composing.
         QImage image = std::move(stage.image);
         stage = {};
         const QSize pixels(int(std::ceil(kStageBounds.width() * ratio)),

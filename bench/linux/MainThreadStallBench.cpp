@@ -380,8 +380,8 @@ void BM_StallTacticalRing(benchmark::State& state) {
         const double stall = stage.longestStall(
             [&] {
                 for (int i = 0; i < 20; ++i)
-                    stage.run({"xdotool", "keydown", "ctrl", "key", "Tab", "sleep", "0.15",
-                               "keyup", "ctrl", "sleep", "0.05"});
+                    stage.run({"xdotool", "keydown", "ctrl", "key", "Tab", "sleep", "0.15", "keyup",
+                               "ctrl", "sleep", "0.05"});
             },
             std::chrono::seconds(1));
         state.SetIterationTime(stall / 1000);

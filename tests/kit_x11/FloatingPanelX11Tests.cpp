@@ -73,6 +73,18 @@ public:
     std::size_t settledKey() const override { return 1; }
 };
 
+// The same, counting its settled paintings, with a key of its choice.
+class CountedEnteringContent : public EnteringContent {
+public:
+    int settledPaints = 0;
+    std::size_t key = 1;
+    void paintSettled(QPainter& p) override {
+        ++settledPaints;
+        EnteringContent::paintSettled(p);
+    }
+    std::size_t settledKey() const override { return key; }
+};
+
 // A plain window that counts the clicks it gets.
 class Target : public QWidget {
 public:
@@ -300,6 +312,30 @@ TEST_F(FloatingPanelX11, APanelPreparedWhileHiddenShowsInItsPreparedWindow) {
     ASSERT_TRUE(waitFor([&] { return panel->windowHandle()->isExposed(); }));
     EXPECT_EQ(panel->winId(), prepared);
     expectUnderlayAtTheCorners();
+}
+
+// A shape found ahead for a settled content (the wheel's other ring, painted off the main thread)
+// cuts the show of that content without painting it; a content of another key is painted.
+TEST_F(FloatingPanelX11, AnOutlineKeptAheadCutsTheShowWithoutPaintingTheContent) {
+    ASSERT_FALSE(QtFloatingPanels::compositorRunning());
+    QtFloatingPanels panels;
+    auto panel =
+        panels.makeQtPanel({-2000, -2000, 300, 200}, {PanelLevel::status, 265, false, false, true});
+    auto* content = new CountedEnteringContent;
+    panel->setContentWidget(content);
+    const QRegion ahead = QRegion(0, 0, 120, 200) | QRegion(0, 0, 300, 40);
+    panel->keepSettledShapes(7, QSize(300, 200), ahead, std::nullopt);
+    for (const std::size_t key : {std::size_t(7), std::size_t(8)}) {
+        SCOPED_TRACE(key);
+        content->key = key;
+        content->settledPaints = 0;
+        panel->orderFrontRegardless();
+        ASSERT_TRUE(waitFor([&] { return panel->windowHandle()->isExposed(); }));
+        const QRegion expected = key == 7 ? ahead : QRegion(0, 0, 300, 200);
+        EXPECT_TRUE((panel->windowHandle()->mask() ^ expected).isEmpty());
+        EXPECT_EQ(content->settledPaints, key == 7 ? 0 : 1);
+        panel->orderOut();
+    }
 }
 
 } // namespace

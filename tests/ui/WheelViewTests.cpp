@@ -685,5 +685,96 @@ TEST_F(WheelViewTest, LayersPreparedOnAnotherThreadPaintAsTheWheelPaintsItself) 
     releaseWheelLayers();
 }
 
+// Both rings painted ahead on another thread, as the wheel prepares them while idle, show each
+// ring as the wheel paints it, opened on one ring and then the other and back, at ratio 1 and 2;
+// painted apart from the wheel's caches, a ring shows the same too.
+TEST_F(WheelViewTest, BothRingsPreparedAheadPaintAsTheWheelPaintsThemInTurn) {
+    std::vector<WheelScene> scenes;
+    for (const WheelRing ring : {WheelRing::tactical, WheelRing::workspaces}) {
+        WheelScene open = sceneOf(ring, WheelVisualStyle::tacticalHUD);
+        WheelScene growing = open;
+        growing.presented = 0.5;
+        scenes.insert(scenes.end(), {growing, open});
+    }
+    // The tactical ring again after the workspaces ring.
+    scenes.push_back(scenes[0]);
+    scenes.push_back(scenes[1]);
+    for (double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        auto paint = [ratio](const WheelScene& scene, bool apart = false) {
+            QImage image = kitImage(QSizeF(560, 610), ratio);
+            QPainter p(&image);
+            if (apart)
+                paintWheelApart(p, scene);
+            else
+                paintWheel(p, scene);
+            return image;
+        };
+        std::vector<QImage> own;
+        for (const auto& scene : scenes) {
+            releaseWheelLayers();
+            own.push_back(paint(scene));
+        }
+        releaseWheelLayers();
+        std::shared_ptr<PreparedWheelLayers> prepared;
+        std::thread([&] { prepared = prepareWheelLayers({scenes[1], scenes[3]}, ratio); }).join();
+        adoptWheelLayers(prepared);
+        std::vector<QImage> inTurn;
+        for (const auto& scene : scenes)
+            inTurn.push_back(paint(scene));
+        saveRender(inTurn[0], ratio == 1 ? "wheel-tactical-growing-prepared"
+                                         : "wheel-tactical-growing-prepared@2x");
+        std::vector<QImage> apart;
+        std::thread([&] {
+            for (const auto& scene : scenes)
+                apart.push_back(paint(scene, true));
+        }).join();
+        for (const auto* other : {&inTurn, &apart})
+            for (std::size_t i = 0; i < own.size(); ++i) {
+                SCOPED_TRACE(i);
+                ASSERT_EQ(own[i].size(), (*other)[i].size());
+                int worst = 0;
+                for (int y = 0; y < own[i].height(); ++y)
+                    for (int x = 0; x < own[i].width(); ++x) {
+                        const QRgb a = own[i].pixel(x, y), b = (*other)[i].pixel(x, y);
+                        worst = std::max(
+                            {worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                             std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                    }
+                EXPECT_LE(worst, 1);
+            }
+    }
+    releaseWheelLayers();
+}
+
+// The key of the outline the wheel's preparation finds for a ring is the one the view gives
+// while it shows that ring settled; the two rings' keys differ.
+TEST_F(WheelViewTest, AnOutlineFoundAheadIsKeyedAsTheViewShowingItsRing) {
+    StoreFixture fx;
+    WheelOverlayView view(*fx.store, fx.scheduler);
+    std::vector<std::size_t> keys;
+    for (const WheelRing ring : {WheelRing::tactical, WheelRing::workspaces}) {
+        SCOPED_TRACE(int(ring));
+        fx.store->setActiveRing(ring);
+        fx.store->setIsWheelVisible(true);
+        fx.store->setWheelPresented(true);
+        fx.scheduler.advance(Seconds{1});
+        WheelScene ahead;
+        ahead.style = fx.store->wheelVisualStyle();
+        ahead.ring = ring;
+        ahead.mode = fx.store->triggerMode();
+        ahead.slices = WheelRingBuilder::slices(
+            ring, fx.store->groups(), fx.store->activeStickyGroupID(),
+            fx.store->meetingShieldEnabled(), fx.store->focusSpotlightEnabled(),
+            int(fx.store->pins().size()), false, fx.store->agentSessions());
+        ahead.settle();
+        EXPECT_EQ(WheelOverlayView::settledKey(ahead), view.settledKey());
+        EXPECT_EQ(WheelOverlayView::settledKey(view.scene()), view.settledKey());
+        keys.push_back(view.settledKey());
+        fx.store->setIsWheelVisible(false);
+    }
+    EXPECT_NE(keys[0], keys[1]);
+}
+
 } // namespace
 } // namespace vantory
