@@ -17,7 +17,10 @@
 
 #include <map>
 
-#ifdef __GLIBC__
+// Under AddressSanitizer the heap is the sanitizer's: glibc's is never set up, and two trims at
+// once race to set it up (one walks its bins half made and crashes).
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#define VANTORY_TRIM_HEAP 1
 #include <malloc.h>
 #endif
 
@@ -28,7 +31,7 @@ namespace {
 // Giving pages back takes a system call and a TLB flush per free stretch, tens of milliseconds
 // after a paint of the whole wheel: off the main thread.
 void trimHeapInBackground(Scheduler& scheduler) {
-#ifdef __GLIBC__
+#ifdef VANTORY_TRIM_HEAP
     scheduler.background([] {
         malloc_trim(0);
         return std::function<void()>();
