@@ -193,6 +193,9 @@ void QtFloatingPanel::orderFrontRegardless() {
 
 void QtFloatingPanel::showWhenPrepared() {
     if (auto* prepared = dynamic_cast<PreparedPainting*>(content_)) {
+        // Resized while hidden, the panel hands its size on only when shown: the picture is
+        // made at the size it shows at.
+        if (content_->size() != size()) content_->setGeometry(rect());
         showPending_ = true;
         // At the ratio of the screen the window was just put on.
         const bool ready = prepared->isPrepared(devicePixelRatioF(), opaqueFallback_, [this] {

@@ -580,8 +580,10 @@ class HeldBackground final : public ManualScheduler {
 public:
     void background(std::function<std::function<void()>()> work) override {
         held_.push_back(std::move(work));
+        ++started_;
     }
     std::size_t held() const { return held_.size(); }
+    std::size_t started() const { return started_; }
     // Finishes one, then runs its result and anything else posted.
     void finish(std::size_t index) {
         auto work = std::move(held_.at(index));
@@ -596,6 +598,7 @@ public:
 
 private:
     std::vector<std::function<std::function<void()>()>> held_;
+    std::size_t started_ = 0;
 };
 
 // Calls back when the watched widget is shown.
@@ -688,7 +691,8 @@ TEST_F(WheelViewTest, ToastsShowInOrderOnceTheirPicturesAreMade) {
     StoreFixture fx;
     QtFloatingPanels panels;
     const FloatingPanelConfig config{.level = PanelLevel::status, .ignoresMouseEvents = true};
-    auto panel = panels.makeQtPanel(Rect(0, 0, 560, 96), config);
+    // Made at another size, as the controller makes it off screen ahead of its first show.
+    auto panel = panels.makeQtPanel(Rect(0, 0, 300, 50), config);
     HeldBackground pictures;
     auto* view = new ActionToastView(*fx.store, pictures);
     panel->setContentWidget(view);
@@ -721,11 +725,12 @@ TEST_F(WheelViewTest, ToastsShowInOrderOnceTheirPicturesAreMade) {
     });
     panel->installEventFilter(&watch);
 
-    // Shown once made.
+    // Shown once made, made at the size it shows at.
     show(narrow);
     EXPECT_FALSE(panel->isVisible());
     pictures.finishAll();
     ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(pictures.started(), 1u);
     EXPECT_TRUE(shows(narrow));
 
     // Replaced while shown: the one shown stays until the new one is made.
