@@ -358,10 +358,44 @@ void SidebarList::sync() {
     const bool reordered = rebuildEntries();
     // A hidden list is laid out when it shows.
     if (!isVisible()) return;
+    // The rows in view as they stand, before they are measured again.
+    const int scroll = verticalScrollBar()->value();
+    const auto [first, last] = visibleRange();
+    std::vector<int> topsBefore;
+    std::vector<bool> groupChanged;
+    if (!reordered) {
+        const auto& groups = state_.store().groups();
+        topsBefore.assign(tops_.begin() + first, tops_.begin() + last + 1);
+        for (int i = first; i < last; ++i) {
+            const Entry& entry = entries_[std::size_t(i)];
+            groupChanged.push_back(!entry.measured ||
+                                   !(entry.measured->group == groups[std::size_t(i)]));
+        }
+    }
     layoutRows();
-    viewport()->update();
+    if (reordered)
+        viewport()->update();
+    else
+        viewport()->update(changedRows(scroll, first, topsBefore, groupChanged));
     // Rows that came or went under a resting pointer change what it hovers.
     if (reordered && pointer_ && press_ == Press::none) updateHover(*pointer_);
+}
+
+QRegion SidebarList::changedRows(int scroll, int first, const std::vector<int>& topsBefore,
+                                 const std::vector<bool>& groupChanged) const {
+    const QRegion all(viewport()->rect());
+    const auto [nowFirst, nowLast] = visibleRange();
+    if (verticalScrollBar()->value() != scroll || nowFirst != first ||
+        nowLast - nowFirst != int(groupChanged.size()) ||
+        !std::equal(topsBefore.begin(), topsBefore.end(), tops_.begin() + first))
+        return all;
+    QRegion changed;
+    for (int i = first; i < nowLast; ++i) {
+        const Entry& entry = entries_[std::size_t(i)];
+        if (groupChanged[std::size_t(i - first)] || !entry.painted || !(*entry.painted == rowAt(i)))
+            changed += rowRect(i).toAlignedRect();
+    }
+    return changed & all;
 }
 
 void SidebarList::resizeEvent(QResizeEvent* e) {
@@ -390,11 +424,13 @@ void SidebarList::paintEvent(QPaintEvent* e) {
         const QRectF rect = rowRect(i);
         if (!rect.intersects(area)) continue;
         const Measured& m = measuredRow(i);
+        SidebarRowState row = rowAt(i);
         p.save();
         p.translate(rect.topLeft());
-        paintRow(p, rowAt(i), m.geometry, groups[std::size_t(i)],
-                 QRectF(QPointF(0, 0), rect.size()), icons_);
+        paintRow(p, row, m.geometry, groups[std::size_t(i)], QRectF(QPointF(0, 0), rect.size()),
+                 icons_);
         p.restore();
+        entries_[std::size_t(i)].painted = std::move(row);
     }
 }
 

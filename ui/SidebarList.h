@@ -10,6 +10,7 @@
 #include "ui/KitViews.h"
 
 #include <QAbstractScrollArea>
+#include <QRegion>
 #include <QStringList>
 
 #include <memory>
@@ -106,6 +107,9 @@ private:
         int height = 0;
         // None until the row is first in view.
         std::unique_ptr<Measured> measured;
+        // What the row showed when last painted: a change repaints only the rows it changed
+        // (a keystroke in a name repaints one row, not the whole list and the panel under it).
+        std::optional<SidebarRowState> painted;
     };
 
     int rowWidth() const;
@@ -119,6 +123,10 @@ private:
     int rowAtY(int contentY) const;
     // Measures the rows in view and sets the scroll range.
     void layoutRows();
+    // The part of the viewport whose rows changed their look since `before` (the rows in view
+    // then, with whether each one's group changed); the whole viewport when rows moved.
+    QRegion changedRows(int scroll, int first, const std::vector<int>& topsBefore,
+                        const std::vector<bool>& groupChanged) const;
     void setHovered(std::optional<Uuid> id);
     void updateHover(QPointF viewportPoint);
 
