@@ -353,7 +353,9 @@ int main(int argc, char** argv) {
         [&panels, &icons](VantoryStore& store) {
             return std::make_unique<QtMenuBarPanelWindow>(store, panels, icons);
         },
-        [] { return std::make_unique<QtTrayIcon>(QtTrayIcon::markIcon(), "Pivora"); },
+        [&scheduler] {
+            return std::make_unique<QtTrayIcon>(QtTrayIcon::markIcon(), "Pivora", &scheduler);
+        },
         // exit, not quit: quit first asks every window to close, and the Studio, which only
         // hides when closed, would cancel it.
         [&end] { end(0); }, std::vector<std::string>(argv + 1, argv + argc)};

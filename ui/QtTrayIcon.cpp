@@ -1,5 +1,6 @@
 #include "ui/QtTrayIcon.h"
 
+#include "port/Scheduler.h"
 #include "ui/GlassStyle.h"
 #include "ui/KitUnits.h"
 
@@ -8,6 +9,7 @@
 #include <QPixmap>
 
 #include <QSystemTrayIcon>
+#include <QWindow>
 
 #include <algorithm>
 #include <iostream>
@@ -16,8 +18,10 @@
 
 namespace vantory {
 
-QtTrayIcon::QtTrayIcon(const QIcon& icon, const QString& tooltip, QObject* parent)
-    : QObject(parent), icon_(std::make_unique<QSystemTrayIcon>(icon)) {
+QtTrayIcon::QtTrayIcon(const QIcon& icon, const QString& tooltip, Scheduler* scheduler,
+                       QObject* parent)
+    : QObject(parent), icon_(std::make_unique<QSystemTrayIcon>(icon)), scheduler_(scheduler),
+      step_(std::make_unique<TimerHandle>()) {
     icon_->setToolTip(tooltip);
     connect(icon_.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
@@ -30,7 +34,9 @@ QtTrayIcon::QtTrayIcon(const QIcon& icon, const QString& tooltip, QObject* paren
             });
 }
 
-QtTrayIcon::~QtTrayIcon() = default;
+QtTrayIcon::~QtTrayIcon() {
+    step_->cancel();
+}
 
 namespace {
 
@@ -87,6 +93,42 @@ QIcon QtTrayIcon::markIcon() {
 }
 
 void QtTrayIcon::show() {
+    if (!scheduler_) {
+        showNow();
+        return;
+    }
+    // Not in the caller's turn either: a launch has enough to do.
+    step_->cancel();
+    *step_ = scheduler_->after(Seconds(0), [this] { showStep(0); });
+}
+
+// Docking asks the display a dozen questions, each a round trip that waits behind whatever the
+// server is busy with (at a start, every other client's start too). What Qt keeps once asked is
+// asked on turns of its own first: where the tray is, then the arrow cursor every window is
+// given; the last turn makes the icon's window and docks it.
+void QtTrayIcon::showStep(int step) {
+    *step_ = {};
+    switch (step) {
+    case 0:
+        // Qt's tray lookup (its atom, the selection's owner), kept and followed from now on.
+        QSystemTrayIcon::isSystemTrayAvailable();
+        break;
+    case 1: {
+        // Qt loads a cursor for the screen once, when a window first takes it.
+        QWindow cursorHolder;
+        cursorHolder.setFlags(Qt::ToolTip);
+        cursorHolder.create();
+        cursorHolder.setCursor(Qt::ArrowCursor);
+        break;
+    }
+    default:
+        showNow();
+        return;
+    }
+    *step_ = scheduler_->after(Seconds(0), [this, step] { showStep(step + 1); });
+}
+
+void QtTrayIcon::showNow() {
     // Qt docks the icon by itself once a tray announces itself.
     icon_->show();
     if (!QSystemTrayIcon::isSystemTrayAvailable() && !toldNoTray_) {

@@ -16,10 +16,16 @@ class QSystemTrayIcon;
 
 namespace vantory {
 
+// moc cannot read <chrono>, which the scheduler's header brings.
+class Scheduler;
+class TimerHandle;
+
 class QtTrayIcon final : public QObject, public TrayIcon {
     Q_OBJECT
 public:
-    QtTrayIcon(const QIcon& icon, const QString& tooltip, QObject* parent = nullptr);
+    // With a scheduler, show() docks the icon over a few turns (see show()); without, at once.
+    QtTrayIcon(const QIcon& icon, const QString& tooltip, Scheduler* scheduler = nullptr,
+               QObject* parent = nullptr);
     ~QtTrayIcon() override;
 
     void show() override;
@@ -33,7 +39,12 @@ public:
     static QIcon markIcon();
 
 private:
+    void showStep(int step);
+    void showNow();
+
     std::unique_ptr<QSystemTrayIcon> icon_;
+    Scheduler* scheduler_ = nullptr;
+    std::unique_ptr<TimerHandle> step_;
     bool toldNoTray_ = false;
 };
 

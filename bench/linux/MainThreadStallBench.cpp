@@ -98,6 +98,14 @@ public:
                                        {.nullStdio = true});
         if (!trayer) return;
         trayer_ = *trayer;
+        // A desktop's screen is painted (a wallpaper) before any program shows a window: Xvfb's
+        // screen memory is only given pages as it is first drawn on, which would otherwise put
+        // the server's page faults on the first window mapped over each part of it.
+        if (auto painter = processes_.spawn("env",
+                                            {"DISPLAY=" + display_->name(), "xsetroot", "-solid",
+                                             "#3a3f4b"},
+                                            {.nullStdio = true}))
+            processes_.waitForExit(*painter, Seconds(10));
         const xcb_atom_t selection = x_->atom("_NET_SYSTEM_TRAY_S0");
         for (int i = 0; i < 400 && tray_ == 0; ++i) {
             auto* reply = xcb_get_selection_owner_reply(

@@ -99,7 +99,7 @@ TEST(TrayPanelX11, TheIconDocksAndItsPanelOpensBesideItWithoutTakingTheFocus) {
     X11Input input(services->context);
     MenuBarPanelController controller(store, actions,
                                       {services->accessibility, services->screens, input, window});
-    QtTrayIcon tray(QtTrayIcon::markIcon(), "Pivora");
+    QtTrayIcon tray(QtTrayIcon::markIcon(), "Pivora", &scheduler);
     tray.onActivated = [&] {
         if (controller.isShown())
             controller.close();
