@@ -37,15 +37,36 @@ QFont nameFont(bool selected, const QPaintDevice* device) {
     return kitFont(13, selected ? QFont::DemiBold : QFont::Medium, device);
 }
 
-void paintRow(QPainter& p, const SidebarRowState& row, const SidebarRowGeometry& g,
-              const WorkspaceGroup& group, const QRectF& all, const AppIconSource& icons) {
-    // Background.
+void paintBackground(QPainter& p, bool selected, const QRectF& all) {
     auto background = GlassShape::roundedRect(all, 8);
-    if (row.selected) {
+    if (selected) {
         p.fillPath(background.path(), verticalGradient(all, white(0.095), white(0.065)));
         strokeInside(p, background, 0.75, verticalGradient(all, white(0.1), white(0.02)));
-    } else if (row.hovered) {
+    } else {
         p.fillPath(background.path(), qcolor(white(0.04)));
+    }
+}
+
+bool wholePixels(double v) {
+    return std::abs(v - std::round(v)) < 1e-6;
+}
+
+void paintRow(QPainter& p, const SidebarRowState& row, const SidebarRowGeometry& g,
+              const WorkspaceGroup& group, const QRectF& all, const AppIconSource& icons,
+              SidebarRowBackdrops& backdrops) {
+    // Background: the selected and the hovered row's come from an image made once for their size,
+    // where the painter maps the row onto whole device pixels.
+    if (row.selected || row.hovered) {
+        const QTransform t = p.deviceTransform();
+        const double ratio = t.m11();
+        const QPointF at = t.map(all.topLeft());
+        const bool exact = t.type() <= QTransform::TxScale && t.m22() == ratio && ratio > 0 &&
+                           wholePixels(at.x()) && wholePixels(at.y()) &&
+                           wholePixels(all.width() * ratio) && wholePixels(all.height() * ratio);
+        if (exact)
+            p.drawImage(all, backdrops.image(row.selected, all.size(), ratio));
+        else
+            paintBackground(p, row.selected, all);
     }
 
     // Miniature and its wheel-key badge.
@@ -84,6 +105,25 @@ void paintRow(QPainter& p, const SidebarRowState& row, const SidebarRowGeometry&
 }
 
 } // namespace
+
+// ---- Row backgrounds ----
+
+const QImage& SidebarRowBackdrops::image(bool selected, QSizeF size, double ratio) {
+    Made& made = selected ? selected_ : hovered_;
+    if (made.image.isNull() || made.size != size || made.ratio != ratio) {
+        const QSize pixels(int(std::lround(size.width() * ratio)),
+                           int(std::lround(size.height() * ratio)));
+        made.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        made.image.setDevicePixelRatio(ratio);
+        made.image.fill(Qt::transparent);
+        QPainter p(&made.image);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintBackground(p, selected, QRectF(QPointF(0, 0), size));
+        made.size = size;
+        made.ratio = ratio;
+    }
+    return made.image;
+}
 
 // ---- One row ----
 
@@ -428,7 +468,7 @@ void SidebarList::paintEvent(QPaintEvent* e) {
         p.save();
         p.translate(rect.topLeft());
         paintRow(p, row, m.geometry, groups[std::size_t(i)], QRectF(QPointF(0, 0), rect.size()),
-                 icons_);
+                 icons_, backdrops_);
         p.restore();
         entries_[std::size_t(i)].painted = std::move(row);
     }

@@ -10,6 +10,7 @@
 #include "ui/KitViews.h"
 
 #include <QAbstractScrollArea>
+#include <QImage>
 #include <QRegion>
 #include <QStringList>
 
@@ -50,6 +51,24 @@ SidebarRowPart sidebarRowPart(const SidebarRowState& row, const SidebarRowGeomet
 // The help text a row shows at a point; empty where none.
 QString sidebarRowToolTip(const SidebarRowState& row, const SidebarRowGeometry& geometry,
                           QPointF inRow);
+
+// The selected and the hovered row's backgrounds, each painted once for its size into an image
+// that the rows copy. Painted as an antialiased path at every paint, a row's background made
+// enough spans that Qt split the fill across its painting threads, and the main thread waited
+// for them at every keystroke in a name.
+class SidebarRowBackdrops {
+public:
+    const QImage& image(bool selected, QSizeF size, double ratio);
+
+private:
+    struct Made {
+        QSizeF size;
+        double ratio = 0;
+        QImage image;
+    };
+    Made selected_;
+    Made hovered_;
+};
 
 class SidebarList final : public QAbstractScrollArea {
 public:
@@ -139,6 +158,7 @@ private:
     int layoutWidth_ = -1;
     int estimate_ = 0;
     bool layingOut_ = false;
+    SidebarRowBackdrops backdrops_;
     std::optional<Uuid> hovered_;
     std::optional<QPointF> pointer_;
     enum class Press { none, main, apply } press_ = Press::none;

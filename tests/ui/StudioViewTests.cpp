@@ -189,6 +189,39 @@ TEST_F(StudioViewTest, AChangeRepaintsOnlyTheRowsItChanged) {
     EXPECT_TRUE(regions.take().isEmpty());
 }
 
+TEST_F(StudioViewTest, RowBackgroundsLookTheSameAtEveryRatio) {
+    // Copied from an image where the row lies on whole device pixels (ratios 1 and 2), painted as
+    // a path elsewhere (at 1.5 a row may start half-way into a pixel).
+    auto groups = setGroups({"Deep Work", "Review", "Meeting", "Research", "Writing"});
+    auto view = makeView(EditorTab::workspaces, groups[1].id);
+    view->state().setHoveredSidebarGroupID(groups[3].id);
+    QCoreApplication::processEvents();
+    SidebarList& list = *view->sidebarList();
+    const auto probes = [&](double ratio) {
+        QImage image(view->size() * ratio, QImage::Format_ARGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        view->render(&image);
+        const QString name = QStringLiteral("studio-row-backgrounds@%1x").arg(ratio);
+        testing::saveRender(image, name.toStdString());
+        std::vector<double> out;
+        const QPointF origin(list.viewport()->mapTo(view.get(), QPoint(0, 0)));
+        for (int i : {0, 1, 3}) {
+            const QPointF blank = list.rowRect(i).topRight() + QPointF(-40, 4);
+            out.push_back(brightness(image.pixelColor(((origin + blank) * ratio).toPoint())));
+        }
+        return out;
+    };
+    const auto one = probes(1);
+    EXPECT_GT(one[1], one[2] + 0.01); // selected lighter than hovered
+    EXPECT_GT(one[2], one[0] + 0.005); // hovered lighter than plain
+    for (double ratio : {2.0, 1.5}) {
+        const auto other = probes(ratio);
+        for (std::size_t k = 0; k < one.size(); ++k)
+            EXPECT_NEAR(other[k], one[k], 0.005) << ratio << " row probe " << k;
+    }
+}
+
 TEST_F(StudioViewTest, AStagedBuildMakesItsPartsOnlyOnceTheEmptyFrameHasPainted) {
     GroupEditorViewOptions options;
     options.stagedBuild = &scheduler;
