@@ -47,27 +47,21 @@ void paintBackground(QPainter& p, bool selected, const QRectF& all) {
     }
 }
 
-bool wholePixels(double v) {
-    return std::abs(v - std::round(v)) < 1e-6;
+void paintApplyButton(QPainter& p, bool hovered, const QRectF& box) {
+    auto circle = GlassShape::ellipseIn(box);
+    p.fillPath(circle.path(), qcolor(hovered ? GlassTokens::accentBlue : white(0.12)));
+    strokeInside(p, circle, 0.75, QBrush(qcolor(white(hovered ? 0.3 : 0.12))));
 }
 
 void paintRow(QPainter& p, const SidebarRowState& row, const SidebarRowGeometry& g,
               const WorkspaceGroup& group, const QRectF& all, const AppIconSource& icons,
-              SidebarRowBackdrops& backdrops) {
-    // Background: the selected and the hovered row's come from an image made once for their size,
-    // where the painter maps the row onto whole device pixels.
-    if (row.selected || row.hovered) {
-        const QTransform t = p.deviceTransform();
-        const double ratio = t.m11();
-        const QPointF at = t.map(all.topLeft());
-        const bool exact = t.type() <= QTransform::TxScale && t.m22() == ratio && ratio > 0 &&
-                           wholePixels(at.x()) && wholePixels(at.y()) &&
-                           wholePixels(all.width() * ratio) && wholePixels(all.height() * ratio);
-        if (exact)
-            p.drawImage(all, backdrops.image(row.selected, all.size(), ratio));
-        else
-            paintBackground(p, row.selected, all);
-    }
+              SidebarShapeImages& shapes) {
+    using Look = SidebarShapeImages::Look;
+    if (row.selected || row.hovered)
+        shapes.draw(p, row.selected ? Look::selectedRow : Look::hoveredRow, all,
+                    [selected = row.selected](QPainter& q, const QRectF& r) {
+                        paintBackground(q, selected, r);
+                    });
 
     // Miniature and its wheel-key badge.
     MiniLayoutPreview{&group, kMiniature, row.selected, false}.paint(p, g.miniature.topLeft(),
@@ -97,32 +91,60 @@ void paintRow(QPainter& p, const SidebarRowState& row, const SidebarRowGeometry&
 
     // The apply button keeps its place while hidden.
     if (row.applyShown()) {
-        auto circle = GlassShape::ellipseIn(g.apply);
-        p.fillPath(circle.path(), qcolor(row.hovered ? GlassTokens::accentBlue : white(0.12)));
-        strokeInside(p, circle, 0.75, QBrush(qcolor(white(row.hovered ? 0.3 : 0.12))));
+        shapes.draw(p, row.hovered ? Look::hoveredApply : Look::apply, g.apply,
+                    [hovered = row.hovered](QPainter& q, const QRectF& r) {
+                        paintApplyButton(q, hovered, r);
+                    });
         drawSymbol(p, "play.fill", g.apply, 9, Qt::white);
     }
 }
 
 } // namespace
 
-// ---- Row backgrounds ----
+// ---- Shapes painted once ----
 
-const QImage& SidebarRowBackdrops::image(bool selected, QSizeF size, double ratio) {
-    Made& made = selected ? selected_ : hovered_;
-    if (made.image.isNull() || made.size != size || made.ratio != ratio) {
-        const QSize pixels(int(std::lround(size.width() * ratio)),
-                           int(std::lround(size.height() * ratio)));
-        made.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        made.image.setDevicePixelRatio(ratio);
-        made.image.fill(Qt::transparent);
-        QPainter p(&made.image);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintBackground(p, selected, QRectF(QPointF(0, 0), size));
-        made.size = size;
-        made.ratio = ratio;
+void SidebarShapeImages::draw(QPainter& p, Look look, const QRectF& box,
+                              const std::function<void(QPainter&, const QRectF&)>& paint) {
+    const QTransform t = p.deviceTransform();
+    const double ratio = t.m11();
+    if (t.type() > QTransform::TxScale || t.m22() != ratio || ratio <= 0) {
+        paint(p, box);
+        return;
     }
-    return made.image;
+    // The image is made for where the box starts within its first device pixel, so the copy has
+    // the very pixels a paint there would have.
+    const QPointF at = t.map(box.topLeft());
+    const QPoint whole(int(std::floor(at.x())), int(std::floor(at.y())));
+    const auto sixtyFourths = [](double v) { return int(std::lround(v * 64)); };
+    const Key key{look,
+                  sixtyFourths(box.width() * ratio),
+                  sixtyFourths(box.height() * ratio),
+                  sixtyFourths(at.x() - whole.x()),
+                  sixtyFourths(at.y() - whole.y()),
+                  ratio};
+    auto it = std::find_if(made_.begin(), made_.end(), [&](const Made& m) { return m.key == key; });
+    if (it == made_.end()) {
+        // A handful of looks and sizes at a time; any other starts the set again.
+        if (made_.size() >= 16) made_.clear();
+        const QSize pixels(int(std::ceil(at.x() - whole.x() + box.width() * ratio)) + 1,
+                           int(std::ceil(at.y() - whole.y() + box.height() * ratio)) + 1);
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter q(&image);
+        q.setRenderHint(QPainter::Antialiasing);
+        q.translate(at - QPointF(whole));
+        q.scale(ratio, ratio);
+        paint(q, QRectF(QPointF(0, 0), box.size()));
+        q.end();
+        made_.push_back({key, std::move(image)});
+        it = made_.end() - 1;
+    }
+    // Placed on those whole device pixels: a plain copy at every ratio.
+    const QRectF target(t.inverted().map(QPointF(whole)), QSizeF(it->image.size()) / ratio);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.drawImage(target, it->image, QRectF(it->image.rect()));
+    p.restore();
 }
 
 // ---- One row ----
@@ -468,7 +490,7 @@ void SidebarList::paintEvent(QPaintEvent* e) {
         p.save();
         p.translate(rect.topLeft());
         paintRow(p, row, m.geometry, groups[std::size_t(i)], QRectF(QPointF(0, 0), rect.size()),
-                 icons_, backdrops_);
+                 icons_, shapes_);
         p.restore();
         entries_[std::size_t(i)].painted = std::move(row);
     }

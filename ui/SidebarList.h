@@ -14,6 +14,7 @@
 #include <QRegion>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 #include <optional>
@@ -22,6 +23,7 @@
 #include <vector>
 
 class QPaintDevice;
+class QPainter;
 
 namespace vantory {
 
@@ -52,22 +54,31 @@ SidebarRowPart sidebarRowPart(const SidebarRowState& row, const SidebarRowGeomet
 QString sidebarRowToolTip(const SidebarRowState& row, const SidebarRowGeometry& geometry,
                           QPointF inRow);
 
-// The selected and the hovered row's backgrounds, each painted once for its size into an image
-// that the rows copy. Painted as an antialiased path at every paint, a row's background made
-// enough spans that Qt split the fill across its painting threads, and the main thread waited
-// for them at every keystroke in a name.
-class SidebarRowBackdrops {
+// The shapes the rows paint most (the selected and the hovered row's background, the apply
+// button), each painted once for its look, size and place within a device pixel into an image
+// that the rows copy. Painted as antialiased paths at every paint, their edges made enough spans
+// that Qt split each fill across its painting threads, and the main thread waited for them at
+// every keystroke in a name.
+class SidebarShapeImages {
 public:
-    const QImage& image(bool selected, QSizeF size, double ratio);
+    enum class Look { selectedRow, hoveredRow, apply, hoveredApply };
+    // What `paint` draws in `box` (it paints the look given), copied from the image made for it.
+    void draw(QPainter& p, Look look, const QRectF& box,
+              const std::function<void(QPainter&, const QRectF&)>& paint);
 
 private:
+    struct Key {
+        Look look;
+        // In 64ths of a device pixel.
+        int width, height, x, y;
+        double ratio;
+        friend bool operator==(const Key&, const Key&) = default;
+    };
     struct Made {
-        QSizeF size;
-        double ratio = 0;
+        Key key;
         QImage image;
     };
-    Made selected_;
-    Made hovered_;
+    std::vector<Made> made_;
 };
 
 class SidebarList final : public QAbstractScrollArea {
@@ -158,7 +169,7 @@ private:
     int layoutWidth_ = -1;
     int estimate_ = 0;
     bool layingOut_ = false;
-    SidebarRowBackdrops backdrops_;
+    SidebarShapeImages shapes_;
     std::optional<Uuid> hovered_;
     std::optional<QPointF> pointer_;
     enum class Press { none, main, apply } press_ = Press::none;

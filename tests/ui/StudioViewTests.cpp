@@ -189,9 +189,8 @@ TEST_F(StudioViewTest, AChangeRepaintsOnlyTheRowsItChanged) {
     EXPECT_TRUE(regions.take().isEmpty());
 }
 
-TEST_F(StudioViewTest, RowBackgroundsLookTheSameAtEveryRatio) {
-    // Copied from an image where the row lies on whole device pixels (ratios 1 and 2), painted as
-    // a path elsewhere (at 1.5 a row may start half-way into a pixel).
+TEST_F(StudioViewTest, RowShapesLookTheSameAtEveryRatio) {
+    // Copied from images made once; at 1.5 a row may start half-way into a device pixel.
     auto groups = setGroups({"Deep Work", "Review", "Meeting", "Research", "Writing"});
     auto view = makeView(EditorTab::workspaces, groups[1].id);
     view->state().setHoveredSidebarGroupID(groups[3].id);
@@ -207,14 +206,19 @@ TEST_F(StudioViewTest, RowBackgroundsLookTheSameAtEveryRatio) {
         std::vector<double> out;
         const QPointF origin(list.viewport()->mapTo(view.get(), QPoint(0, 0)));
         for (int i : {0, 1, 3}) {
+            // A blank spot of the background, and the apply button beside the play symbol.
             const QPointF blank = list.rowRect(i).topRight() + QPointF(-40, 4);
-            out.push_back(brightness(image.pixelColor(((origin + blank) * ratio).toPoint())));
+            const QPointF apply = list.rowGeometry(i).apply.center() + QPointF(-6, -6);
+            for (QPointF spot : {blank, apply})
+                out.push_back(brightness(image.pixelColor(((origin + spot) * ratio).toPoint())));
         }
         return out;
     };
     const auto one = probes(1);
-    EXPECT_GT(one[1], one[2] + 0.01); // selected lighter than hovered
-    EXPECT_GT(one[2], one[0] + 0.005); // hovered lighter than plain
+    EXPECT_GT(one[2], one[4] + 0.01);  // selected lighter than hovered
+    EXPECT_GT(one[4], one[0] + 0.005); // hovered lighter than plain
+    EXPECT_GT(one[3], one[1] + 0.03);  // a faint button on the selected row, none on a plain one
+    EXPECT_GT(one[5], one[3] + 0.1);   // a blue one on the hovered row
     for (double ratio : {2.0, 1.5}) {
         const auto other = probes(ratio);
         for (std::size_t k = 0; k < one.size(); ++k)
