@@ -198,12 +198,12 @@ int main(int argc, char** argv) {
     // (Not in the background: a font loaded there stays with that thread's font cache.)
     scheduler.background([&scheduler] {
         QFontDatabase::families();
-        // Zero timers, not this posted call: it may come right behind the launch's own turn,
+        // Idle work, not this posted call: it may come right behind the launch's own turn,
         // before the loop has drawn breath.
         return std::function<void()>([&scheduler, files = plainFontFiles()] {
-            scheduler.after(Seconds(0), [&scheduler, files] {
+            scheduler.idle([&scheduler, files] {
                 preferFontFiles(files);
-                scheduler.after(Seconds(0), [] { AppIconCache::genericApplicationIcon(); });
+                scheduler.idle([] { AppIconCache::genericApplicationIcon(); });
             });
         });
     });

@@ -44,6 +44,10 @@ public:
     virtual void post(std::function<void()> fn) = 0;
     // Runs fn once on the main queue after delay (no tolerance).
     virtual TimerHandle after(Seconds delay, std::function<void()> fn) = 0;
+    // Runs fn on the main queue as work that can wait (a step of a warm-up, of a staged build):
+    // such work runs one piece a turn, in the order given, so that steps of several of them
+    // never line up into one long turn. Here, as soon as after(0) would.
+    virtual TimerHandle idle(std::function<void()> fn) { return after(Seconds(0), std::move(fn)); }
     // Runs fn on the main queue every interval; each firing may come up to tolerance late.
     virtual TimerHandle every(Seconds interval, Seconds tolerance, std::function<void()> fn) = 0;
     // Runs work off the main thread; the function it returns runs on the main queue.

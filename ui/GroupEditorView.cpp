@@ -158,7 +158,7 @@ struct GroupEditorView::Rehearsal {
 
 void GroupEditorView::rehearsePaint(Scheduler& scheduler, QPointer<GroupEditorView> view,
                                     std::shared_ptr<Rehearsal> rehearsal) {
-    scheduler.after(Seconds(0), [&scheduler, view, rehearsal] {
+    scheduler.idle([&scheduler, view, rehearsal] {
         if (!view) return;
         Rehearsal& r = *rehearsal;
         const double ratio = view->devicePixelRatioF();
@@ -214,9 +214,9 @@ void GroupEditorView::rehearsePaint(Scheduler& scheduler, QPointer<GroupEditorVi
 void GroupEditorView::runSteps(Scheduler& scheduler, QPointer<GroupEditorView> view,
                                std::vector<std::function<void()>> steps, std::size_t next) {
     if (next >= steps.size()) return;
-    // A zero timer rather than a posted call: while posted calls keep coming Qt holds its timers
+    // Idle work rather than a posted call: while posted calls keep coming Qt holds its timers
     // back, so a chain of them would hold the loop as one long turn.
-    scheduler.after(Seconds(0), [&scheduler, view, steps = std::move(steps), next]() mutable {
+    scheduler.idle([&scheduler, view, steps = std::move(steps), next]() mutable {
         if (!view) return;
         steps[next]();
         runSteps(scheduler, view, std::move(steps), next + 1);

@@ -36,13 +36,19 @@ std::chrono::milliseconds toMilliseconds(Seconds d) {
 
 QtScheduler::QtScheduler()
     : mainThread_(QThread::currentThread()), pool_(std::make_unique<QThreadPool>()),
-      context_(std::make_unique<QObject>()) {}
+      context_(std::make_unique<QObject>()), idleTimer_(new QTimer(context_.get())) {
+    idleTimer_->setSingleShot(true);
+    idleTimer_->setTimerType(Qt::PreciseTimer);
+    idleTimer_->setInterval(0);
+    QObject::connect(idleTimer_, &QTimer::timeout, context_.get(), [this] { runIdle(); });
+}
 
 QtScheduler::~QtScheduler() {
     // Background work posts back to context_, so it must end first.
     pool_->waitForDone();
     // Deleting the context removes its pending posted calls and its timers.
     context_.reset();
+    idle_.clear();
     pool_.reset();
 }
 
@@ -88,6 +94,28 @@ TimerHandle QtScheduler::startTimer(Seconds interval, bool repeating, bool preci
 
 TimerHandle QtScheduler::after(Seconds delay, std::function<void()> fn) {
     return startTimer(delay, false, true, std::move(fn));
+}
+
+TimerHandle QtScheduler::idle(std::function<void()> fn) {
+    auto cancelled = std::make_shared<bool>(false);
+    if (fn) {
+        idle_.push_back({cancelled, std::move(fn)});
+        if (!idleTimer_->isActive()) idleTimer_->start();
+    }
+    return TimerHandle([cancelled] { *cancelled = true; });
+}
+
+void QtScheduler::runIdle() {
+    while (!idle_.empty() && *idle_.front().cancelled)
+        idle_.pop_front();
+    if (idle_.empty()) return;
+    IdleWork work = std::move(idle_.front());
+    idle_.pop_front();
+    *work.cancelled = true;
+    stalls::noteWork(work.fn.target_type());
+    work.fn();
+    // The next piece in a later pass, behind the timers that came due meanwhile.
+    if (!idle_.empty() && !idleTimer_->isActive()) idleTimer_->start();
 }
 
 TimerHandle QtScheduler::every(Seconds interval, Seconds tolerance, std::function<void()> fn) {

@@ -5,11 +5,13 @@
 
 #include "port/Scheduler.h"
 
+#include <deque>
 #include <memory>
 
 class QObject;
 class QThread;
 class QThreadPool;
+class QTimer;
 
 namespace vantory {
 
@@ -29,6 +31,9 @@ public:
     // timers included, is for the main thread.
     void post(std::function<void()> fn) override;
     TimerHandle after(Seconds delay, std::function<void()> fn) override;
+    // One piece of idle work per pass of Qt's timers, through one zero timer: the zero timers of
+    // several chains of steps would all fire in one pass, one step of each back to back.
+    TimerHandle idle(std::function<void()> fn) override;
     // A tolerance of at least 5 % of the interval lets Qt batch the wake-up (a coarse timer,
     // which Qt keeps within 5 % of the interval either way); below that the timer is precise.
     TimerHandle every(Seconds interval, Seconds tolerance, std::function<void()> fn) override;
@@ -45,10 +50,18 @@ public:
 private:
     TimerHandle startTimer(Seconds interval, bool repeating, bool precise,
                            std::function<void()> fn);
+    void runIdle();
+
+    struct IdleWork {
+        std::shared_ptr<bool> cancelled;
+        std::function<void()> fn;
+    };
 
     QThread* mainThread_;
     std::unique_ptr<QThreadPool> pool_;
     std::unique_ptr<QObject> context_; // receives posts and parents the timers
+    QTimer* idleTimer_;                 // a child of context_
+    std::deque<IdleWork> idle_;
 };
 
 } // namespace vantory

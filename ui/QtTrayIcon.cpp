@@ -99,7 +99,7 @@ void QtTrayIcon::show() {
     }
     // Not in the caller's turn either: a launch has enough to do.
     step_->cancel();
-    *step_ = scheduler_->after(Seconds(0), [this] { showStep(0); });
+    *step_ = scheduler_->idle([this] { showStep(0); });
 }
 
 // Docking asks the display a dozen questions, each a round trip that waits behind whatever the
@@ -125,7 +125,7 @@ void QtTrayIcon::showStep(int step) {
         showNow();
         return;
     }
-    *step_ = scheduler_->after(Seconds(0), [this, step] { showStep(step + 1); });
+    *step_ = scheduler_->idle([this, step] { showStep(step + 1); });
 }
 
 void QtTrayIcon::showNow() {

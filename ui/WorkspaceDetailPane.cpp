@@ -572,7 +572,7 @@ void WorkspaceDetailPane::prepareAppPicker(int step) {
         return;
     }
     }
-    services_.editor.scheduler.after(Seconds(0), [pane = QPointer<WorkspaceDetailPane>(this), step] {
+    services_.editor.scheduler.idle([pane = QPointer<WorkspaceDetailPane>(this), step] {
         if (pane && pane->appPickerPreparing_) pane->prepareAppPicker(step + 1);
     });
 }

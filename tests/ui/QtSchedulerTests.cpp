@@ -65,6 +65,23 @@ TEST_F(QtSchedulerTest, PostsAndTimersRunOnTheLoopInOrder) {
     EXPECT_EQ(log, (std::vector<std::string>{"post 1", "post 2", "early timer", "late timer"}));
 }
 
+TEST_F(QtSchedulerTest, IdleWorkRunsAPieceAPassInOrderAndTimersDueMeanwhileComeBetween) {
+    QtScheduler s;
+    std::vector<std::string> log;
+    s.idle([&] {
+        log.push_back("idle 1");
+        s.idle([&] { log.push_back("idle 3, queued by idle 1"); });
+    });
+    auto cancelled = s.idle([&] { log.push_back("cancelled"); });
+    s.idle([&] { log.push_back("idle 2"); });
+    // Made after the idle work, due at once: as zero timers, all of it would run in one pass.
+    s.after(0s, [&] { log.push_back("timer"); });
+    cancelled.cancel();
+    ASSERT_TRUE(runUntil([&] { return log.size() == 4; }));
+    EXPECT_EQ(log, (std::vector<std::string>{"idle 1", "timer", "idle 2",
+                                             "idle 3, queued by idle 1"}));
+}
+
 TEST_F(QtSchedulerTest, RepeatingTimersCancelFromInsideTheirCallback) {
     for (Seconds tolerance : {Seconds{0}, Seconds{0.005}}) { // precise, then coarse
         QtScheduler s;
