@@ -3,35 +3,64 @@
 #include "core/WorkspaceJson.h"
 #include "core/WorkspaceMerge.h"
 
+#include <string>
 #include <utility>
 
 namespace vantory {
 
+namespace {
+
+SharedGroups shared(std::vector<WorkspaceGroup> groups) {
+    SharedGroups out;
+    out.reserve(groups.size());
+    for (auto& g : groups)
+        out.push_back(std::make_shared<const WorkspaceGroup>(std::move(g)));
+    return out;
+}
+
+std::vector<WorkspaceGroup> copied(const SharedGroups& groups) {
+    std::vector<WorkspaceGroup> out;
+    out.reserve(groups.size());
+    for (const auto& g : groups)
+        out.push_back(*g);
+    return out;
+}
+
+} // namespace
+
 struct WorkspaceWriter::State {
     WorkspaceFile& file;
     Done done; // main thread only
-    // Only written by the writes, one at a time.
-    std::vector<WorkspaceGroup> known;
+    // Only used by the writes, one at a time. The groups are the store's own immutable copies,
+    // and the text goes into one buffer kept from write to write: a save of thousands of groups
+    // makes next to no allocation on the background thread, so the main thread's allocations
+    // seldom wait for the allocator's lock while it runs.
+    SharedGroups known;
     std::optional<FileStamp> stamp;
+    std::string body;
 
     State(WorkspaceFile& f, Done d, std::vector<WorkspaceGroup> k, std::optional<FileStamp> s)
-        : file(f), done(std::move(d)), known(std::move(k)), stamp(s) {}
+        : file(f), done(std::move(d)), known(shared(std::move(k))), stamp(s) {}
 
     WorkspaceWriteOutcome write(WorkspaceSave save);
 };
+
+namespace {
+
+bool encode(std::string& body, const SharedGroups& groups) {
+    return encodeWorkspacesInto(body, groups.size(),
+                                [&](std::size_t i) -> const WorkspaceGroup& { return *groups[i]; });
+}
+
+} // namespace
 
 WorkspaceWriteOutcome WorkspaceWriter::State::write(WorkspaceSave save) {
     using Result = WorkspaceWriteOutcome::Result;
     WorkspaceWriteOutcome out;
     out.generation = save.generation;
     out.prune = save.prune;
-    std::vector<WorkspaceGroup> written;
-    written.reserve(save.groups.size());
-    for (const auto& g : save.groups)
-        written.push_back(*g);
-    save.groups.clear();
-    auto body = encodeWorkspaces(written);
-    if (!body) {
+    SharedGroups written = std::move(save.groups);
+    if (!encode(body, written)) {
         out.result = Result::notEncodable;
         return out;
     }
@@ -51,21 +80,23 @@ WorkspaceWriteOutcome WorkspaceWriter::State::write(WorkspaceSave save) {
             if (!theirs) {
                 file.markDamaged();
             } else if (!theirs->empty()) {
-                auto merged = mergeGroupLists(known, written, *theirs);
-                if (merged != written) {
-                    body = encodeWorkspaces(merged);
-                    if (!body) {
+                auto mine = copied(written);
+                auto merged = mergeGroupLists(copied(known), mine, *theirs);
+                if (merged != mine) {
+                    out.submitted = std::move(mine);
+                    out.merged = merged;
+                    written = shared(std::move(merged));
+                    if (!encode(body, written)) {
                         out.result = Result::notEncodable;
+                        out.submitted.clear();
+                        out.merged.reset();
                         return out;
                     }
-                    out.submitted = std::move(written);
-                    written = std::move(merged);
-                    out.merged = written;
                 }
             }
         }
     }
-    if (auto error = file.write(*body, save.now)) {
+    if (auto error = file.write(body, save.now)) {
         out.result = Result::failed;
         out.error = error;
         return out;

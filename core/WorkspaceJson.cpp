@@ -4,95 +4,226 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string_view>
 
 namespace vantory {
 
 namespace {
 
-using Ordered = nlohmann::ordered_json;
 using Json = nlohmann::json;
 
 // ---- encoding ----
 
+// The text is written straight into one buffer, with no document built first: a save of
+// thousands of groups then costs its background thread no allocation once the buffer has grown,
+// and takes no turns at the allocator's lock from the main thread. The bytes are those
+// nlohmann's compact dump gives (ensure_ascii off, invalid UTF-8 replaced), with every "/"
+// escaped as the file's writer always did.
+
 // Thrown inside this file only, when a number cannot be written.
 struct NotFinite {};
 
-double finite(double value) {
-    if (!std::isfinite(value)) throw NotFinite{};
-    return value;
-}
-
-Ordered toJson(const NormalizedRect& r) {
-    Ordered o = Ordered::object();
-    o["x"] = finite(r.x);
-    o["y"] = finite(r.y);
-    o["width"] = finite(r.width);
-    o["height"] = finite(r.height);
-    return o;
-}
-
-void putOptional(Ordered& o, const char* key, const std::optional<std::string>& value) {
-    if (value) o[key] = *value; // absent is left out, never written as null
-}
-
-Ordered toJson(const LayoutSlot& s) {
-    Ordered o = Ordered::object();
-    o["id"] = s.id.toString();
-    o["bundleID"] = s.bundleID;
-    o["appName"] = s.appName;
-    putOptional(o, "preferredWindowTitle", s.preferredWindowTitle);
-    o["rect"] = toJson(s.rect);
-    o["minWidth"] = finite(s.minWidth);
-    o["minHeight"] = finite(s.minHeight);
-    putOptional(o, "workingDirectory", s.workingDirectory);
-    putOptional(o, "startupCommand", s.startupCommand);
-    putOptional(o, "browserProfileDirectory", s.browserProfileDirectory);
-    putOptional(o, "browserProfileName", s.browserProfileName);
-    putOptional(o, "startupURL", s.startupURL);
-    return o;
-}
-
-Ordered toJson(const WorkspaceGroup& g) {
-    Ordered o = Ordered::object();
-    o["id"] = g.id.toString();
-    o["name"] = g.name;
-    o["subtitle"] = g.subtitle;
-    o["symbolName"] = g.symbolName;
-    o["accentHex"] = g.accentHex;
-    Ordered slots = Ordered::array();
-    for (const auto& slot : g.slots)
-        slots.push_back(toJson(slot));
-    o["slots"] = std::move(slots);
-    o["isSticky"] = g.isSticky;
-    o["gap"] = finite(g.gap);
-    o["outerPadding"] = finite(g.outerPadding);
-    return o;
-}
-
-// The file's writer escapes every forward slash. In the compact dump a "/" can only stand inside
-// a string (keys and numbers never hold one), so a plain replacement is exact.
-std::string escapeSlashes(std::string text) {
-    const auto slashes = static_cast<std::size_t>(std::count(text.begin(), text.end(), '/'));
-    if (slashes == 0) return text;
-    std::string out;
-    out.reserve(text.size() + slashes);
-    std::size_t from = 0;
-    for (std::size_t at = text.find('/'); at != std::string::npos; at = text.find('/', at + 1)) {
-        out.append(text, from, at - from);
-        out += "\\/";
-        from = at + 1;
+// The length of the well-formed UTF-8 sequence at text[i], or 0 where it is not one.
+std::size_t utf8Length(std::string_view text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char b = byte(i);
+    if (b < 0x80) return 1;
+    std::size_t n = 0;
+    unsigned char low = 0x80, high = 0xBF; // the second byte's range
+    if (b >= 0xC2 && b <= 0xDF) {
+        n = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        n = 3;
+        if (b == 0xE0) low = 0xA0;  // no overlong forms
+        if (b == 0xED) high = 0x9F; // no surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        n = 4;
+        if (b == 0xF0) low = 0x90;
+        if (b == 0xF4) high = 0x8F; // nothing past U+10FFFF
+    } else {
+        return 0;
     }
-    out.append(text, from, std::string::npos);
-    return out;
+    if (i + n > text.size()) return 0;
+    if (byte(i + 1) < low || byte(i + 1) > high) return 0;
+    for (std::size_t k = 2; k < n; ++k)
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+    return n;
 }
 
-template <typename Build> std::optional<std::string> encodeWith(Build build) {
+bool wellFormed(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = utf8Length(text, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+void putString(std::string& out, std::string_view text) {
+    if (!wellFormed(text)) {
+        // Rare (the port hands over valid UTF-8): nlohmann's own replacement, slashes escaped.
+        const std::string dumped =
+            Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+        for (char c : dumped) {
+            if (c == '/') out += '\\';
+            out += c;
+        }
+        return;
+    }
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    std::size_t plain = 0; // start of the run not yet copied
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\' && c != '/') continue;
+        out.append(text, plain, i - plain);
+        plain = i + 1;
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '/':
+            out += "\\/";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
+    }
+    out.append(text, plain, text.size() - plain);
+    out += '"';
+}
+
+void putNumber(std::string& out, double value) {
+    if (!std::isfinite(value)) throw NotFinite{};
+    // nlohmann's shortest round-trip form ("8.0", "0.58", "1e-300"), as its dump writes it.
+    char digits[64];
+    const char* end = nlohmann::detail::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+void putUuid(std::string& out, const Uuid& id) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    out += '"';
+    const auto& bytes = id.bytes();
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+        out += hex[bytes[std::size_t(i)] >> 4];
+        out += hex[bytes[std::size_t(i)] & 0xF];
+    }
+    out += '"';
+}
+
+// Writes `"key":` (after a comma unless it opens its object).
+void putKey(std::string& out, const char* key, bool first = false) {
+    if (!first) out += ',';
+    out += '"';
+    out += key;
+    out += "\":";
+}
+
+void putOptional(std::string& out, const char* key, const std::optional<std::string>& value) {
+    if (!value) return; // absent is left out, never written as null
+    putKey(out, key);
+    putString(out, *value);
+}
+
+void put(std::string& out, const NormalizedRect& r) {
+    putKey(out, "x", true);
+    putNumber(out, r.x);
+    putKey(out, "y");
+    putNumber(out, r.y);
+    putKey(out, "width");
+    putNumber(out, r.width);
+    putKey(out, "height");
+    putNumber(out, r.height);
+}
+
+void putObject(std::string& out, const NormalizedRect& r) {
+    out += '{';
+    put(out, r);
+    out += '}';
+}
+
+void putObject(std::string& out, const LayoutSlot& s) {
+    out += '{';
+    putKey(out, "id", true);
+    putUuid(out, s.id);
+    putKey(out, "bundleID");
+    putString(out, s.bundleID);
+    putKey(out, "appName");
+    putString(out, s.appName);
+    putOptional(out, "preferredWindowTitle", s.preferredWindowTitle);
+    putKey(out, "rect");
+    putObject(out, s.rect);
+    putKey(out, "minWidth");
+    putNumber(out, s.minWidth);
+    putKey(out, "minHeight");
+    putNumber(out, s.minHeight);
+    putOptional(out, "workingDirectory", s.workingDirectory);
+    putOptional(out, "startupCommand", s.startupCommand);
+    putOptional(out, "browserProfileDirectory", s.browserProfileDirectory);
+    putOptional(out, "browserProfileName", s.browserProfileName);
+    putOptional(out, "startupURL", s.startupURL);
+    out += '}';
+}
+
+void putObject(std::string& out, const WorkspaceGroup& g) {
+    out += '{';
+    putKey(out, "id", true);
+    putUuid(out, g.id);
+    putKey(out, "name");
+    putString(out, g.name);
+    putKey(out, "subtitle");
+    putString(out, g.subtitle);
+    putKey(out, "symbolName");
+    putString(out, g.symbolName);
+    putKey(out, "accentHex");
+    putString(out, g.accentHex);
+    putKey(out, "slots");
+    out += '[';
+    for (std::size_t i = 0; i < g.slots.size(); ++i) {
+        if (i > 0) out += ',';
+        putObject(out, g.slots[i]);
+    }
+    out += ']';
+    putKey(out, "isSticky");
+    out += g.isSticky ? "true" : "false";
+    putKey(out, "gap");
+    putNumber(out, g.gap);
+    putKey(out, "outerPadding");
+    putNumber(out, g.outerPadding);
+    out += '}';
+}
+
+template <typename Value> std::optional<std::string> encodeOne(const Value& value) {
+    std::string out;
     try {
-        // Replacing invalid UTF-8 instead of throwing keeps a stray byte from failing every save.
-        return escapeSlashes(build().dump(-1, ' ', false, Json::error_handler_t::replace));
+        putObject(out, value);
     } catch (const NotFinite&) {
         return std::nullopt;
     }
+    return out;
 }
 
 // ---- decoding ----
@@ -202,13 +333,28 @@ auto decodeWith(std::string_view body, Read read)
 
 } // namespace
 
+bool encodeWorkspacesInto(std::string& out, std::size_t count,
+                          const std::function<const WorkspaceGroup&(std::size_t)>& group) {
+    out.clear();
+    try {
+        out += '[';
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i > 0) out += ',';
+            putObject(out, group(i));
+        }
+        out += ']';
+    } catch (const NotFinite&) {
+        return false;
+    }
+    return true;
+}
+
 std::optional<std::string> encodeWorkspaces(const std::vector<WorkspaceGroup>& groups) {
-    return encodeWith([&] {
-        Ordered a = Ordered::array();
-        for (const auto& g : groups)
-            a.push_back(toJson(g));
-        return a;
-    });
+    std::string out;
+    if (!encodeWorkspacesInto(out, groups.size(),
+                              [&](std::size_t i) -> const WorkspaceGroup& { return groups[i]; }))
+        return std::nullopt;
+    return out;
 }
 
 std::optional<std::vector<WorkspaceGroup>> decodeWorkspaces(std::string_view body) {
@@ -223,7 +369,7 @@ std::optional<std::vector<WorkspaceGroup>> decodeWorkspaces(std::string_view bod
 }
 
 std::optional<std::string> encodeWorkspaceGroup(const WorkspaceGroup& group) {
-    return encodeWith([&] { return toJson(group); });
+    return encodeOne(group);
 }
 
 std::optional<WorkspaceGroup> decodeWorkspaceGroup(std::string_view json) {
@@ -231,7 +377,7 @@ std::optional<WorkspaceGroup> decodeWorkspaceGroup(std::string_view json) {
 }
 
 std::optional<std::string> encodeLayoutSlot(const LayoutSlot& slot) {
-    return encodeWith([&] { return toJson(slot); });
+    return encodeOne(slot);
 }
 
 std::optional<LayoutSlot> decodeLayoutSlot(std::string_view json) {
@@ -239,7 +385,7 @@ std::optional<LayoutSlot> decodeLayoutSlot(std::string_view json) {
 }
 
 std::optional<std::string> encodeNormalizedRect(const NormalizedRect& rect) {
-    return encodeWith([&] { return toJson(rect); });
+    return encodeOne(rect);
 }
 
 std::optional<NormalizedRect> decodeNormalizedRect(std::string_view json) {

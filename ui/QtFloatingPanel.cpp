@@ -183,12 +183,30 @@ void QtFloatingPanel::orderFrontRegardless() {
         // first frame the server shows is already cut to the content.
         applyDesktopHints();
         keepOnScreenOfGeometry();
-        refreshShape();
-        show();
-        detachFromGroup();
-    } else {
-        refreshShape();
+        showWhenPrepared();
+        return;
     }
+    refreshShape();
+    raise();
+    if (owner_) owner_->restack(this);
+}
+
+void QtFloatingPanel::showWhenPrepared() {
+    if (auto* prepared = dynamic_cast<PreparedPainting*>(content_)) {
+        // Resized while hidden, the panel hands its size on only when shown: the picture is
+        // made at the size it shows at.
+        if (content_->size() != size()) content_->setGeometry(rect());
+        showPending_ = true;
+        // At the ratio of the screen the window was just put on.
+        const bool ready = prepared->isPrepared(devicePixelRatioF(), opaqueFallback_, [this] {
+            if (showPending_ && !QWidget::isVisible()) showWhenPrepared();
+        });
+        if (!ready) return;
+        showPending_ = false;
+    }
+    refreshShape();
+    show();
+    detachFromGroup();
     raise();
     if (owner_) owner_->restack(this);
 }
@@ -204,13 +222,21 @@ void QtFloatingPanel::keepOnScreenOfGeometry() {
 
 void QtFloatingPanel::compositorChanged(bool running) {
     const bool fallback = !running && x11Connection() != nullptr;
-    if (fallback == opaqueFallback_ || !QWidget::isVisible()) return;
+    if (fallback == opaqueFallback_) return;
+    if (showPending_) {
+        // The picture awaited is for the underlay no longer wanted.
+        opaqueFallback_ = fallback;
+        showWhenPrepared();
+        return;
+    }
+    if (!QWidget::isVisible()) return;
     opaqueFallback_ = fallback;
     refreshShape();
     update();
 }
 
 void QtFloatingPanel::orderOut() {
+    showPending_ = false;
     if (companion_) companion_->hide();
     hide();
 }
@@ -361,6 +387,11 @@ void QtFloatingPanel::refreshShape() {
             this,
             [this] {
                 if (!QWidget::isVisible() || opaqueFallback_ || !content_) return;
+                if (auto* prepared = dynamic_cast<PreparedPainting*>(content_))
+                    if (const auto known = prepared->preparedBlur()) {
+                        setBlurRegion(*known);
+                        return;
+                    }
                 // A wheel opened again as before blurs the same area, found without painting.
                 auto* settled = dynamic_cast<SettledPainting*>(content_);
                 if (settled)
@@ -374,6 +405,12 @@ void QtFloatingPanel::refreshShape() {
                 setBlurRegion(region);
             },
             Qt::QueuedConnection);
+        return;
+    }
+    // Cut to the picture it shows, found where it was made.
+    if (auto* prepared = dynamic_cast<PreparedPainting*>(content_)) {
+        QRegion shape = prepared->preparedCut();
+        cutTo(shape.isEmpty() ? QRegion(0, 0, 1, 1) : shape);
         return;
     }
     // A wheel opened again on the same ring is cut as before, without painting it again.

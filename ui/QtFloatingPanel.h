@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -42,6 +43,23 @@ public:
     virtual std::size_t settledKey() const = 0;
     // How covered (0-255) a pixel must be to belong to the window's shape.
     virtual int shapeThreshold() const { return 128; }
+};
+
+// A view whose picture is made off the main thread. The panel shows it only once the picture
+// of what it shows now is made, a few milliseconds later: the show's turn then copies it and
+// cuts the window to the shape found with it, and paints nothing.
+class PreparedPainting {
+public:
+    virtual ~PreparedPainting() = default;
+    // Whether the picture of what the view shows now is made at this ratio, over the opaque
+    // underlay or not. If not, it is made, and `ready` (unless empty, which keeps the one given
+    // before) runs on the main thread once it is.
+    virtual bool isPrepared(double ratio, bool opaque, std::function<void()> ready) = 0;
+    // Found with the picture shown now, in points: the part at least half covered (the cut
+    // without a compositor), and, for a picture made without the underlay, the area blurred
+    // behind.
+    virtual QRegion preparedCut() const = 0;
+    virtual std::optional<QRegion> preparedBlur() const = 0;
 };
 
 // The part of a transparent image covered at least `threshold` (0-255) opaque, in its pixels.
@@ -115,6 +133,8 @@ private:
     void applyDesktopHints();
     void detachFromGroup();
     void keepOnScreenOfGeometry();
+    // Cuts, maps and raises the panel, once a prepared view's picture is made.
+    void showWhenPrepared();
     void cutTo(const QRegion& shape);
     void uncut();
     // What the content paints now and, for a view that animates in, once settled, at a ratio.
@@ -127,6 +147,8 @@ private:
     Rect frame_;
     QWidget* content_ = nullptr;
     bool opaqueFallback_ = false;
+    // Ordered front, and waiting for the view's picture.
+    bool showPending_ = false;
     // Shapes found in settled paintings, by their key and the panel's size, the last used first:
     // a wheel opened again, or hovered as before, is not painted again for them.
     struct SettledShape {

@@ -20,9 +20,18 @@ namespace vantory {
 
 QtTrayIcon::QtTrayIcon(const QIcon& icon, const QString& tooltip, Scheduler* scheduler,
                        QObject* parent)
-    : QObject(parent), icon_(std::make_unique<QSystemTrayIcon>(icon)), scheduler_(scheduler),
-      step_(std::make_unique<TimerHandle>()) {
-    icon_->setToolTip(tooltip);
+    : QObject(parent), mark_(icon), tooltip_(tooltip), scheduler_(scheduler),
+      step_(std::make_unique<TimerHandle>()) {}
+
+QtTrayIcon::~QtTrayIcon() {
+    step_->cancel();
+}
+
+// Made when first needed: Qt's icon asks the session bus whether an icon host is there.
+QSystemTrayIcon& QtTrayIcon::qtIcon() {
+    if (icon_) return *icon_;
+    icon_ = std::make_unique<QSystemTrayIcon>(mark_);
+    icon_->setToolTip(tooltip_);
     connect(icon_.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 // Every click is one activation: the second click of a double click comes as
@@ -32,10 +41,7 @@ QtTrayIcon::QtTrayIcon(const QIcon& icon, const QString& tooltip, Scheduler* sch
                     return;
                 if (onActivated) onActivated();
             });
-}
-
-QtTrayIcon::~QtTrayIcon() {
-    step_->cancel();
+    return *icon_;
 }
 
 namespace {
@@ -104,16 +110,20 @@ void QtTrayIcon::show() {
 
 // Docking asks the display a dozen questions, each a round trip that waits behind whatever the
 // server is busy with (at a start, every other client's start too). What Qt keeps once asked is
-// asked on turns of its own first: where the tray is, then the arrow cursor every window is
-// given; the last turn makes the icon's window and docks it.
+// asked on turns of its own first: Qt's icon (and its question to the session bus), where the
+// tray is, then the arrow cursor every window is given; the last turn makes the icon's window
+// and docks it.
 void QtTrayIcon::showStep(int step) {
     *step_ = {};
     switch (step) {
     case 0:
+        qtIcon();
+        break;
+    case 1:
         // Qt's tray lookup (its atom, the selection's owner), kept and followed from now on.
         QSystemTrayIcon::isSystemTrayAvailable();
         break;
-    case 1: {
+    case 2: {
         // Qt loads a cursor for the screen once, when a window first takes it.
         QWindow cursorHolder;
         cursorHolder.setFlags(Qt::ToolTip);
@@ -130,7 +140,7 @@ void QtTrayIcon::showStep(int step) {
 
 void QtTrayIcon::showNow() {
     // Qt docks the icon by itself once a tray announces itself.
-    icon_->show();
+    qtIcon().show();
     if (!QSystemTrayIcon::isSystemTrayAvailable() && !toldNoTray_) {
         toldNoTray_ = true;
         std::cerr << "Pivora: no system tray is running; the icon appears when one starts.\n";
@@ -138,10 +148,11 @@ void QtTrayIcon::showNow() {
 }
 
 bool QtTrayIcon::isDocked() {
-    return QSystemTrayIcon::isSystemTrayAvailable() && icon_->isVisible();
+    return icon_ && QSystemTrayIcon::isSystemTrayAvailable() && icon_->isVisible();
 }
 
 std::optional<Rect> QtTrayIcon::geometry() {
+    if (!icon_) return std::nullopt;
     const QRect g = icon_->geometry();
     if (g.isEmpty()) return std::nullopt;
     return logicalToDevice(QRectF(g));

@@ -32,7 +32,7 @@ public:
     bool isDocked() override;
     std::optional<Rect> geometry() override;
 
-    QSystemTrayIcon& qtIcon() { return *icon_; }
+    QSystemTrayIcon& qtIcon();
 
     // The program's coloured mark (legible on light and dark panels), drawn at each size and
     // ratio when first asked for (16 to 48 pixels are the usual tray sizes).
@@ -42,6 +42,8 @@ private:
     void showStep(int step);
     void showNow();
 
+    QIcon mark_;
+    QString tooltip_;
     std::unique_ptr<QSystemTrayIcon> icon_;
     Scheduler* scheduler_ = nullptr;
     std::unique_ptr<TimerHandle> step_;

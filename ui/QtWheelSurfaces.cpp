@@ -2,7 +2,6 @@
 
 #include "ui/GlassStyle.h"
 #include "ui/KitUnits.h"
-#include "ui/Symbols.h"
 #include "ui/WheelOverlayView.h"
 #include "ui/WheelPainter.h"
 #include "ui/WheelSurfaceViews.h"
@@ -93,7 +92,6 @@ QtWheelSurfaces::~QtWheelSurfaces() {
     for (auto& timer : windowTimers_)
         timer.cancel();
     idleTimer_.cancel();
-    toastTimer_.cancel();
     prepareTimer_.cancel();
     if (preparing_.joinable()) preparing_.join();
 }
@@ -198,46 +196,6 @@ void QtWheelSurfaces::prepareLayers() {
     });
 }
 
-void QtWheelSurfaces::rehearseToast(int step) {
-    toastTimer_ = {};
-    // Not while the wheel is open: its frames come first.
-    if (store_.isWheelVisible()) {
-        toastTimer_ = scheduler_.after(Seconds(1), [this, step] { rehearseToast(step); });
-        return;
-    }
-    const double ratio = pointerScreenRatio();
-    const ActionToastPayload sample{{}, "Archive Packed", "Archive.zip", "archivebox.fill",
-                                    "#F472B6"};
-    QImage image((QSizeF(560, 96) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    switch (step) {
-    case 0:
-        // The title's and the subtitle's fonts, measured.
-        toastCapsule(sample, &image);
-        break;
-    case 1: {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        drawSymbol(p, sample.symbolName, QRectF(10, 10, 30, 30), 15, QColor(Qt::white));
-        break;
-    }
-    default: {
-        // The whole toast but its shadow, which follows the width of each toast's text: a
-        // sample's would serve no other.
-        ShadowPrefetch shadows;
-        shadows.collect([&] {
-            QPainter p(&image);
-            paintToast(p, sample);
-        });
-        windowTimers_[int(WheelSurface::toast)] =
-            scheduler_.after(Seconds(0), [this] { prepareWindow(WheelSurface::toast, 0); });
-        return;
-    }
-    }
-    toastTimer_ = scheduler_.after(Seconds(0), [this, step] { rehearseToast(step + 1); });
-}
-
 void QtWheelSurfaces::prepareWindow(WheelSurface kind, int step) {
     auto& timer = windowTimers_[static_cast<int>(kind)];
     timer = {};
@@ -273,8 +231,11 @@ std::unique_ptr<FloatingPanel> QtWheelSurfaces::makePanel(WheelSurface kind,
         // Once the start is over.
         prepareTimer_.cancel();
         prepareTimer_ = scheduler_.after(Seconds(1), [this] { prepareLayers(); });
-        toastTimer_.cancel();
-        toastTimer_ = scheduler_.after(Seconds(3), [this] { rehearseToast(0); });
+        // The toast is painted off the main thread: only its window is readied here.
+        auto& toastTimer = windowTimers_[int(WheelSurface::toast)];
+        toastTimer.cancel();
+        toastTimer =
+            scheduler_.after(Seconds(3), [this] { prepareWindow(WheelSurface::toast, 0); });
         break;
     }
     case WheelSurface::ghost: {
@@ -286,7 +247,7 @@ std::unique_ptr<FloatingPanel> QtWheelSurfaces::makePanel(WheelSurface kind,
         break;
     }
     case WheelSurface::toast:
-        panel->setContentWidget(new ActionToastView(store_));
+        panel->setContentWidget(new ActionToastView(store_, scheduler_));
         break;
     }
     made_[static_cast<int>(kind)] = panel.get();

@@ -38,9 +38,6 @@ private:
     // Paints the layers of the wheel as it opens on the workspace ring off the main thread, for
     // the first open to find them ready.
     void prepareLayers();
-    // Warms what a toast's first paint loads (its fonts, its symbol font, its glyphs) a step a
-    // turn while idle, so the first toast shown holds up no frame.
-    void rehearseToast(int step);
     // Makes a hidden panel's native window, cut, and pixel buffer a step a turn while idle, so
     // its first show only maps it and paints.
     void prepareWindow(WheelSurface kind, int step);
@@ -58,7 +55,6 @@ private:
     QPointer<QtFloatingPanel> made_[3];
     WheelOverlayView* wheelView_ = nullptr;
     TimerHandle prepareTimer_;
-    TimerHandle toastTimer_;
     TimerHandle windowTimers_[3];
     TimerHandle idleTimer_;
     std::thread preparing_;

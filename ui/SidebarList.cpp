@@ -37,16 +37,31 @@ QFont nameFont(bool selected, const QPaintDevice* device) {
     return kitFont(13, selected ? QFont::DemiBold : QFont::Medium, device);
 }
 
-void paintRow(QPainter& p, const SidebarRowState& row, const SidebarRowGeometry& g,
-              const WorkspaceGroup& group, const QRectF& all, const AppIconSource& icons) {
-    // Background.
+void paintBackground(QPainter& p, bool selected, const QRectF& all) {
     auto background = GlassShape::roundedRect(all, 8);
-    if (row.selected) {
+    if (selected) {
         p.fillPath(background.path(), verticalGradient(all, white(0.095), white(0.065)));
         strokeInside(p, background, 0.75, verticalGradient(all, white(0.1), white(0.02)));
-    } else if (row.hovered) {
+    } else {
         p.fillPath(background.path(), qcolor(white(0.04)));
     }
+}
+
+void paintApplyButton(QPainter& p, bool hovered, const QRectF& box) {
+    auto circle = GlassShape::ellipseIn(box);
+    p.fillPath(circle.path(), qcolor(hovered ? GlassTokens::accentBlue : white(0.12)));
+    strokeInside(p, circle, 0.75, QBrush(qcolor(white(hovered ? 0.3 : 0.12))));
+}
+
+void paintRow(QPainter& p, const SidebarRowState& row, const SidebarRowGeometry& g,
+              const WorkspaceGroup& group, const QRectF& all, const AppIconSource& icons,
+              SidebarShapeImages& shapes) {
+    using Look = SidebarShapeImages::Look;
+    if (row.selected || row.hovered)
+        shapes.draw(p, row.selected ? Look::selectedRow : Look::hoveredRow, all,
+                    [selected = row.selected](QPainter& q, const QRectF& r) {
+                        paintBackground(q, selected, r);
+                    });
 
     // Miniature and its wheel-key badge.
     MiniLayoutPreview{&group, kMiniature, row.selected, false}.paint(p, g.miniature.topLeft(),
@@ -76,14 +91,61 @@ void paintRow(QPainter& p, const SidebarRowState& row, const SidebarRowGeometry&
 
     // The apply button keeps its place while hidden.
     if (row.applyShown()) {
-        auto circle = GlassShape::ellipseIn(g.apply);
-        p.fillPath(circle.path(), qcolor(row.hovered ? GlassTokens::accentBlue : white(0.12)));
-        strokeInside(p, circle, 0.75, QBrush(qcolor(white(row.hovered ? 0.3 : 0.12))));
+        shapes.draw(p, row.hovered ? Look::hoveredApply : Look::apply, g.apply,
+                    [hovered = row.hovered](QPainter& q, const QRectF& r) {
+                        paintApplyButton(q, hovered, r);
+                    });
         drawSymbol(p, "play.fill", g.apply, 9, Qt::white);
     }
 }
 
 } // namespace
+
+// ---- Shapes painted once ----
+
+void SidebarShapeImages::draw(QPainter& p, Look look, const QRectF& box,
+                              const std::function<void(QPainter&, const QRectF&)>& paint) {
+    const QTransform t = p.deviceTransform();
+    const double ratio = t.m11();
+    if (t.type() > QTransform::TxScale || t.m22() != ratio || ratio <= 0) {
+        paint(p, box);
+        return;
+    }
+    // The image is made for where the box starts within its first device pixel, so the copy has
+    // the very pixels a paint there would have.
+    const QPointF at = t.map(box.topLeft());
+    const QPoint whole(int(std::floor(at.x())), int(std::floor(at.y())));
+    const auto sixtyFourths = [](double v) { return int(std::lround(v * 64)); };
+    const Key key{look,
+                  sixtyFourths(box.width() * ratio),
+                  sixtyFourths(box.height() * ratio),
+                  sixtyFourths(at.x() - whole.x()),
+                  sixtyFourths(at.y() - whole.y()),
+                  ratio};
+    auto it = std::find_if(made_.begin(), made_.end(), [&](const Made& m) { return m.key == key; });
+    if (it == made_.end()) {
+        // A handful of looks and sizes at a time; any other starts the set again.
+        if (made_.size() >= 16) made_.clear();
+        const QSize pixels(int(std::ceil(at.x() - whole.x() + box.width() * ratio)) + 1,
+                           int(std::ceil(at.y() - whole.y() + box.height() * ratio)) + 1);
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter q(&image);
+        q.setRenderHint(QPainter::Antialiasing);
+        q.translate(at - QPointF(whole));
+        q.scale(ratio, ratio);
+        paint(q, QRectF(QPointF(0, 0), box.size()));
+        q.end();
+        made_.push_back({key, std::move(image)});
+        it = made_.end() - 1;
+    }
+    // Placed on those whole device pixels: a plain copy at every ratio.
+    const QRectF target(t.inverted().map(QPointF(whole)), QSizeF(it->image.size()) / ratio);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.drawImage(target, it->image, QRectF(it->image.rect()));
+    p.restore();
+}
 
 // ---- One row ----
 
@@ -358,10 +420,44 @@ void SidebarList::sync() {
     const bool reordered = rebuildEntries();
     // A hidden list is laid out when it shows.
     if (!isVisible()) return;
+    // The rows in view as they stand, before they are measured again.
+    const int scroll = verticalScrollBar()->value();
+    const auto [first, last] = visibleRange();
+    std::vector<int> topsBefore;
+    std::vector<bool> groupChanged;
+    if (!reordered) {
+        const auto& groups = state_.store().groups();
+        topsBefore.assign(tops_.begin() + first, tops_.begin() + last + 1);
+        for (int i = first; i < last; ++i) {
+            const Entry& entry = entries_[std::size_t(i)];
+            groupChanged.push_back(!entry.measured ||
+                                   !(entry.measured->group == groups[std::size_t(i)]));
+        }
+    }
     layoutRows();
-    viewport()->update();
+    if (reordered)
+        viewport()->update();
+    else
+        viewport()->update(changedRows(scroll, first, topsBefore, groupChanged));
     // Rows that came or went under a resting pointer change what it hovers.
     if (reordered && pointer_ && press_ == Press::none) updateHover(*pointer_);
+}
+
+QRegion SidebarList::changedRows(int scroll, int first, const std::vector<int>& topsBefore,
+                                 const std::vector<bool>& groupChanged) const {
+    const QRegion all(viewport()->rect());
+    const auto [nowFirst, nowLast] = visibleRange();
+    if (verticalScrollBar()->value() != scroll || nowFirst != first ||
+        nowLast - nowFirst != int(groupChanged.size()) ||
+        !std::equal(topsBefore.begin(), topsBefore.end(), tops_.begin() + first))
+        return all;
+    QRegion changed;
+    for (int i = first; i < nowLast; ++i) {
+        const Entry& entry = entries_[std::size_t(i)];
+        if (groupChanged[std::size_t(i - first)] || !entry.painted || !(*entry.painted == rowAt(i)))
+            changed += rowRect(i).toAlignedRect();
+    }
+    return changed & all;
 }
 
 void SidebarList::resizeEvent(QResizeEvent* e) {
@@ -390,11 +486,13 @@ void SidebarList::paintEvent(QPaintEvent* e) {
         const QRectF rect = rowRect(i);
         if (!rect.intersects(area)) continue;
         const Measured& m = measuredRow(i);
+        SidebarRowState row = rowAt(i);
         p.save();
         p.translate(rect.topLeft());
-        paintRow(p, rowAt(i), m.geometry, groups[std::size_t(i)],
-                 QRectF(QPointF(0, 0), rect.size()), icons_);
+        paintRow(p, row, m.geometry, groups[std::size_t(i)], QRectF(QPointF(0, 0), rect.size()),
+                 icons_, shapes_);
         p.restore();
+        entries_[std::size_t(i)].painted = std::move(row);
     }
 }
 

@@ -10,8 +10,11 @@
 #include "ui/KitViews.h"
 
 #include <QAbstractScrollArea>
+#include <QImage>
+#include <QRegion>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 #include <optional>
@@ -20,6 +23,7 @@
 #include <vector>
 
 class QPaintDevice;
+class QPainter;
 
 namespace vantory {
 
@@ -49,6 +53,33 @@ SidebarRowPart sidebarRowPart(const SidebarRowState& row, const SidebarRowGeomet
 // The help text a row shows at a point; empty where none.
 QString sidebarRowToolTip(const SidebarRowState& row, const SidebarRowGeometry& geometry,
                           QPointF inRow);
+
+// The shapes the rows paint most (the selected and the hovered row's background, the apply
+// button), each painted once for its look, size and place within a device pixel into an image
+// that the rows copy. Painted as antialiased paths at every paint, their edges made enough spans
+// that Qt split each fill across its painting threads, and the main thread waited for them at
+// every keystroke in a name.
+class SidebarShapeImages {
+public:
+    enum class Look { selectedRow, hoveredRow, apply, hoveredApply };
+    // What `paint` draws in `box` (it paints the look given), copied from the image made for it.
+    void draw(QPainter& p, Look look, const QRectF& box,
+              const std::function<void(QPainter&, const QRectF&)>& paint);
+
+private:
+    struct Key {
+        Look look;
+        // In 64ths of a device pixel.
+        int width, height, x, y;
+        double ratio;
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+    struct Made {
+        Key key;
+        QImage image;
+    };
+    std::vector<Made> made_;
+};
 
 class SidebarList final : public QAbstractScrollArea {
 public:
@@ -106,6 +137,9 @@ private:
         int height = 0;
         // None until the row is first in view.
         std::unique_ptr<Measured> measured;
+        // What the row showed when last painted: a change repaints only the rows it changed
+        // (a keystroke in a name repaints one row, not the whole list and the panel under it).
+        std::optional<SidebarRowState> painted;
     };
 
     int rowWidth() const;
@@ -119,6 +153,10 @@ private:
     int rowAtY(int contentY) const;
     // Measures the rows in view and sets the scroll range.
     void layoutRows();
+    // The part of the viewport whose rows changed their look since `before` (the rows in view
+    // then, with whether each one's group changed); the whole viewport when rows moved.
+    QRegion changedRows(int scroll, int first, const std::vector<int>& topsBefore,
+                        const std::vector<bool>& groupChanged) const;
     void setHovered(std::optional<Uuid> id);
     void updateHover(QPointF viewportPoint);
 
@@ -131,6 +169,7 @@ private:
     int layoutWidth_ = -1;
     int estimate_ = 0;
     bool layingOut_ = false;
+    SidebarShapeImages shapes_;
     std::optional<Uuid> hovered_;
     std::optional<QPointF> pointer_;
     enum class Press { none, main, apply } press_ = Press::none;

@@ -2,6 +2,8 @@
 
 #include "core/AnimationCurves.h"
 #include "core/WheelFace.h"
+#include "ui/GlassStyle.h"
+#include "ui/KitUnits.h"
 #include "ui/QtFloatingPanel.h"
 
 #include <QPaintEvent>
@@ -437,21 +439,135 @@ std::size_t LiveDesktopGhostOverlayView::settledKey() const {
     return key;
 }
 
-ActionToastView::ActionToastView(VantoryStore& store, QWidget* parent)
-    : QWidget(parent), store_(store) {
+ActionToastView::ActionToastView(VantoryStore& store, Scheduler& scheduler, QWidget* parent)
+    : QWidget(parent), store_(store), scheduler_(scheduler) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     resize(560, 96);
     connect(&store_, &VantoryStore::changed, this, [this](int p) {
-        if (p == int(VantoryStore::Property::activeToast)) update();
+        if (p == int(VantoryStore::Property::activeToast)) toastChanged();
     });
+}
+
+ActionToastView::~ActionToastView() {
+    *alive_ = false;
+}
+
+QtFloatingPanel* ActionToastView::panel() const {
+    return dynamic_cast<QtFloatingPanel*>(parentWidget());
+}
+
+bool ActionToastView::panelOpaque() const {
+    const auto* p = panel();
+    return p && p->usesOpaqueFallback();
+}
+
+ActionToastView::Picture ActionToastView::paintPicture(const ActionToastPayload& toast,
+                                                       double ratio, bool opaque, QSize size) {
+    Picture picture{toast, ratio, opaque, {}, {}, std::nullopt};
+    // The shadow is this toast's alone: the pool's thread keeps none of it.
+    {
+        PassingShadows passing;
+        auto paint = [&](double r, bool over) {
+            QImage image = kitImage(QSizeF(size), r);
+            if (over) image.fill(qcolor(QtFloatingPanel::opaqueUnderlay));
+            QPainter p(&image);
+            paintToast(p, toast);
+            return image;
+        };
+        picture.image = paint(ratio, opaque);
+        // As the panel finds them from a paint: the cut at one pixel a point, half-covered
+        // pixels in; the blur at the screen's ratio scaled down, the glass's faint fill in.
+        const QImage plain = opaque || ratio != 1 ? paint(1, false) : picture.image;
+        picture.cut = opaqueRegion(plain, 128);
+        if (!opaque)
+            picture.blur = opaqueRegion(
+                picture.image.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation), 48);
+    }
+    releasePassingShadows();
+    return picture;
+}
+
+bool ActionToastView::isPrepared(double ratio, bool opaque, std::function<void()> ready) {
+    const auto& toast = store_.activeToast();
+    if (!toast) return true;
+    if (shown_ && shown_->toast == *toast && shown_->ratio == ratio && shown_->opaque == opaque &&
+        shown_->image.deviceIndependentSize().toSize() == size())
+        return true;
+    if (ready) ready_ = std::move(ready);
+    if (making_ && making_->toast == *toast && making_->ratio == ratio &&
+        making_->opaque == opaque && making_->size == size())
+        return false;
+    making_ = Making{*toast, ratio, opaque, size()};
+    const int serial = ++serial_;
+    scheduler_.background([this, alive = alive_, serial, making = *making_] {
+        auto picture = std::make_shared<Picture>(
+            paintPicture(making.toast, making.ratio, making.opaque, making.size));
+        return std::function<void()>([this, alive, serial, picture] {
+            if (*alive) adopt(std::move(*picture), serial);
+        });
+    });
+    return false;
+}
+
+void ActionToastView::adopt(Picture picture, int serial) {
+    // A later toast's, or a later ratio's, is on its way; or the toast left meanwhile.
+    if (serial != serial_) return;
+    making_.reset();
+    shown_ = std::move(picture);
+    if (auto* p = panel(); p && p->QWidget::isVisible()) {
+        // Painted first and cut after: no frame shows the underlay beyond the toast.
+        repaint();
+        p->refreshShape();
+    }
+    if (auto ready = std::exchange(ready_, {})) ready();
+}
+
+QRegion ActionToastView::preparedCut() const {
+    return store_.activeToast() && shown_ ? shown_->cut : QRegion();
+}
+
+std::optional<QRegion> ActionToastView::preparedBlur() const {
+    if (!store_.activeToast() || !shown_) return QRegion();
+    return shown_->blur;
+}
+
+void ActionToastView::toastChanged() {
+    if (!store_.activeToast()) {
+        // Gone: so is its picture, and any on its way.
+        shown_.reset();
+        making_.reset();
+        ++serial_;
+        ready_ = {};
+        update();
+        return;
+    }
+    // A panel about to show asks for its picture at the ratio it shows at; one shown already
+    // keeps its picture until the new one is made.
+    auto* p = panel();
+    if (p && !p->QWidget::isVisible()) return;
+    isPrepared(devicePixelRatioF(), panelOpaque(), {});
 }
 
 void ActionToastView::paintEvent(QPaintEvent*) {
     const auto& toast = store_.activeToast();
     if (!toast) return;
     QPainter p(this);
+    // Device pixels a point where this paint lands: a window's buffer, or an image rendered to.
+    const double ratio = p.deviceTransform().m11();
+    const bool opaque = panelOpaque();
+    if (shown_ && qFuzzyCompare(shown_->ratio, ratio) && shown_->opaque == opaque &&
+        shown_->image.deviceIndependentSize().toSize() == size()) {
+        // Over the underlay the picture holds it already.
+        if (opaque) p.setCompositionMode(QPainter::CompositionMode_Source);
+        blitImage(p, {0, 0}, shown_->image);
+        return;
+    }
+    // Painted where it is asked for (a screen of another ratio, a compositor come or gone), and
+    // made for the next paint.
     paintToast(p, *toast);
+    if (auto* panel = this->panel(); panel && panel->QWidget::isVisible())
+        isPrepared(ratio, opaque, {});
 }
 
 } // namespace vantory

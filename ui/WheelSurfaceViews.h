@@ -14,6 +14,10 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+#include <optional>
+
 #include <vector>
 
 namespace vantory {
@@ -102,15 +106,58 @@ private:
     QPointer<QWidget> companionView_;
 };
 
-class ActionToastView final : public QWidget {
+// The toast's picture, shadow and all, is painted off the main thread once its payload is known:
+// the shadow is blurred for each toast's own width, and fresh, which held a show's turn for
+// more than a frame. A toast replacing one shown keeps the one shown until its own picture is
+// made; a picture made for a toast gone by then is dropped.
+class ActionToastView final : public QWidget, public PreparedPainting {
 public:
-    explicit ActionToastView(VantoryStore& store, QWidget* parent = nullptr);
+    ActionToastView(VantoryStore& store, Scheduler& scheduler, QWidget* parent = nullptr);
+    ~ActionToastView() override;
+
+    bool isPrepared(double ratio, bool opaque, std::function<void()> ready) override;
+    QRegion preparedCut() const override;
+    std::optional<QRegion> preparedBlur() const override;
+
+    struct Picture {
+        ActionToastPayload toast;
+        double ratio = 1;
+        bool opaque = false;
+        QImage image;
+        QRegion cut;
+        std::optional<QRegion> blur;
+    };
+    // The toast at a ratio in a view of this size, over the underlay or not, with its cut and,
+    // without the underlay, the area to blur behind, as the panel finds them from a paint. Any
+    // thread.
+    static Picture paintPicture(const ActionToastPayload& toast, double ratio, bool opaque,
+                                QSize size);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QtFloatingPanel* panel() const;
+    bool panelOpaque() const;
+    void toastChanged();
+    void adopt(Picture picture, int serial);
+
     VantoryStore& store_;
+    Scheduler& scheduler_;
+    // The picture painted now (while a replacing toast's is made, the one it replaces).
+    std::optional<Picture> shown_;
+    // The picture on its way: what it is for and its serial; results of older ones are dropped.
+    struct Making {
+        ActionToastPayload toast;
+        double ratio = 1;
+        bool opaque = false;
+        QSize size;
+    };
+    std::optional<Making> making_;
+    int serial_ = 0;
+    std::function<void()> ready_;
+    // Checked on the main thread when a picture comes back.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace vantory

@@ -1,6 +1,7 @@
 #include "core/WorkspaceJson.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <limits>
@@ -236,6 +237,81 @@ TEST(WorkspaceJsonTest, InvalidUtf8IsReplacedNotFatal) {
     const auto back = decodeWorkspaces(*body);
     ASSERT_TRUE(back);
     EXPECT_EQ((*back)[0].slots[0].preferredWindowTitle, "bad \xEF\xBF\xBD title");
+}
+
+// The text is written without a JSON document; its bytes must stay those of nlohmann's compact
+// dump (slashes escaped), which earlier files were written with.
+std::string nlohmannText(const nlohmann::json& value) {
+    std::string out;
+    for (char c : value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) {
+        if (c == '/') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+TEST(WorkspaceJsonTest, WritesTheBytesOfNlohmannDump) {
+    const std::string texts[] = {
+        "",
+        "Deep Work",
+        "quote \" back \\ slash / both \\/",
+        std::string("nul \0 and \x01\x1F\x7F", 12),
+        "\b\f\n\r\t",
+        "Caf\xC3\xA9 \xE2\x8C\xA5 \xF0\x9F\x98\x80 \xE2\x80\xA8",
+        "bad \xFF byte",
+        "cut \xE2\x82",
+        "overlong \xC0\xAF slash",
+        "overlong \xE0\x80\x80",
+        "surrogate \xED\xA0\x80",
+        "past the last \xF4\x90\x80\x80",
+        "a/\xFE/b",
+    };
+    for (const auto& text : texts) {
+        WorkspaceGroup g = groupWith({plainSlot()});
+        g.name = text;
+        g.slots[0].startupURL = text;
+        const auto body = encodeWorkspaces({g});
+        ASSERT_TRUE(body);
+        const std::string expected = nlohmannText(text);
+        EXPECT_NE(body->find("\"name\":" + expected + ",\"subtitle\""), std::string::npos) << *body;
+        EXPECT_NE(body->find("\"startupURL\":" + expected + "}"), std::string::npos) << *body;
+        ASSERT_TRUE(decodeWorkspaces(*body)) << *body;
+    }
+    const double numbers[] = {
+        0,      -0.0,          1,    0.58, 1.0 / 3, 0.1 + 0.2,          -4.5, 1e-300, 1e300, 1e-5,
+        5e-324, 123456789.125, 1e15, 1e16, 1e21,    9007199254740993.0, -1e-7};
+    for (double v : numbers) {
+        WorkspaceGroup g = groupWith({plainSlot()});
+        g.gap = v;
+        g.slots[0].rect.x = v;
+        const auto body = encodeWorkspaces({g});
+        ASSERT_TRUE(body);
+        const std::string expected = nlohmannText(v);
+        EXPECT_NE(body->find("\"gap\":" + expected + ",\"outerPadding\""), std::string::npos)
+            << *body;
+        EXPECT_NE(body->find("{\"x\":" + expected + ",\"y\""), std::string::npos) << *body;
+    }
+}
+
+TEST(WorkspaceJsonTest, EncodingIntoABufferKeepsItsMemory) {
+    const std::vector<WorkspaceGroup> groups = {groupWith({plainSlot(), plainSlot()}),
+                                                groupWith({})};
+    const auto at = [&](std::size_t i) -> const WorkspaceGroup& { return groups[i]; };
+    std::string buffer = "left from before";
+    ASSERT_TRUE(encodeWorkspacesInto(buffer, groups.size(), at));
+    EXPECT_EQ(buffer, encodeWorkspaces(groups));
+    // A second save of the same size writes into the same memory.
+    const char* memory = buffer.data();
+    ASSERT_TRUE(encodeWorkspacesInto(buffer, groups.size(), at));
+    EXPECT_EQ(buffer.data(), memory);
+    EXPECT_EQ(buffer, encodeWorkspaces(groups));
+    ASSERT_TRUE(encodeWorkspacesInto(buffer, 0, at));
+    EXPECT_EQ(buffer, "[]");
+
+    std::vector<WorkspaceGroup> bad = groups;
+    bad[1].gap = std::nan("");
+    EXPECT_FALSE(encodeWorkspacesInto(
+        buffer, bad.size(), [&](std::size_t i) -> const WorkspaceGroup& { return bad[i]; }));
 }
 
 TEST(WorkspaceJsonTest, NumbersInAnyDecimalFormReadAsDoubles) {

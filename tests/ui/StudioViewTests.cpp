@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <functional>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -127,6 +129,101 @@ TEST_F(StudioViewTest, SevenGroupsWithOneSelectedOneHoveredOneLive) {
     EXPECT_EQ(list.rowAt(2).keyNumber, 3);
     store->setActiveStickyGroupID(std::nullopt);
     EXPECT_FALSE(list.rowGeometry(*list.indexOf(groups[2].id)).dot);
+}
+
+// Records the region of each paint of a widget.
+class PaintRegions : public QObject {
+public:
+    explicit PaintRegions(QWidget& w) { w.installEventFilter(this); }
+    QRegion take() { return std::exchange(painted_, {}); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) painted_ += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+
+private:
+    QRegion painted_;
+};
+
+TEST_F(StudioViewTest, AChangeRepaintsOnlyTheRowsItChanged) {
+    auto groups = setGroups({"Deep Work", "Review", "Meeting", "Research", "Writing"});
+    auto view = makeView(EditorTab::workspaces, groups[1].id);
+    SidebarList& list = *view->sidebarList();
+    QWidget& viewport = *list.viewport();
+    grab(*view);
+    PaintRegions regions(viewport);
+    const auto row = [&](int i) { return QRegion(list.rowRect(i).toAlignedRect()); };
+    const auto renamed = [&](const Uuid& id, const std::string& name) {
+        WorkspaceGroup g = store->groups()[std::size_t(*list.indexOf(id))];
+        g.name = name;
+        store->upsertGroup(g);
+        QCoreApplication::processEvents();
+        return regions.take();
+    };
+
+    // A keystroke in the selected group's name: its row alone.
+    EXPECT_EQ(renamed(groups[1].id, "Reviews"), row(1));
+    // The pointer moves from one row to another: those two.
+    view->state().setHoveredSidebarGroupID(groups[3].id);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(regions.take(), row(3));
+    view->state().setHoveredSidebarGroupID(groups[4].id);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(regions.take(), row(3) + row(4));
+    // Another group selected: the rows that lose and gain the selection.
+    view->state().selectGroup(store->groups()[2]);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(regions.take(), row(1) + row(2));
+    // A name that now takes two lines moves the rows under it: all of them.
+    EXPECT_EQ(renamed(groups[2].id, "A workspace with a name far longer than the row"),
+              QRegion(viewport.rect()));
+    // A group gone: all of them.
+    store->deleteGroup(groups[0].id);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(regions.take(), QRegion(viewport.rect()));
+    // Nothing that shows changed: nothing.
+    store->upsertGroup(store->groups()[0]);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(regions.take().isEmpty());
+}
+
+TEST_F(StudioViewTest, RowShapesLookTheSameAtEveryRatio) {
+    // Copied from images made once; at 1.5 a row may start half-way into a device pixel.
+    auto groups = setGroups({"Deep Work", "Review", "Meeting", "Research", "Writing"});
+    auto view = makeView(EditorTab::workspaces, groups[1].id);
+    view->state().setHoveredSidebarGroupID(groups[3].id);
+    QCoreApplication::processEvents();
+    SidebarList& list = *view->sidebarList();
+    const auto probes = [&](double ratio) {
+        QImage image(view->size() * ratio, QImage::Format_ARGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        view->render(&image);
+        const QString name = QStringLiteral("studio-row-backgrounds@%1x").arg(ratio);
+        testing::saveRender(image, name.toStdString());
+        std::vector<double> out;
+        const QPointF origin(list.viewport()->mapTo(view.get(), QPoint(0, 0)));
+        for (int i : {0, 1, 3}) {
+            // A blank spot of the background, and the apply button beside the play symbol.
+            const QPointF blank = list.rowRect(i).topRight() + QPointF(-40, 4);
+            const QPointF apply = list.rowGeometry(i).apply.center() + QPointF(-6, -6);
+            for (QPointF spot : {blank, apply})
+                out.push_back(brightness(image.pixelColor(((origin + spot) * ratio).toPoint())));
+        }
+        return out;
+    };
+    const auto one = probes(1);
+    EXPECT_GT(one[2], one[4] + 0.01);  // selected lighter than hovered
+    EXPECT_GT(one[4], one[0] + 0.005); // hovered lighter than plain
+    EXPECT_GT(one[3], one[1] + 0.03);  // a faint button on the selected row, none on a plain one
+    EXPECT_GT(one[5], one[3] + 0.1);   // a blue one on the hovered row
+    for (double ratio : {2.0, 1.5}) {
+        const auto other = probes(ratio);
+        for (std::size_t k = 0; k < one.size(); ++k)
+            EXPECT_NEAR(other[k], one[k], 0.005) << ratio << " row probe " << k;
+    }
 }
 
 TEST_F(StudioViewTest, AStagedBuildMakesItsPartsOnlyOnceTheEmptyFrameHasPainted) {

@@ -11,6 +11,7 @@
 #include "tests/ui/UiTestSupport.h"
 #include "ui/GlassStyle.h"
 #include "ui/KitUnits.h"
+#include "ui/QtFloatingPanel.h"
 #include "ui/WheelOverlayView.h"
 #include "ui/WheelPainter.h"
 #include "ui/WheelSurfaceViews.h"
@@ -526,7 +527,7 @@ TEST_F(WheelViewTest, TheWheelGhostAndToastShowWholeAtEveryRatio) {
     StoreFixture fx;
     WheelOverlayView wheel(*fx.store, fx.scheduler);
     LiveDesktopGhostOverlayView ghost(fx.store->ghostState(), fx.scheduler);
-    ActionToastView toast(*fx.store);
+    ActionToastView toast(*fx.store, fx.scheduler);
     ghost.resize(960, 540);
     fx.store->ghostState().setScreenSize({960, 540});
     fx.store->ghostState().setGroup(threeGroups()[0]);
@@ -572,6 +573,206 @@ TEST_F(WheelViewTest, TheWheelGhostAndToastShowWholeAtEveryRatio) {
             // Painted at the ratio, not scaled up afterwards: the box grows with it.
             EXPECT_GT(box.width(), int(c.view->width() * ratio / 3));
         }
+}
+
+// Background work held until the test lets it finish, in any order.
+class HeldBackground final : public ManualScheduler {
+public:
+    void background(std::function<std::function<void()>()> work) override {
+        held_.push_back(std::move(work));
+        ++started_;
+    }
+    std::size_t held() const { return held_.size(); }
+    std::size_t started() const { return started_; }
+    // Finishes one, then runs its result and anything else posted.
+    void finish(std::size_t index) {
+        auto work = std::move(held_.at(index));
+        held_.erase(held_.begin() + std::ptrdiff_t(index));
+        post(work());
+        runUntilIdle();
+    }
+    void finishAll() {
+        while (!held_.empty())
+            finish(0);
+    }
+
+private:
+    std::vector<std::function<std::function<void()>()>> held_;
+    std::size_t started_ = 0;
+};
+
+// Calls back when the watched widget is shown.
+class ShowWatch final : public QObject {
+public:
+    explicit ShowWatch(std::function<void()> shown) : shown_(std::move(shown)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) shown_();
+        return false;
+    }
+
+private:
+    std::function<void()> shown_;
+};
+
+// The toast as it was painted on the spot, in the window's buffer: over the underlay without a
+// compositor, on a clear buffer with one.
+QImage toastPaintedOnTheSpot(const ActionToastPayload& toast, double ratio, bool opaque) {
+    QImage image = kitImage(QSizeF(560, 96), ratio);
+    if (opaque) image.fill(qcolor(QtFloatingPanel::opaqueUnderlay));
+    QPainter p(&image);
+    paintToast(p, toast);
+    return image;
+}
+
+// Made off the main thread, the toast's picture, cut and blurred area are what a paint on the
+// spot gave, pixel for pixel, and the view shows that picture.
+TEST_F(WheelViewTest, AToastMadeAheadShowsAsItWasPaintedOnTheSpot) {
+    const ActionToastPayload toasts[] = {
+        {Uuid::random(), "Archive Packed", "Quarterly report 2026 (final).zip", "archivebox.fill",
+         "#F472B6"},
+        {Uuid::random(), "Layout saved", "", "plus.viewfinder", "#38BDF8"},
+    };
+    for (const auto& toast : toasts)
+        for (const double ratio : {1.0, 2.0}) {
+            SCOPED_TRACE(toast.title + " at ratio " + std::to_string(int(ratio)));
+            for (const bool opaque : {false, true}) {
+                const auto picture =
+                    ActionToastView::paintPicture(toast, ratio, opaque, QSize(560, 96));
+                const QImage before = toastPaintedOnTheSpot(toast, ratio, opaque);
+                EXPECT_EQ(picture.image.devicePixelRatio(), ratio);
+                EXPECT_TRUE(picture.image == before) << "over the underlay: " << opaque;
+                // As the panel cut the window from a paint at one pixel a point.
+                EXPECT_EQ(picture.cut, opaqueRegion(toastPaintedOnTheSpot(toast, 1, false), 128));
+                EXPECT_EQ(picture.blur.has_value(), !opaque);
+                if (!opaque) {
+                    EXPECT_EQ(*picture.blur,
+                              opaqueRegion(before.scaled(QSize(560, 96), Qt::IgnoreAspectRatio,
+                                                         Qt::FastTransformation),
+                                           48));
+                }
+            }
+
+            // The view, its picture made at this ratio, paints it.
+            StoreFixture fx;
+            ActionToastView view(*fx.store, fx.scheduler);
+            fx.store->setActiveToast(toast);
+            bool ready = false;
+            EXPECT_FALSE(view.isPrepared(ratio, false, [&] { ready = true; }));
+            fx.scheduler.runUntilIdle();
+            EXPECT_TRUE(ready);
+            EXPECT_TRUE(view.isPrepared(ratio, false, {}));
+            QImage shown = kitImage(QSizeF(560, 96), ratio);
+            view.render(&shown, {}, {}, QWidget::DrawChildren);
+            saveRender(shown, "toast-made-ahead-" +
+                                  std::string(toast.subtitle.empty() ? "title" : "subtitle") +
+                                  "-x" + std::to_string(int(ratio)));
+            EXPECT_TRUE(shown == toastPaintedOnTheSpot(toast, ratio, false));
+            // Probed: the capsule's middle is glass over its dark fill, its corners clear.
+            const QRectF capsule = toastCapsule(toast, &shown);
+            EXPECT_GT(qAlpha(shown.pixel(int(capsule.center().x() * ratio),
+                                         int(capsule.center().y() * ratio))),
+                      150);
+            EXPECT_EQ(qAlpha(shown.pixel(0, 0)), 0);
+            EXPECT_EQ(view.preparedCut(),
+                      opaqueRegion(toastPaintedOnTheSpot(toast, 1, false), 128));
+            // Copied, not painted again: a toast set since paints as the picture until its own
+            // is made.
+            fx.store->setActiveToast(toasts[toast.title == toasts[0].title ? 1 : 0]);
+            QImage kept = kitImage(QSizeF(560, 96), ratio);
+            view.render(&kept, {}, {}, QWidget::DrawChildren);
+            EXPECT_TRUE(kept == shown);
+        }
+}
+
+// A panel shows a toast once its picture is made; a toast replacing one shown keeps that one up
+// until its own picture is made; pictures made for toasts gone by are dropped, and a toast
+// dismissed before its picture is made never shows.
+TEST_F(WheelViewTest, ToastsShowInOrderOnceTheirPicturesAreMade) {
+    StoreFixture fx;
+    QtFloatingPanels panels;
+    const FloatingPanelConfig config{.level = PanelLevel::status, .ignoresMouseEvents = true};
+    // Made at another size, as the controller makes it off screen ahead of its first show.
+    auto panel = panels.makeQtPanel(Rect(0, 0, 300, 50), config);
+    HeldBackground pictures;
+    auto* view = new ActionToastView(*fx.store, pictures);
+    panel->setContentWidget(view);
+    const ActionToastPayload narrow{Uuid::random(), "Saved", "", "plus.viewfinder", "#38BDF8"};
+    const ActionToastPayload wide{Uuid::random(), "Archive Packed",
+                                  "A rather long archive name for a wide toast.zip",
+                                  "archivebox.fill", "#F472B6"};
+    const ActionToastPayload other{Uuid::random(), "Focus Dim on", "", "sun.max.fill", "#FACC15"};
+    // What the controller does to show one.
+    auto show = [&](const ActionToastPayload& toast) {
+        fx.store->setActiveToast(toast);
+        panel->setFrame(Rect(0, 0, 560, 96), true);
+        panel->orderFrontRegardless();
+    };
+    auto dismiss = [&] {
+        panel->orderOut();
+        fx.store->setActiveToast(std::nullopt);
+    };
+    auto shows = [&](const ActionToastPayload& toast) {
+        QImage image = kitImage(QSizeF(560, 96));
+        view->render(&image, {}, {}, QWidget::DrawChildren);
+        return image == toastPaintedOnTheSpot(toast, 1, false);
+    };
+    // The toast each show of the panel put up, as it was mapped.
+    std::vector<std::string> mapped;
+    ShowWatch watch([&] {
+        for (const auto* toast : {&narrow, &wide, &other})
+            if (shows(*toast)) return mapped.push_back(toast->title);
+        mapped.push_back("?");
+    });
+    panel->installEventFilter(&watch);
+
+    // Shown once made, made at the size it shows at.
+    show(narrow);
+    EXPECT_FALSE(panel->isVisible());
+    pictures.finishAll();
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(pictures.started(), 1u);
+    EXPECT_TRUE(shows(narrow));
+
+    // Replaced while shown: the one shown stays until the new one is made.
+    show(wide);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(shows(narrow));
+    pictures.finishAll();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(shows(wide));
+
+    // Replaced twice while shown, the later one's picture made first: the later one stays.
+    show(narrow);
+    show(other);
+    ASSERT_EQ(pictures.held(), 2u);
+    pictures.finish(1);
+    EXPECT_TRUE(shows(other));
+    pictures.finish(0);
+    EXPECT_TRUE(shows(other));
+
+    // Two toasts before either is made: only the later one shows.
+    dismiss();
+    show(narrow);
+    show(other);
+    EXPECT_FALSE(panel->isVisible());
+    pictures.finishAll();
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_TRUE(shows(other));
+    EXPECT_TRUE(view->isPrepared(1, false, {}));
+
+    // Dismissed before it was made: it never shows, nor does a later show bring it back.
+    dismiss();
+    show(wide);
+    dismiss();
+    pictures.finishAll();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(view->preparedCut().isEmpty());
+    show(narrow);
+    pictures.finishAll();
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_TRUE(shows(narrow));
+    // Mapped three times, each time with the toast it was to show.
+    EXPECT_EQ(mapped, (std::vector<std::string>{narrow.title, other.title, narrow.title}));
 }
 
 TEST_F(WheelViewTest, ToastsWithAndWithoutSubtitleAndABadColour) {
