@@ -191,7 +191,7 @@ void QtWheelSurfaces::prepareLayers() {
                         outlines.composited ? std::optional(outlines.regions[i]) : std::nullopt);
             // With the layers in, cutting the window to the wheel paints only from them.
             windowTimers_[int(WheelSurface::wheel)] =
-                scheduler.after(Seconds(0), [this] { prepareWindow(WheelSurface::wheel, 0); });
+                scheduler.idle([this] { prepareWindow(WheelSurface::wheel, 0); });
         });
     });
 }
@@ -215,7 +215,7 @@ void QtWheelSurfaces::prepareWindow(WheelSurface kind, int step) {
         panel->setFrame(Rect(made.x, made.y, made.width * ratio, made.height * ratio), false);
     }
     if (!panel->prepareStep()) return;
-    timer = scheduler_.after(Seconds(0), [this, kind, step] { prepareWindow(kind, step + 1); });
+    timer = scheduler_.idle([this, kind, step] { prepareWindow(kind, step + 1); });
 }
 
 std::unique_ptr<FloatingPanel> QtWheelSurfaces::makePanel(WheelSurface kind,
