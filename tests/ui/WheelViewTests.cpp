@@ -813,6 +813,18 @@ TEST_F(WheelViewTest, ToastsWithAndWithoutSubtitleAndABadColour) {
     }
 }
 
+// The largest difference in any channel between two images of one size.
+int largestChannelDifference(const QImage& one, const QImage& other) {
+    int worst = 0;
+    for (int y = 0; y < one.height(); ++y)
+        for (int x = 0; x < one.width(); ++x) {
+            const QRgb a = one.pixel(x, y), b = other.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+        }
+    return worst;
+}
+
 } // namespace
 } // namespace vantory
 
@@ -871,16 +883,7 @@ TEST_F(WheelViewTest, LayersPreparedOnAnotherThreadPaintAsTheWheelPaintsItself) 
             for (std::size_t i = 0; i < own.size(); ++i) {
                 SCOPED_TRACE(i);
                 ASSERT_EQ(own[i].size(), (*other)[i].size());
-                int worst = 0;
-                for (int y = 0; y < own[i].height(); ++y)
-                    for (int x = 0; x < own[i].width(); ++x) {
-                        const QRgb a = own[i].pixel(x, y), b = (*other)[i].pixel(x, y);
-                        worst = std::max({worst, std::abs(qRed(a) - qRed(b)),
-                                          std::abs(qGreen(a) - qGreen(b)),
-                                          std::abs(qBlue(a) - qBlue(b)),
-                                          std::abs(qAlpha(a) - qAlpha(b))});
-                    }
-                EXPECT_LE(worst, 1);
+                EXPECT_LE(largestChannelDifference(own[i], (*other)[i]), 1);
             }
     }
     releaseWheelLayers();
@@ -934,15 +937,7 @@ TEST_F(WheelViewTest, BothRingsPreparedAheadPaintAsTheWheelPaintsThemInTurn) {
             for (std::size_t i = 0; i < own.size(); ++i) {
                 SCOPED_TRACE(i);
                 ASSERT_EQ(own[i].size(), (*other)[i].size());
-                int worst = 0;
-                for (int y = 0; y < own[i].height(); ++y)
-                    for (int x = 0; x < own[i].width(); ++x) {
-                        const QRgb a = own[i].pixel(x, y), b = (*other)[i].pixel(x, y);
-                        worst = std::max(
-                            {worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                             std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
-                    }
-                EXPECT_LE(worst, 1);
+                EXPECT_LE(largestChannelDifference(own[i], (*other)[i]), 1);
             }
     }
     releaseWheelLayers();
