@@ -106,6 +106,14 @@ public:
                                              "#3a3f4b"},
                                             {.nullStdio = true}))
             processes_.waitForExit(*painter, Seconds(10));
+        // The keyboard the scenarios type on is XTEST's. The first key a device sends makes the
+        // server switch the keyboard's source, and every client reload its keymap: done here,
+        // before the program starts, as a user's keyboard is the source before any program
+        // does, and not at a scenario's first key.
+        if (auto key = processes_.spawn("env",
+                                        {"DISPLAY=" + display_->name(), "xdotool", "key", "shift"},
+                                        {.nullStdio = true}))
+            processes_.waitForExit(*key, Seconds(10));
         const xcb_atom_t selection = x_->atom("_NET_SYSTEM_TRAY_S0");
         for (int i = 0; i < 400 && tray_ == 0; ++i) {
             auto* reply = xcb_get_selection_owner_reply(
