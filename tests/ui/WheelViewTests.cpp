@@ -825,6 +825,16 @@ int largestChannelDifference(const QImage& one, const QImage& other) {
     return worst;
 }
 
+// Each render of `other` is its counterpart in `own` within a unit of rounding.
+void expectPaintedAlike(const std::vector<QImage>& own, const std::vector<QImage>& other) {
+    ASSERT_EQ(own.size(), other.size());
+    for (std::size_t i = 0; i < own.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(own[i].size(), other[i].size());
+        EXPECT_LE(largestChannelDifference(own[i], other[i]), 1);
+    }
+}
+
 } // namespace
 } // namespace vantory
 
@@ -880,11 +890,7 @@ TEST_F(WheelViewTest, LayersPreparedOnAnotherThreadPaintAsTheWheelPaintsItself) 
         const std::vector<QImage> trimmed{paint(hovered), paint(open), paint(growing)};
         const std::vector<QImage> trimmedInOrder{trimmed[1], trimmed[2], trimmed[0]};
         for (const auto* other : {&adopted, &trimmedInOrder})
-            for (std::size_t i = 0; i < own.size(); ++i) {
-                SCOPED_TRACE(i);
-                ASSERT_EQ(own[i].size(), (*other)[i].size());
-                EXPECT_LE(largestChannelDifference(own[i], (*other)[i]), 1);
-            }
+            expectPaintedAlike(own, *other);
     }
     releaseWheelLayers();
 }
@@ -934,11 +940,7 @@ TEST_F(WheelViewTest, BothRingsPreparedAheadPaintAsTheWheelPaintsThemInTurn) {
                 apart.push_back(paint(scene, true));
         }).join();
         for (const auto* other : {&inTurn, &apart})
-            for (std::size_t i = 0; i < own.size(); ++i) {
-                SCOPED_TRACE(i);
-                ASSERT_EQ(own[i].size(), (*other)[i].size());
-                EXPECT_LE(largestChannelDifference(own[i], (*other)[i]), 1);
-            }
+            expectPaintedAlike(own, *other);
     }
     releaseWheelLayers();
 }
