@@ -56,6 +56,12 @@ std::optional<AccessibilityNoticeState> accessibilityNotice(bool accessibilityGr
                                     "Activates global hotkeys", "Relaunch", PanelRequest::relaunch};
 }
 
+std::optional<PlainNoticeState> sessionNotice(bool waylandSession) {
+    if (!waylandSession) return std::nullopt;
+    return PlainNoticeState{"Pivora needs an X11 session",
+                            "On GNOME, choose \u201CGNOME on Xorg\u201D at login"};
+}
+
 std::size_t shownRowCount(std::size_t groupCount) {
     return groupCount < maxRows + 1 ? groupCount : maxRows;
 }
@@ -148,6 +154,7 @@ MenuBarPanelState state(const VantoryStore& store, MenuBarPanelPlatform platform
     MenuBarPanelState s;
     s.statusText = statusText(store.groups(), store.activeStickyGroupID());
     s.pills = pills(store.triggerMode());
+    s.sessionNotice = sessionNotice(store.waylandSession());
     auto notice = accessibilityNotice(store.accessibilityGranted(), store.eventTapActive());
     // A desktop without the permission still has the relaunch case: the trigger's keys are
     // held by another program, as the Studio's card says.

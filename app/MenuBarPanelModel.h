@@ -73,6 +73,13 @@ struct AccessibilityNoticeState {
                            const AccessibilityNoticeState&) = default;
 };
 
+// A notice without a button: a dot, a title and one line of detail.
+struct PlainNoticeState {
+    std::string title;
+    std::string detail;
+    friend bool operator==(const PlainNoticeState&, const PlainNoticeState&) = default;
+};
+
 struct WorkspaceRowState {
     int index = 0; // the badge shows index + 1
     WorkspaceGroup group;
@@ -135,6 +142,8 @@ struct MenuBarPanelPlatform {
 struct MenuBarPanelState {
     std::string statusText;
     std::array<WheelLaunchPillState, 2> pills;
+    // Shown above the other notices.
+    std::optional<PlainNoticeState> sessionNotice;
     std::optional<AccessibilityNoticeState> accessibilityNotice;
     bool stageManagerNotice = false;
     std::vector<WorkspaceRowState> rows;
@@ -154,6 +163,8 @@ std::array<WheelLaunchPillState, 2> pills(TriggerMode mode);
 // None when the permission is granted and the event tap is active.
 std::optional<AccessibilityNoticeState> accessibilityNotice(bool accessibilityGranted,
                                                             bool eventTapActive);
+// None unless the desktop session is a Wayland one, where Pivora needs X11 and says so.
+std::optional<PlainNoticeState> sessionNotice(bool waylandSession);
 // All groups when there are fewer than six, else the first five.
 std::size_t shownRowCount(std::size_t groupCount);
 std::vector<WorkspaceRowState> rows(const std::vector<WorkspaceGroup>& groups,

@@ -67,18 +67,22 @@ void writeStoreFlag(VantoryStore& store, StoreFlag flag, bool value) {
 
 } // namespace triggersettings
 
-PermissionCardKind permissionCardKind(bool accessibilityGranted, bool eventTapActive) {
+PermissionCardKind permissionCardKind(bool accessibilityGranted, bool eventTapActive,
+                                      bool waylandSession) {
+    // Under XWayland the grabs may well succeed and still hear nothing while a Wayland window has
+    // focus: the session is what the user must change.
+    if (waylandSession) return PermissionCardKind::x11SessionNeeded;
     if (!accessibilityGranted) return PermissionCardKind::accessNeeded;
     return eventTapActive ? PermissionCardKind::active : PermissionCardKind::relaunchNeeded;
 }
 
 PermissionCardState permissionCardState(bool accessibilityGranted, bool eventTapActive,
-                                        PermissionCardPlatform platform) {
+                                        PermissionCardPlatform platform, bool waylandSession) {
     const bool here = platform == PermissionCardPlatform::linuxX11;
     // The desktop has no Accessibility settings to open: the button leads to the trigger picker.
     const std::string settingsLabel = here ? "Choose Trigger" : "Open Settings";
     PermissionCardState s;
-    s.kind = permissionCardKind(accessibilityGranted, eventTapActive);
+    s.kind = permissionCardKind(accessibilityGranted, eventTapActive, waylandSession);
     switch (s.kind) {
     case PermissionCardKind::accessNeeded:
         s.tint = GlassTokens::accentBlue;
@@ -106,6 +110,16 @@ PermissionCardState permissionCardState(bool accessibilityGranted, bool eventTap
             {settingsLabel, StudioButtonKind::secondary, 28, 13, PermissionAction::openSettings,
              ""},
             {"Relaunch Pivora", StudioButtonKind::primary, 28, 13, PermissionAction::relaunch, ""}};
+        break;
+    case PermissionCardKind::x11SessionNeeded:
+        // Nothing here can change the session: no button.
+        s.tint = GlassTokens::accentOrange;
+        s.symbol = "exclamationmark.triangle.fill";
+        s.title = "Pivora needs an X11 session";
+        s.subtitle =
+            "This is a Wayland session. Through XWayland, Pivora sees only X11 windows and "
+            "hears its shortcuts only while one of them has focus. On GNOME, choose "
+            "\u201CGNOME on Xorg\u201D at the login screen.";
         break;
     case PermissionCardKind::active:
         s.symbol = "checkmark.shield.fill";

@@ -2,7 +2,8 @@
 
 // What the Studio's Trigger tab shows, as values: the labels, keys and help texts of each
 // trigger mode, the wheel styles, the three behaviour switches, and the permission card's state
-// with its texts and buttons. The card keeps nothing: its state is a function of two flags.
+// with its texts and buttons. The card keeps nothing: its state is a function of two flags and
+// of the kind of desktop session.
 
 #include "core/GlassLook.h"
 #include "core/WheelVocabulary.h"
@@ -42,7 +43,8 @@ void writeStoreFlag(VantoryStore& store, StoreFlag flag, bool value);
 
 // ---- The permission card ----
 
-enum class PermissionCardKind { accessNeeded, relaunchNeeded, active };
+// x11SessionNeeded: the desktop session is a Wayland one, whatever the two flags say.
+enum class PermissionCardKind { accessNeeded, relaunchNeeded, active, x11SessionNeeded };
 // Which of the card's actions a button raises.
 enum class PermissionAction { grant, openSettings, relaunch };
 
@@ -73,8 +75,10 @@ struct PermissionCardState {
     friend bool operator==(const PermissionCardState&, const PermissionCardState&) = default;
 };
 
-PermissionCardKind permissionCardKind(bool accessibilityGranted, bool eventTapActive);
+PermissionCardKind permissionCardKind(bool accessibilityGranted, bool eventTapActive,
+                                      bool waylandSession = false);
 PermissionCardState permissionCardState(bool accessibilityGranted, bool eventTapActive,
-                                        PermissionCardPlatform platform);
+                                        PermissionCardPlatform platform,
+                                        bool waylandSession = false);
 
 } // namespace vantory

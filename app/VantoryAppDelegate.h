@@ -66,7 +66,16 @@ struct VantoryAppDelegateEnvironment {
     std::function<void()> terminate;
     // This program's arguments after the executable, handed to the relaunched copy.
     std::vector<std::string> launchArguments;
+    // The desktop session is a Wayland one (core/DesktopSession.h): said once at launch, on
+    // standard error and in the Studio's card and the tray panel.
+    bool waylandSession = false;
 };
+
+// The line standard error gets at launch in a Wayland session.
+inline constexpr const char* waylandSessionLine =
+    "Pivora: this is a Wayland session; Pivora needs an X11 session (on GNOME, choose \"GNOME on "
+    "Xorg\" at the login screen). It keeps running through XWayland, where it sees only X11 "
+    "windows and hears its trigger only while one of them has focus\n";
 
 class VantoryAppDelegate {
 public:

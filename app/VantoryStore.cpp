@@ -113,6 +113,7 @@ VANTORY_STORE_PLAIN_PROPERTY(std::vector<AgentSessionInfo>, agentSessions, Agent
 VANTORY_STORE_PLAIN_PROPERTY(bool, accessibilityGranted, AccessibilityGranted)
 VANTORY_STORE_PLAIN_PROPERTY(bool, eventTapActive, EventTapActive)
 VANTORY_STORE_PLAIN_PROPERTY(bool, isStageManagerEnabled, IsStageManagerEnabled)
+VANTORY_STORE_PLAIN_PROPERTY(bool, waylandSession, WaylandSession)
 VANTORY_STORE_PLAIN_PROPERTY(std::optional<ActionToastPayload>, activeToast, ActiveToast)
 
 VANTORY_STORE_GETTER(std::vector<WorkspaceGroup>, groups)
@@ -254,7 +255,8 @@ void VantoryStore::adoptLoadedGroups(LoadedGroups loaded) {
     }
     // Edits made before the read go on top of what the file holds, and are saved with it.
     const bool edited = std::exchange(editedBeforeLoad_, false);
-    auto start = edited ? mergeGroupLists({}, groups_, loaded.repaired) : std::move(loaded.repaired);
+    auto start =
+        edited ? mergeGroupLists({}, groups_, loaded.repaired) : std::move(loaded.repaired);
     writer_ = std::make_unique<WorkspaceWriter>(
         env_.scheduler, file_, std::move(known), stamp,
         [this](const WorkspaceWriteOutcome& outcome) { writeFinished(outcome); });

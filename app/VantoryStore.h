@@ -77,6 +77,7 @@ public:
         accessibilityGranted,
         eventTapActive,
         isStageManagerEnabled,
+        waylandSession,
         activeToast,
         saveState,
     };
@@ -114,6 +115,8 @@ public:
     VANTORY_STORE_PROPERTY(bool, accessibilityGranted, AccessibilityGranted)
     VANTORY_STORE_PROPERTY(bool, eventTapActive, EventTapActive)
     VANTORY_STORE_PROPERTY(bool, isStageManagerEnabled, IsStageManagerEnabled)
+    // The desktop session is a Wayland one: Pivora runs through XWayland and says it needs X11.
+    VANTORY_STORE_PROPERTY(bool, waylandSession, WaylandSession)
     VANTORY_STORE_PROPERTY(std::optional<ActionToastPayload>, activeToast, ActiveToast)
 #undef VANTORY_STORE_PROPERTY
     const WorkspaceSaveState& saveState() const;
@@ -141,7 +144,9 @@ public:
     void flush();
 
     // Whether the list read from the file (or the built-ins) is in place.
-    bool groupsLoaded() const { return groupsLoaded_; }
+    bool groupsLoaded() const {
+        return groupsLoaded_;
+    }
     // Runs fn on the main thread once the list is in place: at once when it is.
     void whenGroupsLoaded(std::function<void()> fn);
 
@@ -238,6 +243,7 @@ private:
     bool accessibilityGranted_ = false;
     bool eventTapActive_ = false;
     bool isStageManagerEnabled_ = false;
+    bool waylandSession_ = false;
     std::optional<ActionToastPayload> activeToast_;
 };
 

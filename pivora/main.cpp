@@ -2,6 +2,7 @@
 // loop that drives everything (the X connection's descriptor is watched, never polled).
 
 #include "app/VantoryAppDelegate.h"
+#include "core/DesktopSession.h"
 #include "linux/FreedesktopFileReveal.h"
 #include "linux/InotifyAgentFolderWatch.h"
 #include "linux/LibzipArchiver.h"
@@ -358,7 +359,8 @@ int main(int argc, char** argv) {
         },
         // exit, not quit: quit first asks every window to close, and the Studio, which only
         // hides when closed, would cancel it.
-        [&end] { end(0); }, std::vector<std::string>(argv + 1, argv + argc)};
+        [&end] { end(0); }, std::vector<std::string>(argv + 1, argv + argc),
+        isWaylandSession(std::getenv("XDG_SESSION_TYPE"), std::getenv("WAYLAND_DISPLAY"))};
 
     VantoryAppDelegate delegate(std::move(environment));
     QObject::connect(&application, &QCoreApplication::aboutToQuit,

@@ -125,6 +125,7 @@ struct MenuBarPanelView::Layout {
     double height = 0;
     QRectF card;
     QRectF mark, brandText, pills[2];
+    QRectF sessionNotice;
     QRectF accessibilityNotice, accessibilityButton;
     QRectF stageNotice, stageButton;
     QRectF section;
@@ -200,6 +201,12 @@ const MenuBarPanelView::Layout& MenuBarPanelView::layout() const {
     }
     y += 30 + sectionSpacing;
 
+    if (s.sessionNotice) {
+        const double h =
+            9 + std::max(24.0, lineHeight(f.stageTitle) + 1 + lineHeight(f.noticeDetail)) + 9;
+        L.sessionNotice = {contentX, y, contentWidth, h};
+        y += h + sectionSpacing;
+    }
     if (s.accessibilityNotice) {
         const double h =
             9 + std::max(26.0, lineHeight(f.noticeTitle) + 1 + lineHeight(f.noticeDetail)) + 9;
@@ -347,6 +354,17 @@ void MenuBarPanelView::paintEvent(QPaintEvent*) {
         drawText(p, {x, top + th + 1, w, dh}, f.noticeDetail, color(GlassTokens::textSecondary),
                  QFontMetricsF(f.noticeDetail).elidedText(detail, Qt::ElideRight, w));
     };
+    // A dot beside the two lines, as on the Stage Manager notice.
+    auto paintDot = [&](const QRectF& r) {
+        QRectF dot{r.x() + 11, r.center().y() - 3.5, 7, 7};
+        fillPath(p, ellipse(dot), color(GlassTokens::accentOrange));
+        return dot.right() + 10;
+    };
+    if (const auto& n = s.sessionNotice) {
+        const auto& r = L.sessionNotice;
+        paintNotice(r, 11, 0.11, 0.28);
+        paintTexts(paintDot(r), r, f.stageTitle, text(n->title), text(n->detail), r.right() - 11);
+    }
     if (const auto& n = s.accessibilityNotice) {
         const auto& r = L.accessibilityNotice;
         paintNotice(r, 12, 0.12, 0.34);
@@ -362,9 +380,7 @@ void MenuBarPanelView::paintEvent(QPaintEvent*) {
     if (s.stageManagerNotice) {
         const auto& r = L.stageNotice;
         paintNotice(r, 11, 0.11, 0.28);
-        QRectF dot{r.x() + 11, r.center().y() - 3.5, 7, 7};
-        fillPath(p, ellipse(dot), color(GlassTokens::accentOrange));
-        paintTexts(dot.right() + 10, r, f.stageTitle, "Stage Manager is on",
+        paintTexts(paintDot(r), r, f.stageTitle, "Stage Manager is on",
                    "Turn off for full multi-app tiling", L.stageButton.x() - 10 - 4);
         fillPath(p, capsule(L.stageButton), color(white(0.11)));
         drawText(p, L.stageButton, f.stageButton, color(white(1)), "Settings", Qt::AlignCenter);

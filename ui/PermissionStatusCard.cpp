@@ -59,8 +59,10 @@ PermissionStatusCard::PermissionStatusCard(PermissionCardPlatform platform, QWid
     setFlags(true, true);
 }
 
-void PermissionStatusCard::setFlags(bool accessibilityGranted, bool eventTapActive) {
-    auto next = permissionCardState(accessibilityGranted, eventTapActive, platform_);
+void PermissionStatusCard::setFlags(bool accessibilityGranted, bool eventTapActive,
+                                    bool waylandSession) {
+    auto next =
+        permissionCardState(accessibilityGranted, eventTapActive, platform_, waylandSession);
     if (built_ && next == state_) return;
     state_ = std::move(next);
     built_ = true;
@@ -134,6 +136,7 @@ void PermissionStatusCard::rebuild() {
         break;
     }
     case PermissionCardKind::relaunchNeeded:
+    case PermissionCardKind::x11SessionNeeded:
     case PermissionCardKind::active:
         row->addWidget(icon, 0, Qt::AlignVCenter);
         row->addWidget(textColumn(s, content_), 1);

@@ -19,7 +19,7 @@ public:
     PermissionStatusCard(PermissionCardPlatform platform, QWidget* parent = nullptr);
 
     // Shows the state of the flags; the whole content is replaced when the state changes.
-    void setFlags(bool accessibilityGranted, bool eventTapActive);
+    void setFlags(bool accessibilityGranted, bool eventTapActive, bool waylandSession = false);
     const PermissionCardState& state() const { return state_; }
     // The button with that label; null when the state shows none.
     StudioButton* button(const QString& label) const;

@@ -254,8 +254,10 @@ TriggerSettingsPane::TriggerSettingsPane(VantoryStore& store, PermissionCardPlat
 
 void TriggerSettingsPane::refresh(int property) {
     const auto is = [property](Property p) { return property < 0 || property == int(p); };
-    if (is(Property::accessibilityGranted) || is(Property::eventTapActive))
-        card_->setFlags(store_.accessibilityGranted(), store_.eventTapActive());
+    if (is(Property::accessibilityGranted) || is(Property::eventTapActive) ||
+        is(Property::waylandSession))
+        card_->setFlags(store_.accessibilityGranted(), store_.eventTapActive(),
+                        store_.waylandSession());
     if (is(Property::triggerMode)) {
         const TriggerMode mode = store_.triggerMode();
         workspacesGlyph_ = qtext(ts::workspacesKeys(mode));

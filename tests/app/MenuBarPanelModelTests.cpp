@@ -141,6 +141,34 @@ TEST(MenuBarPanelModel, LinuxShowsTheRelaunchNoticeOnlyWhenTheTriggerKeysAreHeld
     std::filesystem::remove_all(root);
 }
 
+TEST(MenuBarPanelModel, AWaylandSessionIsSaidBesideWhateverElseThePanelSays) {
+    ManualScheduler scheduler;
+    SimulatedDesktop desktop(scheduler);
+    const auto root = std::filesystem::temp_directory_path() / "vantory-menu-session";
+    VantoryStore store(VantoryStoreEnvironment{scheduler, desktop, desktop, root, {}});
+    EXPECT_EQ(sessionNotice(false), std::nullopt);
+    for (auto [granted, tap] : {std::pair{true, true}, {true, false}, {false, false}})
+        for (auto platform : {MenuBarPanelPlatform::forLinux(), MenuBarPanelPlatform{}}) {
+            SCOPED_TRACE(testing::Message() << "granted " << granted << " tap " << tap << " linux "
+                                            << !platform.hasStageManager);
+            store.setAccessibilityGranted(granted);
+            store.setEventTapActive(tap);
+            store.setWaylandSession(false);
+            const auto x11 = state(store, platform);
+            store.setWaylandSession(true);
+            auto wayland = state(store, platform);
+            EXPECT_EQ(x11.sessionNotice, std::nullopt);
+            ASSERT_TRUE(wayland.sessionNotice);
+            EXPECT_EQ(wayland.sessionNotice->title, "Pivora needs an X11 session");
+            EXPECT_NE(wayland.sessionNotice->detail.find("GNOME on Xorg"), std::string::npos);
+            // Everything else stays what the flags make it: what works under XWayland is offered
+            // as before.
+            wayland.sessionNotice.reset();
+            EXPECT_EQ(wayland, x11);
+        }
+    std::filesystem::remove_all(root);
+}
+
 TEST(MenuBarPanelModel, RowsShowTheFirstFiveGroupsWithTheirSummary) {
     for (auto [count, shown] : std::vector<std::pair<int, int>>{{0, 0}, {5, 5}, {6, 5}, {9, 5}}) {
         SCOPED_TRACE(count);

@@ -143,5 +143,27 @@ TEST(PermissionCard, StateFollowsTheTwoFlags) {
     EXPECT_EQ(active.trailingSymbol, "arrow.up.right");
 }
 
+TEST(PermissionCard, AWaylandSessionIsSaidWhateverTheFlags) {
+    for (auto platform : {PermissionCardPlatform::system, PermissionCardPlatform::linuxX11})
+        for (bool granted : {false, true})
+            for (bool tap : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << "granted " << granted << " tap " << tap);
+                const auto s = permissionCardState(granted, tap, platform, true);
+                EXPECT_EQ(s.kind, PermissionCardKind::x11SessionNeeded);
+                EXPECT_EQ(s.title, "Pivora needs an X11 session");
+                EXPECT_NE(s.subtitle.find("Wayland session"), std::string::npos);
+                EXPECT_NE(s.subtitle.find("\u201CGNOME on Xorg\u201D at the login screen"),
+                          std::string::npos);
+                EXPECT_EQ(s.tint, GlassTokens::accentOrange);
+                EXPECT_EQ(s.symbol, "exclamationmark.triangle.fill");
+                EXPECT_TRUE(s.buttons.empty());
+                EXPECT_TRUE(s.steps.empty());
+                // Off a Wayland session the flags decide.
+                EXPECT_EQ(permissionCardState(granted, tap, platform, false).kind,
+                          permissionCardKind(granted, tap));
+                EXPECT_NE(permissionCardKind(granted, tap), PermissionCardKind::x11SessionNeeded);
+            }
+}
+
 } // namespace
 } // namespace vantory

@@ -59,7 +59,7 @@ WorkspaceGroup terminalGroup(std::string name, bool sticky = false) {
 // One process's delegate with everything it is handed; several may share one display.
 struct Process {
     Process(DesktopFixture& fx, std::shared_ptr<SimulatedInstanceLock::Display> display,
-            const std::filesystem::path& root)
+            const std::filesystem::path& root, bool waylandSession = false)
         : lock(std::move(display), log), triggerInput(fx.desktop), openPanel(fx.scheduler),
           regionCapture(fx.scheduler), savePanel(fx.scheduler) {
         Desktop d = fx.ports();
@@ -97,7 +97,8 @@ struct Process {
                 return made;
             },
             [this] { log.push_back("terminate"); },
-            {"--verbose"}});
+            {"--verbose"},
+            waylandSession});
     }
 
     // What a maker finds made, wired and started when it is called.
@@ -225,6 +226,30 @@ TEST_F(DelegateTest, TheStudioOpensOnWorkspacesOnlyWhenTrustedWithATap) {
         EXPECT_TRUE(p.surfaces->studioVisible());
         p.delegate.reset();
     }
+}
+
+TEST_F(DelegateTest, AWaylandSessionIsSaidOnceAndEverythingStillStarts) {
+    for (bool wayland : {false, true}) {
+        SCOPED_TRACE(wayland);
+        processes.push_back(
+            std::make_unique<Process>(fx, std::make_shared<SimulatedInstanceLock::Display>(),
+                                      root / (wayland ? "wayland" : "x11"), wayland));
+        auto& p = *processes.back();
+        ::testing::internal::CaptureStderr();
+        p.delegate->applicationDidFinishLaunching();
+        fx.scheduler.runUntilIdle();
+        // A second call does nothing, and says nothing again.
+        p.delegate->applicationDidFinishLaunching();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, wayland ? waylandSessionLine : "");
+        EXPECT_EQ(p.delegate->store()->waylandSession(), wayland);
+        // What works through XWayland is started as on X11.
+        EXPECT_EQ(p.delegate->state(), VantoryAppDelegate::State::running);
+        EXPECT_TRUE(p.triggerInput.tapInstalled());
+        EXPECT_TRUE(p.tray->isDocked());
+        EXPECT_TRUE(p.surfaces->studioVisible());
+    }
+    EXPECT_NE(std::string(waylandSessionLine).find("\"GNOME on Xorg\""), std::string::npos);
 }
 
 TEST_F(DelegateTest, TheIconDocksBeforeTheWorkspacesAreReadAndTheRestWaitsForThem) {

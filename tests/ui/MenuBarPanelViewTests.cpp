@@ -1,6 +1,7 @@
 #include "ui/MenuBarPanelView.h"
 
 #include "ui/AppIconCache.h"
+#include "ui/KitUnits.h"
 
 #include "app/VantoryStore.h"
 #include "port/ManualScheduler.h"
@@ -8,6 +9,7 @@
 #include "tests/kit/KitTestSupport.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -243,6 +245,39 @@ TEST_F(MenuBarPanelViewTest, ADesktopWithThePermissionAndStageManagerShowsBothNo
         << "a blue button";
     EXPECT_GT(view.fittingHeight(), makeView()->fittingHeight());
     EXPECT_EQ(view.model().state().hotkey.text, "Accessibility off");
+}
+
+TEST_F(MenuBarPanelViewTest, AWaylandSessionIsSaidFirstWholeAtBothRatios) {
+    // The trigger's keys held elsewhere too: both notices, the session's first.
+    store->setEventTapActive(false);
+    const double relaunchTop = target(*makeView(), Kind::noticeButton, 0).rect.top();
+    store->setWaylandSession(true);
+    auto view = makeView();
+    const auto& notice = view->model().state().sessionNotice;
+    ASSERT_TRUE(notice);
+    // It pushes the relaunch notice down by its own height and the spacing.
+    const double shift = target(*view, Kind::noticeButton, 0).rect.top() - relaunchTop;
+    EXPECT_GE(shift, 9 + 24 + 9 + 12);
+    const double top = target(*view, Kind::pill, 0).rect.bottom() + 12;
+    const QPointF dot{MenuBarPanelView::marginSide + 14 + 11 + 3.5, top + (shift - 12) / 2};
+    for (double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        auto image = render(*view, ratio == 1 ? "wayland" : "wayland@2x", ratio);
+        const QColor orange = at(image, dot);
+        EXPECT_GT(orange.red(), 200);
+        EXPECT_LT(orange.blue(), 120);
+        // Both lines fit beside the dot, so neither is cut.
+        const double width = MenuBarPanelView::cardWidth - 2 * 14 - 11 - 7 - 10 - 11;
+        EXPECT_LE(QFontMetricsF(kitFont(12, QFont::DemiBold, &image))
+                      .horizontalAdvance(QString::fromStdString(notice->title)),
+                  width);
+        EXPECT_LE(QFontMetricsF(kitFont(11, QFont::Normal, &image))
+                      .horizontalAdvance(QString::fromStdString(notice->detail)),
+                  width);
+    }
+    store->setWaylandSession(false);
+    EXPECT_EQ(target(*view, Kind::noticeButton, 0).rect.top(), relaunchTop)
+        << "the open panel follows the store";
 }
 
 } // namespace

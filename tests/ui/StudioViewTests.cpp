@@ -14,11 +14,11 @@
 #include "ui/TriggerSettingsPane.h"
 
 #include <QLabel>
-#include <functional>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QRegion>
 #include <QScrollBar>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -83,7 +83,9 @@ TEST_F(StudioViewTest, SevenGroupsWithOneSelectedOneHoveredOneLive) {
 
     SidebarList& list = *view->sidebarList();
     ASSERT_EQ(list.count(), 7);
-    const auto at = [&](QPointF p) { return image.pixelColor(centreIn(*view, *list.viewport(), p)); };
+    const auto at = [&](QPointF p) {
+        return image.pixelColor(centreIn(*view, *list.viewport(), p));
+    };
     const auto geometry = [&](int i) { return list.rowGeometry(i); };
     const auto tip = [&](QPointF p) { return list.toolTipAt(p).toStdString(); };
     // Row backgrounds: selected lighter than hovered lighter than plain.
@@ -100,8 +102,7 @@ TEST_F(StudioViewTest, SevenGroupsWithOneSelectedOneHoveredOneLive) {
     }
     for (int i : {5, 6}) {
         EXPECT_FALSE(list.rowAt(i).keyNumber);
-        EXPECT_EQ(tip(geometry(i).miniature.center()),
-                  "Not on the wheel (first five groups only)");
+        EXPECT_EQ(tip(geometry(i).miniature.center()), "Not on the wheel (first five groups only)");
     }
     EXPECT_EQ(tip(geometry(2).miniature.center()), "Wheel key 3");
     // The live dot glows green beside the live row's name only.
@@ -290,8 +291,9 @@ TEST_F(StudioViewTest, AListOfTwentyThousandGroupsHitsAndShowsRowsByIndex) {
     // Every seventh name takes two lines, so rows differ in height.
     std::vector<std::string> names;
     for (int i = 0; i < 20000; ++i)
-        names.push_back(i % 7 == 3 ? "Group " + std::to_string(i) + " with a name far longer than the row"
-                                   : "Group " + std::to_string(i));
+        names.push_back(i % 7 == 3
+                            ? "Group " + std::to_string(i) + " with a name far longer than the row"
+                            : "Group " + std::to_string(i));
     const auto groups = setGroups(names);
     auto view = makeView(EditorTab::workspaces, groups[0].id);
     SidebarList& list = *view->sidebarList();
@@ -453,6 +455,7 @@ TEST_F(StudioViewTest, TriggerTabInEachCardState) {
         bool granted, tap;
         PermissionCardKind kind;
         std::vector<QString> buttons;
+        bool wayland = false;
     };
     const Case cases[] = {
         {"studio-trigger-active", true, true, PermissionCardKind::active, {"Choose Trigger"}},
@@ -461,6 +464,14 @@ TEST_F(StudioViewTest, TriggerTabInEachCardState) {
          false,
          PermissionCardKind::relaunchNeeded,
          {"Choose Trigger", "Relaunch Pivora"}},
+        // Whatever the flags: nothing in the card can change the session, so no button.
+        {"studio-trigger-wayland", true, true, PermissionCardKind::x11SessionNeeded, {}, true},
+        {"studio-trigger-wayland-relaunch",
+         true,
+         false,
+         PermissionCardKind::x11SessionNeeded,
+         {},
+         true},
         // Never on this desktop (trust is always granted), but the card still draws it.
         {"studio-trigger-access",
          false,
@@ -471,16 +482,29 @@ TEST_F(StudioViewTest, TriggerTabInEachCardState) {
     for (const auto& c : cases) {
         store->setAccessibilityGranted(c.granted);
         store->setEventTapActive(c.tap);
+        store->setWaylandSession(c.wayland);
         const QImage image = grab(*view);
         testing::saveRender(image, c.name);
         EXPECT_EQ(card->state().kind, c.kind) << c.name;
+        EXPECT_EQ(card->findChildren<StudioButton*>().size(), qsizetype(c.buttons.size()))
+            << c.name;
         for (const auto& label : c.buttons)
             EXPECT_TRUE(card->button(label)) << c.name << " " << label.toStdString();
         EXPECT_FALSE(card->button(QStringLiteral("Open Settings"))) << c.name;
-        // The card's wash: orange when a relaunch is needed, blue when access is.
+        // The card alone at ratio 2: the same layout, every line whole.
+        {
+            QImage sharp(card->size() * 2, QImage::Format_ARGB32_Premultiplied);
+            sharp.setDevicePixelRatio(2);
+            sharp.fill(Qt::transparent);
+            card->render(&sharp, {}, {}, QWidget::DrawChildren);
+            testing::saveRender(sharp, std::string(c.name) + "-card@2x");
+        }
+        // The card's wash: orange when a relaunch or another session is needed, blue when
+        // access is.
         const QColor wash =
             image.pixelColor(card->mapTo(view.get(), QPoint(card->width() - 30, 6)));
-        if (c.kind == PermissionCardKind::relaunchNeeded) {
+        if (c.kind == PermissionCardKind::relaunchNeeded ||
+            c.kind == PermissionCardKind::x11SessionNeeded) {
             EXPECT_GT(wash.redF(), wash.blueF() + 0.02);
         }
         if (c.kind == PermissionCardKind::accessNeeded) {
