@@ -73,11 +73,10 @@ void VantoryAppDelegate::finishLaunching() {
         // The list is taken now; the slots are gathered and the files looked at and removed off
         // the main thread (thousands of groups make tens of thousands of allocations).
         [launcher = terminalLauncher_.get(), &scheduler = d.scheduler](SharedGroups groups) {
-            scheduler.background(
-                [job = launcher->staleLauncherCleanUp(), groups = std::move(groups)] {
-                    job(slotIDs(groups));
-                    return std::function<void()>{};
-                });
+            scheduler.background([job = launcher->staleLauncherCleanUp(), groups = std::move(groups)] {
+                job(slotIDs(groups));
+                return std::function<void()>{};
+            });
         },
         {},
         {},
@@ -117,21 +116,20 @@ void VantoryAppDelegate::startEngines() {
     triggerEngine_->start();
 
     // 10. and 11. each on a turn of its own, so the loop paints and takes input between them.
-    env_.desktop.scheduler.after(
-        Seconds(0), weakly([](VantoryAppDelegate& self) {
+    env_.desktop.scheduler.after(Seconds(0), weakly([](VantoryAppDelegate& self) {
+        if (self.state_ != State::running) return;
+        // 10. The first open of the wheel only moves its panels.
+        self.panelController_->preparePanels();
+        self.env_.desktop.scheduler.after(Seconds(0), self.weakly([](VantoryAppDelegate& self) {
             if (self.state_ != State::running) return;
-            // 10. The first open of the wheel only moves its panels.
-            self.panelController_->preparePanels();
-            self.env_.desktop.scheduler.after(Seconds(0), self.weakly([](VantoryAppDelegate& self) {
-                if (self.state_ != State::running) return;
-                // 11. Straight to the workspaces when the trigger works; to its settings when it
-                // does not.
-                const bool triggerWorks = self.env_.desktop.accessibility.isProcessTrusted() &&
-                                          self.store_->eventTapActive();
-                self.panelController_->openEditor(triggerWorks ? EditorTab::workspaces
-                                                               : EditorTab::settings);
-            }));
+            // 11. Straight to the workspaces when the trigger works; to its settings when it
+            // does not.
+            const bool triggerWorks =
+                self.env_.desktop.accessibility.isProcessTrusted() && self.store_->eventTapActive();
+            self.panelController_->openEditor(triggerWorks ? EditorTab::workspaces
+                                                           : EditorTab::settings);
         }));
+    }));
 }
 
 void VantoryAppDelegate::wireCallbacks() {

@@ -255,8 +255,7 @@ void VantoryStore::adoptLoadedGroups(LoadedGroups loaded) {
     }
     // Edits made before the read go on top of what the file holds, and are saved with it.
     const bool edited = std::exchange(editedBeforeLoad_, false);
-    auto start =
-        edited ? mergeGroupLists({}, groups_, loaded.repaired) : std::move(loaded.repaired);
+    auto start = edited ? mergeGroupLists({}, groups_, loaded.repaired) : std::move(loaded.repaired);
     writer_ = std::make_unique<WorkspaceWriter>(
         env_.scheduler, file_, std::move(known), stamp,
         [this](const WorkspaceWriteOutcome& outcome) { writeFinished(outcome); });

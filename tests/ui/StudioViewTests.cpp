@@ -14,11 +14,11 @@
 #include "ui/TriggerSettingsPane.h"
 
 #include <QLabel>
+#include <functional>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QRegion>
 #include <QScrollBar>
-#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -83,9 +83,7 @@ TEST_F(StudioViewTest, SevenGroupsWithOneSelectedOneHoveredOneLive) {
 
     SidebarList& list = *view->sidebarList();
     ASSERT_EQ(list.count(), 7);
-    const auto at = [&](QPointF p) {
-        return image.pixelColor(centreIn(*view, *list.viewport(), p));
-    };
+    const auto at = [&](QPointF p) { return image.pixelColor(centreIn(*view, *list.viewport(), p)); };
     const auto geometry = [&](int i) { return list.rowGeometry(i); };
     const auto tip = [&](QPointF p) { return list.toolTipAt(p).toStdString(); };
     // Row backgrounds: selected lighter than hovered lighter than plain.
@@ -102,7 +100,8 @@ TEST_F(StudioViewTest, SevenGroupsWithOneSelectedOneHoveredOneLive) {
     }
     for (int i : {5, 6}) {
         EXPECT_FALSE(list.rowAt(i).keyNumber);
-        EXPECT_EQ(tip(geometry(i).miniature.center()), "Not on the wheel (first five groups only)");
+        EXPECT_EQ(tip(geometry(i).miniature.center()),
+                  "Not on the wheel (first five groups only)");
     }
     EXPECT_EQ(tip(geometry(2).miniature.center()), "Wheel key 3");
     // The live dot glows green beside the live row's name only.
@@ -291,9 +290,8 @@ TEST_F(StudioViewTest, AListOfTwentyThousandGroupsHitsAndShowsRowsByIndex) {
     // Every seventh name takes two lines, so rows differ in height.
     std::vector<std::string> names;
     for (int i = 0; i < 20000; ++i)
-        names.push_back(i % 7 == 3
-                            ? "Group " + std::to_string(i) + " with a name far longer than the row"
-                            : "Group " + std::to_string(i));
+        names.push_back(i % 7 == 3 ? "Group " + std::to_string(i) + " with a name far longer than the row"
+                                   : "Group " + std::to_string(i));
     const auto groups = setGroups(names);
     auto view = makeView(EditorTab::workspaces, groups[0].id);
     SidebarList& list = *view->sidebarList();
