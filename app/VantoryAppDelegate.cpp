@@ -123,9 +123,10 @@ void VantoryAppDelegate::startEngines() {
         self.env_.desktop.scheduler.after(Seconds(0), self.weakly([](VantoryAppDelegate& self) {
             if (self.state_ != State::running) return;
             // 11. Straight to the workspaces when the trigger works; to its settings when it
-            // does not.
-            const bool triggerWorks =
-                self.env_.desktop.accessibility.isProcessTrusted() && self.store_->eventTapActive();
+            // does not (in a Wayland session it hears keys only while an X11 window has focus,
+            // and the card there says why).
+            const bool triggerWorks = self.env_.desktop.accessibility.isProcessTrusted() &&
+                                      self.store_->eventTapActive() && !self.env_.waylandSession;
             self.panelController_->openEditor(triggerWorks ? EditorTab::workspaces
                                                            : EditorTab::settings);
         }));

@@ -202,22 +202,24 @@ TEST_F(DelegateTest, LaunchingMakesWiresAndStartsInOrderAndOpensTheStudio) {
                 s.onOpenAccessibilitySettings && s.onRelaunchApp && s.onSelectRing);
 }
 
-TEST_F(DelegateTest, TheStudioOpensOnWorkspacesOnlyWhenTrustedWithATap) {
+TEST_F(DelegateTest, TheStudioOpensOnWorkspacesOnlyWhenTrustedWithATapOnX11) {
     struct Case {
         const char* what;
         bool trusted;
         bool tapRefused;
         EditorTab tab;
+        bool wayland = false;
     } cases[] = {
         {"trusted, tap installed", true, false, EditorTab::workspaces},
         {"trusted, the trigger held by another client", true, true, EditorTab::settings},
         {"not trusted", false, false, EditorTab::settings},
+        {"a Wayland session", true, false, EditorTab::settings, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fx.desktop.setTrusted(c.trusted);
         display = std::make_shared<SimulatedInstanceLock::Display>();
-        processes.push_back(std::make_unique<Process>(fx, display, root / c.what));
+        processes.push_back(std::make_unique<Process>(fx, display, root / c.what, c.wayland));
         auto& p = *processes.back();
         if (c.tapRefused) p.triggerInput.holdElsewhere(KeyCombination{48, modifier::option});
         p.delegate->applicationDidFinishLaunching();
