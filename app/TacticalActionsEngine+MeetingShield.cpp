@@ -321,7 +321,6 @@ void TacticalActionsEngine::releaseMeetingShield(std::vector<ShieldedApplication
 }
 
 void TacticalActionsEngine::finishShieldSteps() {
-    shieldClaimRetry_.cancel();
     // An engage whose record may be written but which hid nothing yet never acted: its record
     // goes (after its write, if that runs at all).
     if (std::exchange(recordingEngage_, false))
