@@ -1,5 +1,6 @@
 #include "tests/app/TacticalTestSupport.h"
 
+#include "app/MenuBarPanelModel.h"
 #include "app/ShieldRecordLock.h"
 
 #include <sys/stat.h>
@@ -390,6 +391,10 @@ TEST_F(ShieldRecordTest, TheNextStartAdoptsAShieldLeftOnAndTheNextToggleReleases
         startAgain();
         EXPECT_TRUE(store->meetingShieldEnabled()) << "the shield reads as on";
         EXPECT_TRUE(engine->meetingShield().isEnabled());
+        // On the tactical ring and on the tray panel's tile.
+        store->setActiveRing(WheelRing::tactical);
+        EXPECT_EQ(store->currentSlices().at(0).badgeText, std::optional<std::string>("ON"));
+        EXPECT_TRUE(menupanel::state(*store, MenuBarPanelPlatform::forLinux()).tiles[0].isOn);
         EXPECT_TRUE(unhides().empty()) << "nothing shown at the start";
         EXPECT_EQ(audio.writes().size(), writesBefore) << "nothing written at the start";
         EXPECT_TRUE(audio.device("mic")->muted);

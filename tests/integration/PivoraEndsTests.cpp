@@ -269,6 +269,7 @@ protected:
 
     // A sound server, a large agent home, a big file to pack and xterms to hide.
     virtual bool busyDesktop() const { return true; }
+    void endEachWayInTurn(const std::vector<std::string>& ways);
 
     fs::path home_;
     fs::path pulseDir_;
@@ -283,10 +284,10 @@ protected:
 // Each way of ending, in turn, with the shield on and a pack half written: the end is orderly
 // and leaves the shield on; the next start adopts it without changing anything; the user's
 // toggle at last releases what the first program's shield did.
-TEST_F(PivoraEndsTest, QuitAndSignalsEndInOrderAndLeaveTheShieldOnForTheNextStart) {
+void PivoraEndsTest::endEachWayInTurn(const std::vector<std::string>& ways) {
     Pid pivora = start();
     ASSERT_NO_FATAL_FAILURE(engageShield(pivora));
-    for (const char* how : {"Quit", "SIGTERM", "SIGINT", "SIGHUP"}) {
+    for (const auto& how : ways) {
         SCOPED_TRACE(how);
         ASSERT_NO_FATAL_FAILURE(startPack(pivora));
         ASSERT_NO_FATAL_FAILURE(end(pivora, how));
@@ -300,6 +301,14 @@ TEST_F(PivoraEndsTest, QuitAndSignalsEndInOrderAndLeaveTheShieldOnForTheNextStar
     ASSERT_NO_FATAL_FAILURE(releaseShield(pivora));
     ASSERT_NO_FATAL_FAILURE(end(pivora, "SIGTERM"));
     EXPECT_TRUE(shieldReleased());
+}
+
+TEST_F(PivoraEndsTest, QuitAndSIGTERMEndInOrderAndLeaveTheShieldOnForTheNextStart) {
+    endEachWayInTurn({"Quit", "SIGTERM"});
+}
+
+TEST_F(PivoraEndsTest, SIGINTAndSIGHUPEndInOrderAndLeaveTheShieldOnForTheNextStart) {
+    endEachWayInTurn({"SIGINT", "SIGHUP"});
 }
 
 TEST_F(PivoraEndsTest, AKilledProgramsShieldIsAdoptedAndItsPackRemovedByTheNextStart) {
