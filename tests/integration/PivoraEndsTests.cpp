@@ -10,8 +10,6 @@
 #include "linux/X11InstanceLock.h"
 #include "tests/support/HeavyAgentHome.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -108,8 +106,10 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return studioOf(pivora).has_value(); }));
         return pivora;
     }
-    Pid spawnPivora(const std::string& display) {
-        const std::string command = "exec env DISPLAY=" + display + " HOME=" + home_.string() +
+    // environment: more of it, as NAME=value words for the shell.
+    Pid spawnPivora(const std::string& display, const std::string& environment = {}) {
+        const std::string command = "exec env " + environment + " DISPLAY=" + display +
+                                    " HOME=" + home_.string() +
                                     " XDG_CONFIG_HOME=" + (root_ / "config").string() +
                                     " XDG_DATA_HOME=" + (root_ / "data").string() +
                                     " PULSE_SERVER=unix:" + (pulseDir_ / "native").string() + " " +
@@ -427,17 +427,17 @@ TEST_F(PivoraStartAndEndTest, ASignalAtAnyMomentOfTheStartEndsItInOrder) {
     }
 }
 
-// A background job that never returns (here an icon read from a named pipe that no one writes
-// to) does not hold up Quit: the saves are written, the job is left behind and the program
-// ends.
+// A background job that never returns (here the read of an application's icon, whose open
+// never returns, as on a network file system whose server is gone) does not hold up Quit: the
+// saves are written, the job is left behind and the program ends.
 TEST_F(PivoraStartAndEndTest, QuitEndsWhileABackgroundJobNeverReturns) {
-    const fs::path pipe = root_ / "icon.png";
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path icon = root_ / "icon.never-returns";
+    std::ofstream(icon) << "an icon";
     const fs::path applications = root_ / "data" / "applications";
     fs::create_directories(applications);
     std::ofstream(applications / "stuckviewer.desktop")
         << "[Desktop Entry]\nType=Application\nName=Stuck Viewer\nExec=xlogo\nIcon="
-        << pipe.string() << "\n";
+        << icon.string() << "\n";
     // Its icon is wanted as soon as the Studio shows the workspace that holds it.
     WorkspaceGroup group{Uuid::random(), "Stuck", "", "square", "#38BDF8", {}, false, 8, 8};
     LayoutSlot slot;
@@ -449,18 +449,20 @@ TEST_F(PivoraStartAndEndTest, QuitEndsWhileABackgroundJobNeverReturns) {
     std::ofstream(root_ / "data" / "Vantory" / "workspaces.json")
         << encodeWorkspaces({group}).value();
 
-    const Pid pivora = start();
-    // A writer can open the pipe only while a reader holds it open; held open without a byte
-    // written, the reader's read waits on.
-    int writer = -1;
+    // The open of that file is made to wait for ever (the sanitiser is told that its runtime
+    // need not be the first library).
+    const Pid pivora =
+        spawnPivora(name(), "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 "
+                            "LD_PRELOAD=" NEVER_RETURNING_OPEN);
+    ASSERT_TRUE(waitUntil([&] { return trayIconOf(pivora).has_value(); }, kLoaded))
+        << "the tray icon never docked";
     ASSERT_TRUE(waitUntil(
-        [&] { return (writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; },
-        std::chrono::seconds(60)))
+        [&] { return said().find("open waits for ever: " + icon.string()) != std::string::npos; },
+        kLoaded))
         << "the icon was never read";
     ASSERT_NO_FATAL_FAILURE(quitFromTray(pivora));
-    // The test's own bound; without one the wait was for ever.
+    // The test's own bound; before, the wait was for ever.
     auto exit = processes_.waitForExit(pivora, Seconds(30));
-    ::close(writer);
     ASSERT_TRUE(exit) << "Quit waited for the job";
     std::erase(programs_, pivora);
     EXPECT_TRUE(exit->succeeded()) << "exit " << exit->code << (exit->bySignal ? " (signal)" : "");
