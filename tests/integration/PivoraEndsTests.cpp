@@ -281,9 +281,9 @@ protected:
     bool busyDesktop() const override { return false; }
 };
 
-// Each way of ending, in turn, with the shield on and a pack half written: the end is orderly
-// and leaves the shield on; the next start adopts it without changing anything; the user's
-// toggle at last releases what the first program's shield did.
+// Each way of ending given, in turn, with the shield on and a pack half written: the end is
+// orderly and leaves the shield on; the next start adopts it without changing anything; the
+// user's toggle at last releases what the first program's shield did.
 void PivoraEndsTest::endEachWayInTurn(const std::vector<std::string>& ways) {
     Pid pivora = start();
     ASSERT_NO_FATAL_FAILURE(engageShield(pivora));
@@ -303,12 +303,21 @@ void PivoraEndsTest::endEachWayInTurn(const std::vector<std::string>& ways) {
     EXPECT_TRUE(shieldReleased());
 }
 
-TEST_F(PivoraEndsTest, QuitAndSIGTERMEndInOrderAndLeaveTheShieldOnForTheNextStart) {
-    endEachWayInTurn({"Quit", "SIGTERM"});
+// One way a test, so that each stays well within the time an integration test has.
+TEST_F(PivoraEndsTest, QuitEndsInOrderAndLeavesTheShieldOnForTheNextStart) {
+    endEachWayInTurn({"Quit"});
 }
 
-TEST_F(PivoraEndsTest, SIGINTAndSIGHUPEndInOrderAndLeaveTheShieldOnForTheNextStart) {
-    endEachWayInTurn({"SIGINT", "SIGHUP"});
+TEST_F(PivoraEndsTest, SIGTERMEndsInOrderAndLeavesTheShieldOnForTheNextStart) {
+    endEachWayInTurn({"SIGTERM"});
+}
+
+TEST_F(PivoraEndsTest, SIGINTEndsInOrderAndLeavesTheShieldOnForTheNextStart) {
+    endEachWayInTurn({"SIGINT"});
+}
+
+TEST_F(PivoraEndsTest, SIGHUPEndsInOrderAndLeavesTheShieldOnForTheNextStart) {
+    endEachWayInTurn({"SIGHUP"});
 }
 
 TEST_F(PivoraEndsTest, AKilledProgramsShieldIsAdoptedAndItsPackRemovedByTheNextStart) {
