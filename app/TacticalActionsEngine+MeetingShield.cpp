@@ -1,13 +1,16 @@
 // Meeting Shield: hide the applications that have no place in a call, mute the microphone and
-// apply the meeting workspace; the same toggle undoes it. What it must undo is kept in a file
-// from before it acts until it is released, so that an end without a release (a crash, a kill)
-// is undone by the next start; an orderly end releases it.
+// apply the meeting workspace; the same toggle undoes it, and nothing else does. What it must
+// undo is kept in a file of the display's own from before it acts until it is released, so that
+// a shield left on when the program ends (however it ends) is adopted by the next start on that
+// display, which releases it at the user's next toggle.
 
 #include "app/TacticalActionsEngine.h"
 #include "port/AtomicFile.h"
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <set>
 #include <string>
 
@@ -17,7 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* shieldRecordName = "MeetingShield.json";
+// Below the data folder: one record (and one lock) per display.
+constexpr const char* shieldRecordFolderName = "MeetingShield";
+// Far beyond any record; a larger file is no record of the shield's.
+constexpr off_t maximumRecordSize = 4 * 1024 * 1024;
 
 struct Muting {
     MicrophoneRecord record;
@@ -39,13 +45,28 @@ void writeRecord(const fs::path& path, const ShieldUndoRecord& record) {
     (void)writeFileAtomically(path, encodeShieldUndoRecord(record), 0600);
 }
 
+// Read without ever waiting: a step that hung here would hold up the program's end.
 std::optional<ShieldUndoRecord> readRecord(const fs::path& path) {
     if (path.empty()) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maximumRecordSize) {
+        char buffer[8192];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
     return decodeShieldUndoRecord(text);
 }
+
+// What a start finds: whether this run owns the display's record, and the record an earlier run
+// left.
+struct Claim {
+    bool owned = false;
+    std::optional<ShieldUndoRecord> record;
+};
 
 void removeRecord(const fs::path& path) {
     if (path.empty()) return;
@@ -77,18 +98,67 @@ bool restoreInput(AudioInput& audio, const MicrophoneRecord& record) {
 
 } // namespace
 
+void TacticalActionsEngine::ShieldSteps::push(Step step) {
+    std::lock_guard lock(queue_);
+    steps_.push_back(std::move(step));
+}
+
+std::function<void()> TacticalActionsEngine::ShieldSteps::runNext() {
+    std::lock_guard running(running_);
+    Step step;
+    bool ending = false;
+    {
+        std::lock_guard lock(queue_);
+        if (steps_.empty()) return {};
+        step = std::move(steps_.front());
+        steps_.pop_front();
+        ending = ending_;
+    }
+    return step(ending);
+}
+
+void TacticalActionsEngine::ShieldSteps::finish() {
+    std::lock_guard running(running_);
+    {
+        std::lock_guard lock(queue_);
+        ending_ = true;
+    }
+    for (;;) {
+        Step step;
+        {
+            std::lock_guard lock(queue_);
+            if (steps_.empty()) return;
+            step = std::move(steps_.front());
+            steps_.pop_front();
+        }
+        step(true);
+    }
+}
+
+bool TacticalActionsEngine::ShieldSteps::finished() {
+    std::lock_guard lock(queue_);
+    return ending_;
+}
+
 void TacticalActionsEngine::setRecordFolder(fs::path folder) {
     recordFolder_ = std::move(folder);
+    shieldLock_ = recordFolder_.empty()
+                      ? nullptr
+                      : std::make_shared<ShieldRecordLock>(recordFolder_ / shieldRecordFolderName,
+                                                           services_.display);
+    shieldOwned_ = !shieldLock_;
 }
 
 fs::path TacticalActionsEngine::shieldRecordPath() const {
-    return recordFolder_.empty() ? fs::path() : recordFolder_ / shieldRecordName;
+    return shieldLock_ ? shieldLock_->recordPath() : fs::path();
 }
 
 void TacticalActionsEngine::toggleMeetingShield() {
-    // A press while the sound server answers counts once that answer is in.
-    if (meetingShieldBusy_) {
+    // A press while the sound server answers counts once that answer is in; one before this run
+    // owns the display's record counts once it does (two cancel out).
+    if (meetingShieldBusy_ || !shieldOwned_) {
         pendingShieldToggle_ = !pendingShieldToggle_;
+        claimMeetingShield();
         return;
     }
     if (auto undo = meetingShield_.disengage())
@@ -104,6 +174,46 @@ void TacticalActionsEngine::finishShieldStep() {
 
 std::optional<WorkspaceGroup> TacticalActionsEngine::meetingGroup() const {
     return chooseMeetingGroup(store.groups(), store.meetingGroupID());
+}
+
+void TacticalActionsEngine::claimMeetingShield() {
+    if (shieldOwned_ || shieldClaiming_ || !shieldLock_) return;
+    shieldClaimRetry_.cancel();
+    shieldClaiming_ = true;
+    shieldStep(
+        [lock = shieldLock_](bool ending) {
+            Claim claim;
+            if (ending || !lock->tryOwn()) return claim;
+            claim.owned = true;
+            claim.record = readRecord(lock->recordPath());
+            // A record that cannot be read back (damaged) undoes nothing; an absent one is the
+            // usual case.
+            if (!claim.record) removeRecord(lock->recordPath());
+            return claim;
+        },
+        [this](Claim claim) {
+            shieldClaiming_ = false;
+            if (!claim.owned) {
+                // Another run on this display holds it: a relaunch's copy that is still
+                // ending. Its record is adopted once it is over.
+                shieldClaimRetry_ = services_.scheduler.after(
+                    shieldClaimInterval, [alive = std::weak_ptr<int>(alive_), this] {
+                        if (alive.lock()) claimMeetingShield();
+                    });
+                return;
+            }
+            shieldOwned_ = true;
+            if (claim.record) adoptMeetingShield(std::move(*claim.record));
+            if (!meetingShieldBusy_ && std::exchange(pendingShieldToggle_, false))
+                toggleMeetingShield();
+        });
+}
+
+void TacticalActionsEngine::adoptMeetingShield(ShieldUndoRecord record) {
+    // On again as that run left it; what it hid stays hidden and the microphone as it is until
+    // the user releases it.
+    meetingShield_.engage(std::move(record.apps), std::move(record.microphone));
+    store.setMeetingShieldEnabled(true);
 }
 
 void TacticalActionsEngine::engageMeetingShield() {
@@ -123,24 +233,35 @@ void TacticalActionsEngine::engageMeetingShield() {
         candidates.push_back(
             {app.pid, *app.bundleID, services_.processStartTimes.startTime(app.pid)});
     }
-    const fs::path record = shieldRecordPath();
-    writeRecord(record, {candidates, {}, false});
+    meetingShieldBusy_ = true;
+    recordingEngage_ = true;
+    // On disk before anything is hidden; written in the background, as a write waits for the
+    // disk.
+    shieldStep(
+        [record = shieldRecordPath(), candidates](bool ending) {
+            // An engage the program's end overtook hides nothing, so it keeps no record.
+            if (!ending) writeRecord(record, {candidates, {}, false});
+            return true;
+        },
+        [this, candidates, group = std::move(group)](bool) mutable {
+            recordingEngage_ = false;
+            hideForMeetingShield(std::move(candidates), std::move(group));
+        });
+}
+
+void TacticalActionsEngine::hideForMeetingShield(std::vector<ShieldedApplication> candidates,
+                                                 std::optional<WorkspaceGroup> group) {
+    auto& apps = services_.applications;
     std::vector<ShieldedApplication> hidden;
     for (auto& candidate : candidates)
         if (apps.hide(candidate.pid)) hidden.push_back(std::move(candidate));
-    meetingShieldBusy_ = true;
-    engagingHidden_ = hidden;
-    inBackground(
-        [&audio = services_.audioInput, io = shieldIo_, record, hidden] {
-            std::lock_guard lock(io->mutex);
-            // The program is ending: it changes nothing more.
-            if (io->ending) return Muting{};
+    shieldStep(
+        // Also when the program ends meanwhile: the shield that hid the applications is left on
+        // whole, the microphone muted and recorded.
+        [&audio = services_.audioInput, record = shieldRecordPath(), hidden](bool) {
             return muteDefaultInput(audio, record, hidden);
         },
         [this, hidden, group = std::move(group)](Muting muting) {
-            // The program ended meanwhile and showed the applications again.
-            if (shieldIo_->ending) return;
-            engagingHidden_.clear();
             const auto count = hidden.size();
             meetingShield_.engage(hidden, muting.record);
             store.setMeetingShieldEnabled(true);
@@ -182,10 +303,11 @@ void TacticalActionsEngine::releaseMeetingShield(std::vector<ShieldedApplication
     store.setMeetingShieldEnabled(false);
     showShieldedApps(hidden);
     meetingShieldBusy_ = true;
-    inBackground(
-        [&audio = services_.audioInput, io = shieldIo_, record = shieldRecordPath(),
-         microphone = std::move(microphone)] {
-            std::lock_guard lock(io->mutex);
+    // Finished also when the program ends meanwhile: a release the user asked for is carried out
+    // whole.
+    shieldStep(
+        [&audio = services_.audioInput, record = shieldRecordPath(),
+         microphone = std::move(microphone)](bool) {
             const bool restored = restoreInput(audio, microphone);
             removeRecord(record);
             return restored;
@@ -198,65 +320,15 @@ void TacticalActionsEngine::releaseMeetingShield(std::vector<ShieldedApplication
         });
 }
 
-void TacticalActionsEngine::recoverMeetingShield() {
-    const fs::path path = shieldRecordPath();
-    auto record = readRecord(path);
-    if (!record) {
-        // A damaged record undoes nothing; an absent one is the usual case.
-        removeRecord(path);
-        return;
-    }
-    const auto shown = showShieldedApps(record->apps);
-    meetingShieldBusy_ = true;
-    inBackground(
-        [&audio = services_.audioInput, io = shieldIo_, path, microphone = record->microphone,
-         muted = record->mutedMicrophone] {
-            std::lock_guard lock(io->mutex);
-            bool restored = false;
-            // Unmuted only when the shield muted it and it still is: a microphone the user muted
-            // since stays muted.
-            if (muted && microphone.device && audio.isMuted(*microphone.device) == true)
-                restored = audio.setMuted(*microphone.device, false);
-            removeRecord(path);
-            return restored;
-        },
-        [this, shown](bool restoredMicrophone) {
-            if (shown > 0 || restoredMicrophone)
-                toast("Meeting Shield Off",
-                      shieldReleasedSubtitle(shown, restoredMicrophone) +
-                          " after Pivora ended unexpectedly",
-                      "shield.slash.fill", "#94A3B8");
-            finishShieldStep();
+void TacticalActionsEngine::finishShieldSteps() {
+    // An engage whose record may be written but which hid nothing yet never acted: its record
+    // goes (after its write, if that runs at all).
+    if (std::exchange(recordingEngage_, false))
+        shieldSteps_->push([record = shieldRecordPath()](bool) -> std::function<void()> {
+            removeRecord(record);
+            return {};
         });
-}
-
-void TacticalActionsEngine::restoreDesktopForTermination(bool viewsAlive) {
-    std::vector<ShieldedApplication> hidden;
-    std::optional<MicrophoneRecord> microphone;
-    if (auto undo = meetingShield_.disengage()) {
-        if (viewsAlive) store.setMeetingShieldEnabled(false);
-        hidden = std::move(undo->first);
-        microphone = std::move(undo->second);
-    } else {
-        // An engage waiting for the sound server has hidden its applications already.
-        hidden = std::exchange(engagingHidden_, {});
-    }
-    showShieldedApps(hidden);
-    shieldIo_->ending = true;
-    // The file is the truth for an engage still in flight; the work runs after any such step
-    // (the lock) and is joined by the entry point before the audio client goes.
-    services_.scheduler.background([&audio = services_.audioInput, io = shieldIo_,
-                                    path = shieldRecordPath(),
-                                    microphone]() -> std::function<void()> {
-        std::lock_guard lock(io->mutex);
-        if (auto record = readRecord(path)) {
-            if (record->mutedMicrophone) restoreInput(audio, record->microphone);
-        } else if (microphone) {
-            restoreInput(audio, *microphone);
-        }
-        removeRecord(path);
-        return {};
-    });
+    shieldSteps_->finish();
 }
 
 } // namespace vantory

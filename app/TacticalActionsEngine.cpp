@@ -44,10 +44,11 @@ TacticalActionsEngine::TacticalActionsEngine(VantoryStore& store, WindowEngine& 
 
 TacticalActionsEngine::~TacticalActionsEngine() {
     agentTimer_.cancel();
+    shieldClaimRetry_.cancel();
 }
 
 void TacticalActionsEngine::start() {
-    recoverMeetingShield();
+    claimMeetingShield();
     removeAbandonedStaging();
     agentTimer_.cancel();
     scheduleAgentScan();
@@ -59,6 +60,7 @@ void TacticalActionsEngine::start() {
 
 void TacticalActionsEngine::stop() {
     agentTimer_.cancel();
+    shieldClaimRetry_.cancel();
     dropFocusPanel();
 }
 

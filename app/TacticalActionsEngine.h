@@ -6,6 +6,7 @@
 // and is dropped there when the engine is gone.
 
 #include "app/PackPlacement.h"
+#include "app/ShieldRecordLock.h"
 #include "app/StoreValues.h"
 #include "app/VantoryStore.h"
 #include "core/AgentVocabulary.h"
@@ -34,12 +35,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -68,6 +71,8 @@ struct TacticalActionsServices {
     // them it brings forward a host application of the session's kind.
     ProcessTable* processTable = nullptr;
     WindowList* windowList = nullptr;
+    // The display this run works on: a Meeting Shield record belongs to one display.
+    std::string display{};
 };
 
 // What Focus Dim and Glass Pin show themselves with and reach the desktop through.
@@ -95,6 +100,8 @@ public:
     static constexpr Seconds agentScanInterval{4.0};
     static constexpr Seconds agentScanTolerance{0.8};
     static constexpr int packedImageQuality = 78;
+    // How often a start asks again for a Meeting Shield record that a run still ending holds.
+    static constexpr Seconds shieldClaimInterval{0.5};
 
     // Empty functions take the defaults: the agent scan through the folder watch, and
     // WindowEngine::applyGroup.
@@ -109,19 +116,19 @@ public:
     // user's data folder); without one nothing is kept. Set it before start.
     void setRecordFolder(std::filesystem::path folder);
 
-    // Undoes what an earlier run left behind when it ended without its orderly end (a Meeting
-    // Shield, unfinished packs' staging folders), then scans at once and every agentScanInterval
-    // until stop.
+    // Adopts a Meeting Shield that an earlier run on this display left on (it reads as on, and
+    // the next toggle releases it; nothing on the desktop is changed now), waiting for that run
+    // to end first when it still runs. Removes unfinished packs' staging folders of runs that
+    // ended. Then scans at once and every agentScanInterval until stop.
     void start();
     // Stops the scans and puts the Focus Dim overlay away; a scan already running still
     // publishes. Meeting Shield, the Focus Dim switch and the pins stay as they are.
     void stop();
-    // The program is ending (Quit, a signal, a lost display): the Meeting Shield is released,
-    // the applications it hid shown at once and the microphone put back in the background (the
-    // entry point joins that work before the audio client goes). Nothing is shown. With
-    // viewsAlive false (the toolkit is already going) the store is not touched either, so that
-    // no view redraws.
-    void restoreDesktopForTermination(bool viewsAlive = true);
+    // The program is ending (Quit, a signal, a lost display): the Meeting Shield's steps still
+    // waiting for the background run now, on the calling thread, so that its record on disk
+    // says what the shield did. The shield itself stays as it is: on stays on, with its record,
+    // for the next start on this display to adopt. Nothing is shown and the store is not touched.
+    void finishShieldSteps();
 
     void toggleMeetingShield();
     // Packs the items, or asks for them first when there are none.
@@ -162,8 +169,12 @@ private:
 
     // Meeting Shield
     void engageMeetingShield();
+    void hideForMeetingShield(std::vector<ShieldedApplication> candidates,
+                              std::optional<WorkspaceGroup> group);
     void releaseMeetingShield(std::vector<ShieldedApplication> hidden, MicrophoneRecord microphone);
-    void recoverMeetingShield();
+    // Takes this display's record for this run, asking again while another run holds it.
+    void claimMeetingShield();
+    void adoptMeetingShield(ShieldUndoRecord record);
     // How many of them were still there to show.
     std::size_t showShieldedApps(const std::vector<ShieldedApplication>& hidden);
     void finishShieldStep();
@@ -197,6 +208,9 @@ private:
                std::string_view accent);
     // Runs work in the background and done on the main queue, unless the engine is gone by then.
     template <typename Work, typename Done> void inBackground(Work work, Done done);
+    // The same for a step of Meeting Shield's: its steps run one at a time, in order, and those
+    // still waiting when the program ends run then (step is told so; done is not run then).
+    template <typename Step, typename Done> void shieldStep(Step step, Done done);
 
     TacticalActionsServices services_;
     TacticalOverlayServices overlays_;
@@ -209,13 +223,34 @@ private:
     bool pendingShieldToggle_ = false;
     // What an engage that waits for the sound server has hidden.
     std::vector<ShieldedApplication> engagingHidden_;
-    // Orders the background steps that touch the microphone and the undo record; once the
-    // program ends, an engage still in flight mutes nothing.
-    struct ShieldIo {
-        std::mutex mutex;
-        std::atomic<bool> ending{false};
+    // Runs Meeting Shield's background steps (the microphone and the record) one at a time and
+    // in order; at the program's end the steps still waiting run on the ending thread.
+    class ShieldSteps {
+    public:
+        using Step = std::function<std::function<void()>(bool ending)>;
+        void push(Step step);
+        // A background job's share: the first step waiting, if any. What it returns goes to the
+        // main queue.
+        std::function<void()> runNext();
+        // Waits for the step running, then runs the rest here.
+        void finish();
+        bool finished();
+
+    private:
+        std::mutex running_; // held while a step runs
+        std::mutex queue_;   // guards the two below
+        std::deque<Step> steps_;
+        bool ending_ = false;
     };
-    std::shared_ptr<ShieldIo> shieldIo_ = std::make_shared<ShieldIo>();
+    std::shared_ptr<ShieldSteps> shieldSteps_ = std::make_shared<ShieldSteps>();
+    // This display's record and whether this run owns it; a run without a record folder owns
+    // nothing and needs nothing.
+    std::shared_ptr<ShieldRecordLock> shieldLock_;
+    bool shieldOwned_ = true;
+    bool shieldClaiming_ = false;
+    TimerHandle shieldClaimRetry_;
+    // An engage whose record is being written, before it hid anything.
+    bool recordingEngage_ = false;
     std::filesystem::path recordFolder_;
     // This run's list of its packs' staging folders (none without a record folder); held by the
     // packs in flight too.
@@ -238,6 +273,23 @@ void TacticalActionsEngine::inBackground(Work work, Done done) {
         [alive = std::weak_ptr<int>(alive_), done = std::move(done)](auto result) mutable {
             if (alive.lock()) done(std::move(result));
         });
+}
+
+template <typename Step, typename Done>
+void TacticalActionsEngine::shieldStep(Step step, Done done) {
+    shieldSteps_->push([step = std::move(step), done = std::move(done),
+                        alive = std::weak_ptr<int>(alive_),
+                        steps = std::weak_ptr<ShieldSteps>(shieldSteps_)](
+                           bool ending) mutable -> std::function<void()> {
+        auto result = std::make_shared<decltype(step(ending))>(step(ending));
+        if (ending) return {};
+        return [alive, steps, done = std::move(done), result]() mutable {
+            // What a step found is out of date once the program's end has taken over.
+            auto live = steps.lock();
+            if (alive.lock() && live && !live->finished()) done(std::move(*result));
+        };
+    });
+    services_.scheduler.background([steps = shieldSteps_] { return steps->runNext(); });
 }
 
 } // namespace vantory

@@ -215,8 +215,9 @@ void VantoryAppDelegate::shutDownEngines() {
     if (windowEngine_) windowEngine_->stop();
     if (tacticalEngine_) {
         tacticalEngine_->stop();
-        // Whatever way the program ends, the desktop is left as the user had it.
-        tacticalEngine_->restoreDesktopForTermination();
+        // Whatever way the program ends, what the user set stays set: a Meeting Shield that is
+        // on stays on, with its record on disk for the next start.
+        tacticalEngine_->finishShieldSteps();
     }
     // The last edits reach the disk before the program ends; saves after this are written at once.
     if (store_) store_->flush();

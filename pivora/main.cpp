@@ -138,6 +138,29 @@ void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
     qtMessages(type, context, message);
 }
 
+// Background work that has not stopped this long after it was asked to (a read that never
+// returns) is left behind: the program ends without it.
+constexpr std::chrono::milliseconds backgroundGrace{1500};
+
+// Work left running may still use anything main made, so nothing is destroyed: the process ends
+// here, with what it wrote flushed. The system closes its connections.
+[[noreturn]] void endLeavingWorkBehind(int status) {
+    std::fputs("Pivora: background work did not stop in time; Pivora ends without it\n", stderr);
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+// This display among all that may share the user's home: the host's name and the display
+// without its screen number (":1.0" is ":1").
+std::string displayIdentity(std::string display) {
+    const auto colon = display.rfind(':');
+    if (colon != std::string::npos)
+        if (const auto dot = display.find('.', colon); dot != std::string::npos) display.erase(dot);
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+    return std::string(host) + "/" + display;
+}
+
 // Pivora sets what Qt needs for itself only: the applications it launches get the environment
 // it was started with.
 class ScopedEnvironmentVariable {
@@ -163,6 +186,9 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    // First of all: a signal at any moment of the start waits in the pipe for the event loop,
+    // which then ends the program as Quit does (or it ends with main, before there is a loop).
+    const bool signalsCaught = catchEndingSignals();
 #ifdef __GLIBC__
     // Blocks of 128 KB and more (images, blur buffers) get pages of their own, given back when
     // freed. glibc would otherwise raise that bound to the largest block freed so far (up to
@@ -223,7 +249,7 @@ int main(int argc, char** argv) {
         if (std::exchange(ending, true)) return;
         QCoreApplication::exit(status);
     };
-    if (!catchEndingSignals()) fail("cannot watch for signals: SIGTERM ends Pivora abruptly");
+    if (!signalsCaught) fail("cannot watch for signals: SIGTERM ends Pivora abruptly");
     QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, [&end] {
         unsigned char byte = 0;
@@ -332,6 +358,7 @@ int main(int argc, char** argv) {
                                      home};
     tactical.processTable = &processTable;
     tactical.windowList = &services->windowList;
+    tactical.display = displayIdentity(display);
     VantoryAppDelegateEnvironment environment{
         desktop, input, instanceLock, std::move(tactical),
         TacticalOverlayServices{screens, tacticalPanels, compositing, regionCapture, pasteboard,
@@ -384,24 +411,23 @@ int main(int argc, char** argv) {
                          "Trigger tab to choose another trigger");
             });
     });
-    // The delegate stops the engines and puts back what Pivora changed on the desktop when the
-    // loop ends (aboutToQuit); then the work still running in the background is cut short and
-    // joined, before anything it uses is destroyed.
+    // The delegate stops the engines and finishes the Meeting Shield's record when the loop ends
+    // (aboutToQuit); then the saves are finished, the work still running in the background is
+    // cut short and, for a bounded while, waited for before anything it uses is destroyed.
     const auto stopBackgroundWork = [&] {
         services->settings.finishWrites();
         archiver.cancel();
         agentFiles.stop();
-        scheduler.joinBackground();
+        return scheduler.joinBackground(backgroundGrace);
     };
     endOutsideTheLoop = [&] {
         // Qt's windows are going: only what needs none of them.
-        if (auto* tactical = delegate.tacticalEngine())
-            tactical->restoreDesktopForTermination(false);
-        stopBackgroundWork();
+        if (auto* tactical = delegate.tacticalEngine()) tactical->finishShieldSteps();
+        if (!stopBackgroundWork()) endLeavingWorkBehind(1);
     };
     std::atexit(onExitOutsideTheLoop);
     const int status = QApplication::exec();
     endOutsideTheLoop = nullptr;
-    stopBackgroundWork();
+    if (!stopBackgroundWork()) endLeavingWorkBehind(status);
     return status;
 }

@@ -128,8 +128,8 @@ void QtScheduler::background(std::function<std::function<void()>()> work) {
     pool_->start([this, work = std::move(work)] { post(work()); });
 }
 
-void QtScheduler::joinBackground() {
-    pool_->waitForDone();
+bool QtScheduler::joinBackground(std::chrono::milliseconds within) {
+    return pool_->waitForDone(static_cast<int>(within.count()));
 }
 
 void QtScheduler::blockingSleep(Seconds duration) {

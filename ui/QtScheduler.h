@@ -5,6 +5,7 @@
 
 #include "port/Scheduler.h"
 
+#include <chrono>
 #include <deque>
 #include <memory>
 
@@ -42,10 +43,11 @@ public:
     void blockingSleep(Seconds duration) override;
     bool isMainThread() const override;
 
-    // Waits for the background work still running (what it hands back is not run). For the end
-    // of the program, once the event loop has ended and that work was asked to stop: nothing it
-    // uses may be destroyed before.
-    void joinBackground();
+    // Waits up to within for the background work still running (what it hands back is not run);
+    // false when some is still running then. For the end of the program, once the event loop has
+    // ended and that work was asked to stop: nothing it uses may be destroyed before it is done,
+    // so work that is still running is left to the process's end, never destroyed under it.
+    bool joinBackground(std::chrono::milliseconds within);
 
 private:
     TimerHandle startTimer(Seconds interval, bool repeating, bool precise,
@@ -60,7 +62,7 @@ private:
     QThread* mainThread_;
     std::unique_ptr<QThreadPool> pool_;
     std::unique_ptr<QObject> context_; // receives posts and parents the timers
-    QTimer* idleTimer_;                 // a child of context_
+    QTimer* idleTimer_;                // a child of context_
     std::deque<IdleWork> idle_;
 };
 

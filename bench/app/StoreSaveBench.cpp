@@ -7,81 +7,22 @@
 
 #include "app/VantoryStore.h"
 #include "bench/SampleGroups.h"
+#include "bench/app/ThreadedScheduler.h"
 #include "core/WorkspaceJson.h"
 #include "port/AtomicFile.h"
-#include "port/ManualScheduler.h"
 #include "sim/SimulatedDesktop.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
-#include <thread>
 
 namespace vantory {
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-// Virtual time on the bench's thread, background work on one real thread: what the writer does
-// off the main thread really happens off it.
-class ThreadedScheduler : public ManualScheduler {
-public:
-    ThreadedScheduler() : worker_([this] { work(); }) {}
-    ~ThreadedScheduler() override {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        worker_.join();
-    }
-    void background(std::function<std::function<void()>()> work) override {
-        {
-            std::lock_guard lock(mutex_);
-            queue_.push_back(std::move(work));
-        }
-        wake_.notify_all();
-    }
-    // Runs the outcomes that came back.
-    void drain() {
-        std::deque<std::function<void()>> done;
-        {
-            std::lock_guard lock(mutex_);
-            done.swap(done_);
-        }
-        for (auto& fn : done)
-            post(std::move(fn));
-        runUntilIdle();
-    }
-
-private:
-    void work() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty()) return;
-            auto job = std::move(queue_.front());
-            queue_.pop_front();
-            lock.unlock();
-            auto result = job();
-            lock.lock();
-            if (result) done_.push_back(std::move(result));
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<std::function<void()>()>> queue_;
-    std::deque<std::function<void()>> done_;
-    bool stopping_ = false;
-    std::thread worker_;
-};
 
 void BM_EditOneGroup(benchmark::State& state) {
     char pattern[] = "/tmp/vantory-save-bench-XXXXXX";
@@ -91,7 +32,7 @@ void BM_EditOneGroup(benchmark::State& state) {
     std::ofstream(root / "Vantory" / "workspaces.json", std::ios::binary)
         << *encodeWorkspaces(groups);
     {
-        ThreadedScheduler scheduler;
+        bench::ThreadedScheduler scheduler;
         SimulatedDesktop desktop{scheduler};
         VantoryStore store{VantoryStoreEnvironment{scheduler, desktop, desktop, root, {}}};
         const fs::path peerFile = root / "peer.json";

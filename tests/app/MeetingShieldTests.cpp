@@ -1,5 +1,8 @@
 #include "tests/app/TacticalTestSupport.h"
 
+#include "app/MenuBarPanelModel.h"
+#include "app/ShieldRecordLock.h"
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -235,6 +238,8 @@ TEST_F(MeetingShieldTest, ASecondPressDuringTheMicrophoneRoundTripReleases) {
     audio.setDefaultDevice("mic");
     const Pid browser = desktop.addApplication({"org.mozilla.firefox", "Firefox"});
     engine->toggleMeetingShield();
+    deferred.finish(0); // what it will hide is recorded first
+    scheduler.runUntilIdle();
     EXPECT_EQ(hides(), (std::vector<std::string>{line("hide ", browser)}));
     engine->toggleMeetingShield();
     while (deferred.pendingWork() > 0) {
@@ -253,31 +258,51 @@ TEST_F(MeetingShieldTest, ASecondPressDuringTheMicrophoneRoundTripReleases) {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 class ShieldRecordTest : public MeetingShieldTest {
 protected:
     void SetUp() override {
         MeetingShieldTest::SetUp();
         audio.addDevice("mic");
         audio.setDefaultDevice("mic");
-        engine->setRecordFolder(root / "data");
+        engine->setRecordFolder(dataFolder());
     }
-    std::filesystem::path recordPath() const { return root / "data" / "MeetingShield.json"; }
-    std::optional<ShieldUndoRecord> record() const {
-        std::ifstream in(recordPath());
+    fs::path dataFolder() const { return root / "data"; }
+    fs::path recordPath(const std::string& display = "default") const {
+        return dataFolder() / "MeetingShield" / (ShieldRecordLock::fileKey(display) + ".json");
+    }
+    std::optional<ShieldUndoRecord> record(const std::string& display = "default") const {
+        std::ifstream in(recordPath(display));
         if (!in) return std::nullopt;
         return decodeShieldUndoRecord(
             std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
     }
-    // The program ended without releasing the shield (a crash, a kill): the next start.
-    void startAfterACrash() {
+    std::string recordBytes(const std::string& display) const {
+        std::ifstream in(recordPath(display), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // A run on the display that has started, its claim on the display's record settled.
+    std::unique_ptr<TacticalActionsEngine> startedRun(const std::string& display = {}) {
+        auto run = newEngine(scheduler, display);
+        run->setRecordFolder(dataFolder());
+        run->start();
+        scheduler.runUntilIdle();
+        run->stop();
+        return run;
+    }
+    // The next start after the program ended (in order or not: the record is what it finds);
+    // the store starts with the shield off, as a new program's does.
+    void startAgain() {
         engine.reset();
-        makeEngine(scheduler);
-        engine->setRecordFolder(root / "data");
+        store->setMeetingShieldEnabled(false);
         toasts.clear();
         desktop.clearEventLog();
-        engine->start();
+        engine = startedRun();
+    }
+    void toggleOn(TacticalActionsEngine& run) {
+        run.toggleMeetingShield();
         scheduler.runUntilIdle();
-        engine->stop();
     }
 };
 
@@ -288,17 +313,32 @@ protected:
 TEST_F(ShieldRecordTest, KeptFromBeforeTheShieldActsUntilItIsReleased) {
     DeferredBackgroundScheduler deferred(scheduler);
     makeEngine(deferred);
-    engine->setRecordFolder(root / "data");
+    engine->setRecordFolder(dataFolder());
     const Pid browser = desktop.addApplication({"org.mozilla.firefox", "Firefox"});
     engine->toggleMeetingShield();
-    // Hidden, the microphone not yet touched: the record names the application only.
+    // First the display's record is claimed for this run.
+    ASSERT_EQ(deferred.pendingWork(), 1u);
+    deferred.finish(0);
+    scheduler.runUntilIdle();
+    // Then the record is written, in the background, before anything is hidden.
+    EXPECT_TRUE(hides().empty());
+    EXPECT_FALSE(record());
+    ASSERT_EQ(deferred.pendingWork(), 1u);
+    deferred.finish(0);
     ASSERT_TRUE(record());
+    EXPECT_TRUE(hides().empty());
+    scheduler.runUntilIdle();
+    EXPECT_EQ(hides(), (std::vector<std::string>{line("hide ", browser)}));
+    // Hidden, the microphone not yet touched: the record names the application only.
     EXPECT_EQ(record()->apps.size(), 1u);
     EXPECT_EQ(record()->apps[0].pid, browser);
     EXPECT_FALSE(record()->mutedMicrophone);
+    EXPECT_FALSE(audio.device("mic")->muted);
     struct stat st;
     ASSERT_EQ(::stat(recordPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(recordPath().parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
     deferred.finish(0);
     scheduler.runUntilIdle();
     EXPECT_TRUE(audio.device("mic")->muted);
@@ -311,102 +351,240 @@ TEST_F(ShieldRecordTest, KeptFromBeforeTheShieldActsUntilItIsReleased) {
     EXPECT_TRUE(record()) << "until the microphone is back";
     deferred.finish(0);
     scheduler.runUntilIdle();
-    EXPECT_FALSE(std::filesystem::exists(recordPath()));
+    EXPECT_FALSE(fs::exists(recordPath()));
     engine.reset();
 }
 
-// The next start shows what the shield hid (the same processes only) and unmutes the microphone
-// only when the shield muted it, and says so.
-TEST_F(ShieldRecordTest, TheNextStartUndoesAShieldThatWasNeverReleased) {
+// However the program ended (in order, or killed), the shield it left on is on after the next
+// start, which changes nothing on the desktop; the user's next toggle releases it as a release
+// in one run would: the same processes shown, the earlier mute state written back, all counted.
+TEST_F(ShieldRecordTest, TheNextStartAdoptsAShieldLeftOnAndTheNextToggleReleasesIt) {
     struct Case {
         const char* what;
+        bool orderlyEnd;
         bool mutedBefore;
         bool browserRestarted;
-        std::vector<std::string> texts;
-        std::size_t unhidden;
+        std::string releaseSubtitle;
     };
     const std::vector<Case> cases{
-        {"unmuted before",
-         false,
-         false,
-         {"Meeting Shield Off",
-          "Restored 2 apps & microphone state after Pivora ended unexpectedly", "shield.slash.fill",
-          "#94A3B8"},
-         2},
-        {"muted before, and a pid taken by another start",
-         true,
-         true,
-         {"Meeting Shield Off", "Restored 1 apps after Pivora ended unexpectedly",
-          "shield.slash.fill", "#94A3B8"},
-         1},
+        {"an orderly end, unmuted before", true, false, false,
+         "Restored 2 apps & microphone state"},
+        {"killed, unmuted before", false, false, false, "Restored 2 apps & microphone state"},
+        {"killed, muted before, a pid taken by another start", false, true, true,
+         "Restored 2 apps & microphone state"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        engine.reset();
+        engine = startedRun();
         const Pid browser = desktop.addApplication({"org.mozilla.firefox", "Firefox"});
         const Pid maps = desktop.addApplication({"org.gnome.Maps", "Maps"});
         audio.device("mic")->muted = c.mutedBefore;
-        toggle();
+        toggleOn(*engine);
         ASSERT_TRUE(engine->meetingShield().isEnabled());
+        const auto writesBefore = audio.writes().size();
+        desktop.clearEventLog();
+        if (c.orderlyEnd) {
+            engine->stop();
+            engine->finishShieldSteps();
+        }
+        startAgain();
+        EXPECT_TRUE(store->meetingShieldEnabled()) << "the shield reads as on";
+        EXPECT_TRUE(engine->meetingShield().isEnabled());
+        // On the tactical ring and on the tray panel's tile.
+        store->setActiveRing(WheelRing::tactical);
+        EXPECT_EQ(store->currentSlices().at(0).badgeText, std::optional<std::string>("ON"));
+        EXPECT_TRUE(menupanel::state(*store, MenuBarPanelPlatform::forLinux()).tiles[0].isOn);
+        EXPECT_TRUE(unhides().empty()) << "nothing shown at the start";
+        EXPECT_EQ(audio.writes().size(), writesBefore) << "nothing written at the start";
+        EXPECT_TRUE(audio.device("mic")->muted);
+        EXPECT_TRUE(toasts.empty());
+        ASSERT_TRUE(record());
+
         if (c.browserRestarted) startTimes.setStartTime(browser, 424'242);
-        startAfterACrash();
+        toggleOn(*engine);
         std::vector<std::string> expected;
         if (!c.browserRestarted) expected.push_back(line("unhide ", browser));
         expected.push_back(line("unhide ", maps));
         EXPECT_EQ(unhides(), expected);
         EXPECT_EQ(audio.device("mic")->muted, c.mutedBefore);
         ASSERT_EQ(toasts.size(), 1u);
-        EXPECT_EQ(texts(toasts[0]), c.texts);
-        EXPECT_FALSE(std::filesystem::exists(recordPath()));
+        EXPECT_EQ(texts(toasts[0]),
+                  (std::vector<std::string>{"Meeting Shield Off", c.releaseSubtitle,
+                                            "shield.slash.fill", "#94A3B8"}));
+        EXPECT_FALSE(store->meetingShieldEnabled());
+        EXPECT_FALSE(fs::exists(recordPath()));
         desktop.removeApplication(browser);
         desktop.removeApplication(maps);
+        toasts.clear();
     }
 }
 
 TEST_F(ShieldRecordTest, AMicrophoneTheUserUnmutedMeanwhileIsLeftAlone) {
+    engine.reset();
+    engine = startedRun();
     toggle();
     // Muted by the shield, which then ended without a release; the user unmuted it by hand.
     audio.device("mic")->muted = false;
-    startAfterACrash();
+    startAgain();
     EXPECT_FALSE(audio.device("mic")->muted);
     EXPECT_EQ(audio.writes(), (std::vector<std::string>{"setMuted mic 1"}))
         << "nothing written at the start";
     EXPECT_TRUE(toasts.empty()) << "nothing was undone, so nothing is said";
 }
 
-// Quit, a signal or a lost display: the shield is released without a toast, also while its
-// engage still waits for the sound server.
-TEST_F(ShieldRecordTest, TheProgramsEndReleasesTheShield) {
-    for (bool inFlight : {false, true}) {
-        SCOPED_TRACE(inFlight ? "engage in flight" : "engaged");
+TEST_F(ShieldRecordTest, ADamagedRecordIsDroppedAndTheShieldStartsOff) {
+    fs::create_directories(recordPath().parent_path());
+    std::ofstream(recordPath()) << "{\"apps\": [";
+    startAgain();
+    EXPECT_FALSE(store->meetingShieldEnabled());
+    EXPECT_FALSE(fs::exists(recordPath()));
+    toggle();
+    EXPECT_TRUE(store->meetingShieldEnabled());
+}
+
+// Quit, a signal or a lost display, at every point of a toggle: the shield is left as the user
+// last asked for it, and the record on disk says what it did. Nothing is shown, nothing unmuted
+// and nothing said.
+TEST_F(ShieldRecordTest, TheProgramsEndLeavesTheShieldAsItIs) {
+    enum class At {
+        engaged,
+        recordWaiting,
+        recordWrittenNothingHidden,
+        microphoneWaiting,
+        releaseWaiting
+    };
+    struct Case {
+        const char* what;
+        At at;
+        bool hiddenAfter;
+        bool mutedAfter;
+        bool recordAfter;
+    };
+    const std::vector<Case> cases{
+        {"engaged", At::engaged, true, true, true},
+        {"its record waiting to be written", At::recordWaiting, false, false, false},
+        {"its record written, nothing hidden yet", At::recordWrittenNothingHidden, false, false,
+         false},
+        {"hidden, the microphone waiting", At::microphoneWaiting, true, true, true},
+        {"a release waiting for the microphone", At::releaseWaiting, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         audio.device("mic")->muted = false;
         DeferredBackgroundScheduler deferred(scheduler);
-        makeEngine(deferred);
-        engine->setRecordFolder(root / "data");
-        toasts.clear();
+        engine = newEngine(deferred);
+        engine->setRecordFolder(dataFolder());
         const Pid browser = desktop.addApplication({"org.mozilla.firefox", "Firefox"});
+        // The press waits for the display's record to be claimed; then the record is written.
         engine->toggleMeetingShield();
-        if (!inFlight) {
+        deferred.finish(0);
+        scheduler.runUntilIdle();
+        auto step = [&] {
             deferred.finish(0);
             scheduler.runUntilIdle();
-            ASSERT_TRUE(audio.device("mic")->muted);
-            toasts.clear();
+        };
+        switch (c.at) {
+        case At::recordWaiting:
+            break;
+        case At::recordWrittenNothingHidden:
+            deferred.finish(0); // written; the hiding waits for its turn on the main thread
+            break;
+        case At::microphoneWaiting:
+            step();
+            break;
+        case At::engaged:
+            step();
+            step();
+            break;
+        case At::releaseWaiting:
+            step();
+            step();
+            engine->toggleMeetingShield();
+            break;
         }
+        const bool flagBefore = store->meetingShieldEnabled();
+        const auto toastsBefore = toasts.size();
         desktop.clearEventLog();
         engine->stop();
-        engine->restoreDesktopForTermination();
-        EXPECT_EQ(unhides(), (std::vector<std::string>{line("unhide ", browser)}));
-        // The engage's microphone step (when in flight) and then the end's, in that order.
+        engine->finishShieldSteps();
+        // Jobs that come to the pool afterwards find nothing left to do.
         while (deferred.pendingWork() > 0)
             deferred.finish(0);
-        EXPECT_FALSE(audio.device("mic")->muted);
-        EXPECT_FALSE(std::filesystem::exists(recordPath()));
-        EXPECT_FALSE(store->meetingShieldEnabled());
         scheduler.runUntilIdle();
-        EXPECT_TRUE(toasts.empty());
-        EXPECT_FALSE(store->meetingShieldEnabled()) << "an engage answered late changes nothing";
+        EXPECT_TRUE(unhides().empty());
+        EXPECT_EQ(desktop.application(browser)->hidden, c.hiddenAfter);
+        EXPECT_EQ(audio.device("mic")->muted, c.mutedAfter);
+        EXPECT_EQ(fs::exists(recordPath()), c.recordAfter);
+        if (c.recordAfter) {
+            ASSERT_TRUE(record());
+            EXPECT_EQ(record()->microphone,
+                      (MicrophoneRecord{std::string("mic"), MicrophoneState::unmuted}));
+        }
+        EXPECT_EQ(toasts.size(), toastsBefore) << "nothing said at the end";
+        EXPECT_EQ(store->meetingShieldEnabled(), flagBefore) << "the views are left alone";
         engine.reset();
         desktop.removeApplication(browser);
+        fs::remove(recordPath());
+        store->setMeetingShieldEnabled(false);
     }
+}
+
+// Ownership is per run: a record whose run still works is never touched, from another display
+// or from this one; a start on this display while its run is still ending (a relaunch) adopts it
+// once that run is over, and a toggle meanwhile waits for that.
+TEST_F(ShieldRecordTest, ARecordOfARunStillAtWorkIsLeftAloneUntilThatRunEnds) {
+    engine = startedRun(":1");
+    const Pid browser = desktop.addApplication({"org.mozilla.firefox", "Firefox"});
+    toggleOn(*engine);
+    ASSERT_TRUE(desktop.application(browser)->hidden);
+    ASSERT_TRUE(audio.device("mic")->muted);
+    const std::string firstsRecord = recordBytes(":1");
+    ASSERT_FALSE(firstsRecord.empty());
+    desktop.clearEventLog();
+
+    // Another display's run: its start adopts nothing, and its own shield keeps its own record.
+    auto other = startedRun(":2");
+    EXPECT_FALSE(other->meetingShield().isEnabled());
+    toggleOn(*other);
+    EXPECT_TRUE(other->meetingShield().isEnabled());
+    EXPECT_TRUE(record(":2"));
+    toggleOn(*other);
+    EXPECT_FALSE(fs::exists(recordPath(":2")));
+    other.reset();
+
+    // A relaunch on the first display: the new run starts before the old one is gone.
+    auto next = startedRun(":1");
+    EXPECT_FALSE(next->meetingShield().isEnabled());
+    next->toggleMeetingShield();
+    scheduler.advance(TacticalActionsEngine::shieldClaimInterval * 3);
+    EXPECT_FALSE(next->meetingShield().isEnabled());
+    EXPECT_EQ(recordBytes(":1"), firstsRecord) << "the running run's record was touched";
+    EXPECT_TRUE(unhides().empty());
+    EXPECT_TRUE(desktop.application(browser)->hidden);
+    EXPECT_TRUE(audio.device("mic")->muted);
+
+    // The old run is over: the new one adopts its shield, and the toggle made meanwhile
+    // releases it.
+    engine.reset();
+    scheduler.advance(TacticalActionsEngine::shieldClaimInterval);
+    EXPECT_EQ(unhides(), (std::vector<std::string>{line("unhide ", browser)}));
+    EXPECT_FALSE(audio.device("mic")->muted);
+    EXPECT_FALSE(fs::exists(recordPath(":1")));
+    EXPECT_FALSE(next->meetingShield().isEnabled());
+}
+
+TEST(ShieldRecordLockTest, EachDisplayHasAFileNameOfItsOwn) {
+    struct Case {
+        std::string display;
+        std::string key;
+    };
+    const std::vector<Case> cases{
+        {"host/:1", "host%2F%3A1"}, {"host/:1_", "host%2F%3A1_"}, {"host/%3A1", "host%2F%253A1"},
+        {"../..", "%2E.%2F.."},     {".hidden", "%2Ehidden"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShieldRecordLock::fileKey(c.display), c.key) << c.display;
 }
 
 TEST_F(MeetingShieldTest, ReleaseRestoresTheDeviceItMutedNotTheNewDefault) {

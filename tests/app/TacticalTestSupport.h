@@ -83,13 +83,17 @@ protected:
         std::filesystem::remove_all(root);
     }
 
-    void makeEngine(Scheduler& engineScheduler) {
+    void makeEngine(Scheduler& engineScheduler) { engine = newEngine(engineScheduler); }
+    // An engine of a run on the given display (none: the default one).
+    std::unique_ptr<TacticalActionsEngine> newEngine(Scheduler& engineScheduler,
+                                                     std::string display = {}) {
         TacticalActionsServices services{
             engineScheduler, desktop, desktop,   desktop,     audio,      startTimes,   codec,
             archiver,        reveal,  openPanel, folderWatch, agentFiles, root / "home"};
         services.processTable = &processTable;
         services.windowList = &desktop;
-        engine = std::make_unique<TacticalActionsEngine>(
+        services.display = std::move(display);
+        auto made = std::make_unique<TacticalActionsEngine>(
             *store, *windowEngine, std::move(services), overlays(),
             [this](const std::filesystem::path& home, WallTime) {
                 ++scansRun;
@@ -97,7 +101,8 @@ protected:
                 return scanResult;
             },
             [this](const WorkspaceGroup& g) { applied.push_back(g); });
-        engine->onToast = [this](const ActionToastPayload& t) { toasts.push_back(t); };
+        made->onToast = [this](const ActionToastPayload& t) { toasts.push_back(t); };
+        return made;
     }
 
     TacticalOverlayServices overlays() {

@@ -1,6 +1,9 @@
-// How the real program ends: Quit, SIGTERM and SIGINT with the Meeting Shield on, a pack half
-// written and the agent scan busy with a large home all leave the desktop as it was; a kill -9
-// is undone by the next start; a lost X connection ends it at once with one line.
+// How the real program ends: Quit, SIGTERM, SIGINT and SIGHUP with a pack half written and the
+// agent scan busy with a large home end in order, and leave the Meeting Shield on, as does a
+// kill -9; the next start adopts it and the user's next toggle releases it; a second program on
+// another display leaves it alone. A signal at any moment of the start ends it in order, a
+// background job that never returns does not hold up Quit, and a lost X connection ends it at
+// once with one line.
 
 #include "PivoraX11Fixture.h"
 
@@ -12,8 +15,10 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
+#include <thread>
 
 namespace vantory {
 namespace {
@@ -26,10 +31,11 @@ protected:
     void SetUp() override {
         PivoraX11Test::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        if (std::system("command -v pulseaudio >/dev/null && command -v pactl >/dev/null") != 0)
-            GTEST_SKIP() << "pulseaudio and pactl are not installed";
         home_ = root_ / "home";
         pulseDir_ = root_ / "pulse";
+        if (!busyDesktop()) return;
+        if (std::system("command -v pulseaudio >/dev/null && command -v pactl >/dev/null") != 0)
+            GTEST_SKIP() << "pulseaudio and pactl are not installed";
         fs::create_directories(pulseDir_);
         auto pulse = processes_.spawn(
             "env",
@@ -84,9 +90,26 @@ protected:
         return out;
     }
 
-    // The program, its standard error in a file of the test's.
-    Pid start() {
-        const std::string command = "exec env DISPLAY=" + name() + " HOME=" + home_.string() +
+    // The program, its standard error in a file of the test's; started, on another display,
+    // once its Studio shows there.
+    Pid start(testing::PrivateDisplay* other = nullptr, x11::X11Connection* otherX = nullptr) {
+        const Pid pivora = spawnPivora(other ? other->name() : name());
+        if (other) {
+            EXPECT_TRUE(waitUntil([&] { return studioOf(pivora, otherX).has_value(); },
+                                  std::chrono::seconds(60)))
+                << "no Studio on the other display";
+            return pivora;
+        }
+        EXPECT_TRUE(
+            waitUntil([&] { return trayIconOf(pivora).has_value(); }, std::chrono::seconds(60)))
+            << "the tray icon never docked";
+        EXPECT_TRUE(waitUntil([&] { return studioOf(pivora).has_value(); }));
+        return pivora;
+    }
+    // environment: more of it, as NAME=value words for the shell.
+    Pid spawnPivora(const std::string& display, const std::string& environment = {}) {
+        const std::string command = "exec env " + environment + " DISPLAY=" + display +
+                                    " HOME=" + home_.string() +
                                     " XDG_CONFIG_HOME=" + (root_ / "config").string() +
                                     " XDG_DATA_HOME=" + (root_ / "data").string() +
                                     " PULSE_SERVER=unix:" + (pulseDir_ / "native").string() + " " +
@@ -94,12 +117,26 @@ protected:
         auto pid = processes_.spawn("sh", {"-c", command});
         EXPECT_TRUE(pid);
         programs_.push_back(pid.value_or(0));
-        const Pid pivora = pid.value_or(0);
-        EXPECT_TRUE(
-            waitUntil([&] { return trayIconOf(pivora).has_value(); }, std::chrono::seconds(60)))
-            << "the tray icon never docked";
-        EXPECT_TRUE(waitUntil([&] { return studioOf(pivora).has_value(); }));
-        return pivora;
+        return pid.value_or(0);
+    }
+    // Ends the program as the user or the system would, and waits for a clean exit.
+    void end(Pid pivora, const std::string& how) {
+        if (how == "Quit") {
+            ASSERT_NO_FATAL_FAILURE(quitFromTray(pivora));
+        } else {
+            ::kill(pivora, how == "SIGTERM" ? SIGTERM : how == "SIGINT" ? SIGINT : SIGHUP);
+        }
+        auto exit = processes_.waitForExit(pivora, Seconds(60));
+        ASSERT_TRUE(exit) << "did not end";
+        EXPECT_TRUE(exit->succeeded())
+            << "exit " << exit->code << (exit->bySignal ? " (signal)" : "");
+        std::erase(programs_, pivora);
+        expectNoSanitizerReport();
+    }
+    void expectNoSanitizerReport() {
+        const std::string text = said();
+        EXPECT_EQ(text.find("Sanitizer"), std::string::npos) << text;
+        EXPECT_EQ(text.find("runtime error"), std::string::npos) << text;
     }
     fs::path log() const { return root_ / "pivora.log"; }
     std::string said() const {
@@ -149,14 +186,53 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !windowOfSize(pivora, 560, 610).has_value(); }));
     }
 
-    // The Meeting Shield on, a pack of the big file under way.
-    void busy(Pid pivora) {
+    fs::path shieldRecords() const { return root_ / "data" / "Vantory" / "MeetingShield"; }
+    // The Meeting Shield's records on disk, by name and content.
+    std::map<std::string, std::string> shieldRecordsOnDisk() const {
+        std::map<std::string, std::string> found;
+        std::error_code ec;
+        for (fs::directory_iterator it(shieldRecords(), ec), last; !ec && it != last;
+             it.increment(ec))
+            if (it->path().extension() == ".json") {
+                std::ifstream in(it->path(), std::ios::binary);
+                found[it->path().filename().string()] = {std::istreambuf_iterator<char>(in), {}};
+            }
+        return found;
+    }
+    bool shieldLeftOn() {
+        return xtermsHidden() && pactl("get-source-mute testmic") == "Mute: yes" &&
+               shieldRecordsOnDisk().size() == 1;
+    }
+    bool shieldReleased() {
+        return xtermsShown() && pactl("get-source-mute testmic") == "Mute: no" &&
+               shieldRecordsOnDisk().empty();
+    }
+    // Nothing the shield did is undone within a while (the start's work is done by then).
+    void expectShieldStaysOn(const char* when) {
+        EXPECT_FALSE(waitUntil([&] { return !shieldLeftOn(); }, std::chrono::seconds(3)))
+            << "the shield was touched " << when << ": xterms "
+            << (xtermsHidden() ? "hidden" : "shown") << ", " << pactl("get-source-mute testmic");
+    }
+
+    // The Meeting Shield on, from the tactical ring.
+    void engageShield(Pid pivora) {
         fireTactical(pivora, "1");
         ASSERT_TRUE(waitUntil([&] { return xtermsHidden(); }, std::chrono::seconds(20)))
             << "the shield hid nothing";
         ASSERT_TRUE(waitUntil([&] { return pactl("get-source-mute testmic") == "Mute: yes"; },
                               std::chrono::seconds(20)));
+    }
+    // The user's next toggle puts back what the shield did.
+    void releaseShield(Pid pivora) {
+        fireTactical(pivora, "1");
+        EXPECT_TRUE(waitUntil([&] { return shieldReleased(); }, std::chrono::seconds(20)))
+            << "xterms " << (xtermsShown() ? "shown" : "hidden") << ", "
+            << pactl("get-source-mute testmic") << ", " << shieldRecordsOnDisk().size()
+            << " records";
+    }
 
+    // A pack of the big file under way.
+    void startPack(Pid pivora) {
         fireTactical(pivora, "4");
         // The open dialog takes the path typed into it.
         std::optional<ShownWindow> dialog;
@@ -185,67 +261,222 @@ protected:
             << (x11::isViewable(*x_, dialog->id) ? "still stands" : "is gone");
     }
 
-    // After an orderly end: the desktop as it was before the program made its changes.
-    void expectEverythingUndone() {
-        EXPECT_TRUE(waitUntil([&] { return xtermsShown(); }, std::chrono::seconds(10)))
-            << "hidden xterms left";
-        EXPECT_EQ(pactl("get-source-mute testmic"), "Mute: no");
+    // After an orderly end: no unfinished pack left behind.
+    void expectNoPackLeft() {
         EXPECT_FALSE(stagingLeft()) << "a staging folder was left";
         EXPECT_FALSE(fs::exists(home_ / "big.zip")) << "an unfinished archive was published";
     }
+
+    // A sound server, a large agent home, a big file to pack and xterms to hide.
+    virtual bool busyDesktop() const { return true; }
+    void endEachWayInTurn(const std::vector<std::string>& ways);
 
     fs::path home_;
     fs::path pulseDir_;
 };
 
-TEST_F(PivoraEndsTest, QuitAndSignalsEndInOrderAndPutTheDesktopBack) {
-    for (const char* how : {"Quit", "SIGTERM", "SIGINT"}) {
+// The program alone on its desktop: for what happens at its start and its end only.
+class PivoraStartAndEndTest : public PivoraEndsTest {
+protected:
+    bool busyDesktop() const override { return false; }
+};
+
+// Each way of ending given, in turn, with the shield on and a pack half written: the end is
+// orderly and leaves the shield on; the next start adopts it without changing anything; the
+// user's toggle at last releases what the first program's shield did.
+void PivoraEndsTest::endEachWayInTurn(const std::vector<std::string>& ways) {
+    Pid pivora = start();
+    ASSERT_NO_FATAL_FAILURE(engageShield(pivora));
+    for (const auto& how : ways) {
         SCOPED_TRACE(how);
-        const Pid pivora = start();
-        ASSERT_NO_FATAL_FAILURE(busy(pivora));
-        if (std::string(how) == "SIGTERM") {
-            ::kill(pivora, SIGTERM);
-        } else if (std::string(how) == "SIGINT") {
-            ::kill(pivora, SIGINT);
-        } else {
-            ASSERT_NO_FATAL_FAILURE(quitFromTray(pivora));
-        }
-        auto exit = processes_.waitForExit(pivora, Seconds(60));
-        ASSERT_TRUE(exit) << "did not end";
-        EXPECT_TRUE(exit->succeeded())
-            << "exit " << exit->code << (exit->bySignal ? " (signal)" : "");
-        programs_.clear();
-        expectEverythingUndone();
-        const std::string text = said();
-        EXPECT_EQ(text.find("Sanitizer"), std::string::npos) << text;
-        EXPECT_EQ(text.find("runtime error"), std::string::npos) << text;
+        ASSERT_NO_FATAL_FAILURE(startPack(pivora));
+        ASSERT_NO_FATAL_FAILURE(end(pivora, how));
+        expectNoPackLeft();
+        EXPECT_TRUE(shieldLeftOn()) << "xterms " << (xtermsHidden() ? "hidden" : "shown") << ", "
+                                    << pactl("get-source-mute testmic") << ", "
+                                    << shieldRecordsOnDisk().size() << " records";
+        pivora = start();
+        expectShieldStaysOn("by the start");
     }
+    ASSERT_NO_FATAL_FAILURE(releaseShield(pivora));
+    ASSERT_NO_FATAL_FAILURE(end(pivora, "SIGTERM"));
+    EXPECT_TRUE(shieldReleased());
 }
 
-TEST_F(PivoraEndsTest, AKilledProgramIsUndoneByTheNextStart) {
+// One way a test, so that each stays well within the time an integration test has.
+TEST_F(PivoraEndsTest, QuitEndsInOrderAndLeavesTheShieldOnForTheNextStart) {
+    endEachWayInTurn({"Quit"});
+}
+
+TEST_F(PivoraEndsTest, SIGTERMEndsInOrderAndLeavesTheShieldOnForTheNextStart) {
+    endEachWayInTurn({"SIGTERM"});
+}
+
+TEST_F(PivoraEndsTest, SIGINTEndsInOrderAndLeavesTheShieldOnForTheNextStart) {
+    endEachWayInTurn({"SIGINT"});
+}
+
+TEST_F(PivoraEndsTest, SIGHUPEndsInOrderAndLeavesTheShieldOnForTheNextStart) {
+    endEachWayInTurn({"SIGHUP"});
+}
+
+TEST_F(PivoraEndsTest, AKilledProgramsShieldIsAdoptedAndItsPackRemovedByTheNextStart) {
     const Pid first = start();
-    ASSERT_NO_FATAL_FAILURE(busy(first));
+    ASSERT_NO_FATAL_FAILURE(engageShield(first));
+    ASSERT_NO_FATAL_FAILURE(startPack(first));
     ::kill(first, SIGKILL);
     ASSERT_TRUE(processes_.waitForExit(first, Seconds(20)));
     programs_.clear();
     // What the kill left behind.
-    EXPECT_TRUE(xtermsHidden());
-    EXPECT_EQ(pactl("get-source-mute testmic"), "Mute: yes");
+    EXPECT_TRUE(shieldLeftOn());
     EXPECT_TRUE(stagingLeft());
 
     const Pid second = start();
-    EXPECT_TRUE(waitUntil([&] { return xtermsShown(); }, std::chrono::seconds(20)))
-        << "hidden xterms left";
-    EXPECT_TRUE(waitUntil([&] { return pactl("get-source-mute testmic") == "Mute: no"; },
-                          std::chrono::seconds(20)));
     EXPECT_TRUE(waitUntil([&] { return !stagingLeft(); }, std::chrono::seconds(20)))
         << "the staging folder was left";
-    ::kill(second, SIGTERM);
-    auto exit = processes_.waitForExit(second, Seconds(60));
-    ASSERT_TRUE(exit);
-    EXPECT_TRUE(exit->succeeded());
-    programs_.clear();
-    EXPECT_EQ(said().find("Sanitizer"), std::string::npos) << said();
+    expectShieldStaysOn("by the start");
+    ASSERT_NO_FATAL_FAILURE(releaseShield(second));
+    ASSERT_NO_FATAL_FAILURE(end(second, "SIGTERM"));
+}
+
+// A second program with the same home on another display (a VNC or second X session) neither
+// adopts nor undoes the first one's shield, at its start or at its end.
+TEST_F(PivoraEndsTest, ASecondProgramOnAnotherDisplayLeavesTheShieldAlone) {
+    const Pid first = start();
+    ASSERT_NO_FATAL_FAILURE(engageShield(first));
+    const auto records = shieldRecordsOnDisk();
+    ASSERT_EQ(records.size(), 1u);
+
+    testing::PrivateDisplay other(true);
+    ASSERT_FALSE(other.name().empty()) << "the second Xvfb did not start";
+    auto otherX = x11::X11Connection::open(other.name());
+    ASSERT_TRUE(otherX);
+    const Pid second = start(&other, otherX.get());
+    expectShieldStaysOn("by the second program's start");
+    EXPECT_EQ(shieldRecordsOnDisk(), records);
+    ASSERT_NO_FATAL_FAILURE(end(second, "SIGTERM"));
+    EXPECT_TRUE(shieldLeftOn()) << "the second program's end touched the shield";
+    EXPECT_EQ(shieldRecordsOnDisk(), records);
+
+    ASSERT_NO_FATAL_FAILURE(releaseShield(first));
+    ASSERT_NO_FATAL_FAILURE(end(first, "Quit"));
+}
+
+namespace {
+
+// What /proc says of a process: whether it is the program yet (and not the shell that starts
+// it), whether it catches SIGTERM, and how many threads it has.
+struct ProcessFacts {
+    bool alive = false;
+    bool isPivora = false;
+    bool catchesTerm = false;
+    int threads = 0;
+};
+
+ProcessFacts factsOf(Pid pid) {
+    ProcessFacts facts;
+    const fs::path proc = "/proc/" + std::to_string(pid);
+    std::error_code ec;
+    facts.isPivora = fs::read_symlink(proc / "exe", ec) == fs::path(PIVORA_EXECUTABLE);
+    std::ifstream status(proc / "status");
+    for (std::string line; std::getline(status, line);) {
+        facts.alive = true;
+        if (line.starts_with("State:") && line.find("zombie") != std::string::npos)
+            facts.alive = false;
+        if (line.starts_with("Threads:")) facts.threads = std::stoi(line.substr(8));
+        if (line.starts_with("SigCgt:"))
+            facts.catchesTerm = (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+    }
+    return facts;
+}
+
+} // namespace
+
+// A signal at any moment of the start, from main's first line on, ends the program in order
+// with status 0. The handler is in place before the program makes its first thread.
+TEST_F(PivoraStartAndEndTest, ASignalAtAnyMomentOfTheStartEndsItInOrder) {
+    struct Case {
+        const char* what;
+        int signal;
+        // After the handler is seen in place.
+        std::chrono::milliseconds after;
+    };
+    const std::vector<Case> cases{
+        {"SIGTERM at once", SIGTERM, std::chrono::milliseconds(0)},
+        {"SIGINT soon", SIGINT, std::chrono::milliseconds(10)},
+        {"SIGHUP while the toolkit starts", SIGHUP, std::chrono::milliseconds(40)},
+        {"SIGTERM while the desktop is read", SIGTERM, std::chrono::milliseconds(100)},
+        {"SIGTERM later in the start", SIGTERM, std::chrono::milliseconds(300)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Pid pivora = spawnPivora(name());
+        // Watched without pause: the first moments of a start go by fast.
+        std::optional<bool> caughtOnceThreaded;
+        ProcessFacts facts;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < giveUp) {
+            facts = factsOf(pivora);
+            if (!facts.alive || !facts.isPivora) continue;
+            if (facts.threads > 1 && !caughtOnceThreaded) caughtOnceThreaded = facts.catchesTerm;
+            if (facts.catchesTerm) break;
+        }
+        ASSERT_TRUE(facts.alive && facts.catchesTerm) << "the program never caught SIGTERM";
+        EXPECT_NE(caughtOnceThreaded, std::optional<bool>(false))
+            << "the program had threads before it caught SIGTERM";
+        // The moment of the case, not a wait for anything.
+        std::this_thread::sleep_for(c.after);
+        ::kill(pivora, c.signal);
+        auto exit = processes_.waitForExit(pivora, Seconds(60));
+        ASSERT_TRUE(exit) << "did not end";
+        std::erase(programs_, pivora);
+        EXPECT_TRUE(exit->succeeded())
+            << "exit " << exit->code << (exit->bySignal ? " (signal)" : "");
+        expectNoSanitizerReport();
+    }
+}
+
+// A background job that never returns (here the read of an application's icon, whose open
+// never returns, as on a network file system whose server is gone) does not hold up Quit: the
+// saves are written, the job is left behind and the program ends.
+TEST_F(PivoraStartAndEndTest, QuitEndsWhileABackgroundJobNeverReturns) {
+    const fs::path icon = root_ / "icon.never-returns";
+    std::ofstream(icon) << "an icon";
+    const fs::path applications = root_ / "data" / "applications";
+    fs::create_directories(applications);
+    std::ofstream(applications / "stuckviewer.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Stuck Viewer\nExec=xlogo\nIcon="
+        << icon.string() << "\n";
+    // Its icon is wanted as soon as the Studio shows the workspace that holds it.
+    WorkspaceGroup group{Uuid::random(), "Stuck", "", "square", "#38BDF8", {}, false, 8, 8};
+    LayoutSlot slot;
+    slot.id = Uuid::random();
+    slot.bundleID = "stuckviewer";
+    slot.appName = "Stuck Viewer";
+    slot.rect = {0, 0, 1, 1};
+    group.slots.push_back(slot);
+    std::ofstream(root_ / "data" / "Vantory" / "workspaces.json")
+        << encodeWorkspaces({group}).value();
+
+    // The open of that file is made to wait for ever (the sanitiser is told that its runtime
+    // need not be the first library).
+    const Pid pivora =
+        spawnPivora(name(), "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 "
+                            "LD_PRELOAD=" NEVER_RETURNING_OPEN);
+    ASSERT_TRUE(waitUntil([&] { return trayIconOf(pivora).has_value(); }, kLoaded))
+        << "the tray icon never docked";
+    ASSERT_TRUE(waitUntil(
+        [&] { return said().find("open waits for ever: " + icon.string()) != std::string::npos; },
+        kLoaded))
+        << "the icon was never read";
+    ASSERT_NO_FATAL_FAILURE(quitFromTray(pivora));
+    // The test's own bound; before, the wait was for ever.
+    auto exit = processes_.waitForExit(pivora, Seconds(30));
+    ASSERT_TRUE(exit) << "Quit waited for the job";
+    std::erase(programs_, pivora);
+    EXPECT_TRUE(exit->succeeded()) << "exit " << exit->code << (exit->bySignal ? " (signal)" : "");
+    EXPECT_NE(said().find("background work did not stop in time"), std::string::npos) << said();
+    expectNoSanitizerReport();
 }
 
 // The X server drops one of the program's connections (as xkill does): its own, or the one its

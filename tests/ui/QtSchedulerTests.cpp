@@ -3,6 +3,9 @@
 
 #include <QCoreApplication>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -183,4 +186,30 @@ TEST_F(QtSchedulerTest, DestroyingTheSchedulerFreesASleepingTask) {
     }
     EXPECT_TRUE(*freed);
     EXPECT_TRUE(handle.isDone());
+}
+
+// The program's end waits a bounded while: work stuck in a read that never returns is left
+// running, and the join says so, instead of waiting for it for ever; work that ends is joined.
+TEST_F(QtSchedulerTest, JoiningAtTheEndLeavesWorkThatNeverReturnsBehind) {
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    std::atomic<bool> readReturned{false};
+    {
+        QtScheduler s;
+        s.background([&] {
+            char byte = 0;
+            [[maybe_unused]] auto n = ::read(pipe[0], &byte, 1);
+            readReturned = true;
+            return std::function<void()>{};
+        });
+        s.background([] { return std::function<void()>{}; });
+        EXPECT_FALSE(s.joinBackground(200ms));
+        EXPECT_FALSE(readReturned);
+        // Once the read returns the work ends, and the join sees it done.
+        ASSERT_EQ(::write(pipe[1], "x", 1), 1);
+        EXPECT_TRUE(s.joinBackground(10s));
+        EXPECT_TRUE(readReturned);
+    }
+    ::close(pipe[0]);
+    ::close(pipe[1]);
 }
