@@ -8,8 +8,9 @@ std::optional<SaveNotice> saveNotice(const WorkspaceSaveState& state) {
     case Kind::failed:
         return SaveNotice{SaveNotice::Tone::problem, "Changes not saved",
                           "Pivora could not write " + state.file + ": " + state.reason +
-                              ". Your latest changes are only in memory. They are saved again at "
-                              "your next change: free space on the disk or fix the folder first."};
+                              ". Your latest changes are only in memory. Pivora tries again every "
+                              "little while, at your next change and when it quits: free space "
+                              "on the disk or fix the folder."};
     case Kind::unreadable:
         return SaveNotice{SaveNotice::Tone::problem, "Saved workspaces cannot be read",
                           "Pivora cannot read " + state.file + ": " + state.reason +
@@ -26,6 +27,29 @@ std::optional<SaveNotice> saveNotice(const WorkspaceSaveState& state) {
                           state.file + " held no readable workspaces. It was kept as " +
                               *state.setAsideCopy +
                               ", and the built-in workspaces were saved in its place."};
+    return std::nullopt;
+}
+
+std::optional<SaveNotice> settingsSaveNotice(const WorkspaceSaveState& state) {
+    using Kind = WorkspaceSaveState::Kind;
+    switch (state.kind) {
+    case Kind::failed:
+        return SaveNotice{SaveNotice::Tone::problem, "Settings not saved",
+                          "Pivora could not write " + state.file + ": " + state.reason +
+                              ". Your latest settings are only in memory. Pivora tries again "
+                              "every little while, at your next change and when it quits: free "
+                              "space on the disk or fix the folder."};
+    case Kind::unreadable:
+        return SaveNotice{SaveNotice::Tone::problem, "Settings cannot be read",
+                          "Pivora cannot read " + state.file + ": " + state.reason +
+                              ". The file is left as it is. Make it readable (for example: "
+                              "chmod u+rw " +
+                              state.file +
+                              "); your settings here wait in memory and are merged into it "
+                              "then."};
+    case Kind::saved:
+        break;
+    }
     return std::nullopt;
 }
 
