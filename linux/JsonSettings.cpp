@@ -34,6 +34,9 @@ bool missing(const std::error_code& error) {
 } // namespace
 
 JsonSettings::JsonSettings(fs::path file) : file_(std::move(file)) {
+    // Temporary files of writes that were killed part way, while no instance writes.
+    if (const FileWriteLock lock(lockFile(file_), FileWriteLock::Wait::no); lock.held())
+        removeAbandonedTemporaries(file_);
     auto read = readRegularFile(file_, kMaximumFileBytes);
     // There but not readable (permissions, a pipe, too many open files): it may be whole, so
     // it is left alone; writes merge into it once it can be read.
