@@ -58,6 +58,26 @@ bool succeeded(const std::optional<OpenResult>& result) {
     return result && std::holds_alternative<RunningApplication>(*result);
 }
 
+// The slots that other runs still at work listed; the lists of runs that are over are emptied
+// (and then removed).
+std::set<Uuid> slotsOfOtherRuns(const fs::path& runs, const RunLedger* own) {
+    std::set<Uuid> slots;
+    const auto visit = [&](const fs::path& list, bool running) {
+        std::error_code ec;
+        std::vector<fs::path> entries;
+        for (fs::directory_iterator it(list, ec), end; !ec && it != end; it.increment(ec))
+            entries.push_back(it->path());
+        for (const auto& entry : entries) {
+            if (!running)
+                fs::remove(entry, ec);
+            else if (auto id = Uuid::parse(entry.filename().string()))
+                slots.insert(*id);
+        }
+    };
+    RunLedger::visitLists(runs, own ? own->entries() : fs::path(), visit);
+    return slots;
+}
+
 } // namespace
 
 TerminalLauncher::TerminalLauncher(Workspace& workspace, fs::path homeDirectory,
@@ -206,7 +226,8 @@ void TerminalLauncher::removeStaleFiles(const fs::path& folder, const std::set<U
 
 const std::shared_ptr<RunLedger>& TerminalLauncher::ledger() {
     // None when the folder cannot take it: launches then go unlisted.
-    if (!std::exchange(ledgerOpened_, true)) ledger_ = RunLedger::open(launchersDirectory() / "Runs");
+    if (!std::exchange(ledgerOpened_, true))
+        ledger_ = RunLedger::open(launchersDirectory() / "Runs");
     return ledger_;
 }
 
@@ -229,21 +250,7 @@ void TerminalLauncher::cleanUp(const fs::path& launchers, const fs::path& home,
     }
     // Slots another running instance launched are its own to clean up; the lists of runs that
     // are over are dropped.
-    std::error_code ec;
-    RunLedger::visitLists(
-        launchers / "Runs", ledger ? ledger->entries() : fs::path(),
-        [&](const fs::path& other, bool running) {
-            std::vector<fs::path> entries;
-            for (fs::directory_iterator it(other, ec), end; !ec && it != end; it.increment(ec))
-                entries.push_back(it->path());
-            for (const auto& entry : entries) {
-                if (!running) {
-                    fs::remove(entry, ec);
-                } else if (auto id = Uuid::parse(entry.filename().string())) {
-                    keptAlso.insert(*id);
-                }
-            }
-        });
+    keptAlso.merge(slotsOfOtherRuns(launchers / "Runs", ledger));
     const std::set<Uuid>* kept = &activeSlotIDs;
     if (!keptAlso.empty()) {
         keptAlso.insert(activeSlotIDs.begin(), activeSlotIDs.end());

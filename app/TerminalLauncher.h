@@ -78,8 +78,8 @@ private:
         std::map<Uuid, std::uint64_t> launchedAt; // slot -> lists taken before its last launch
     };
     static void cleanUp(const std::filesystem::path& launchers, const std::filesystem::path& home,
-                        const std::set<Uuid>& activeSlotIDs, Launches* launches,
-                        std::uint64_t list, const RunLedger* ledger);
+                        const std::set<Uuid>& activeSlotIDs, Launches* launches, std::uint64_t list,
+                        const RunLedger* ledger);
     // This run's list of launched slots, opened on first use.
     const std::shared_ptr<RunLedger>& ledger();
     // Lists the slot in this run's ledger before its files are written.

@@ -268,7 +268,8 @@ void VantoryStore::adoptLoadedGroups(LoadedGroups loaded) {
     }
     // Edits made before the read go on top of what the file holds, and are saved with it.
     const bool edited = std::exchange(editedBeforeLoad_, false);
-    auto start = edited ? mergeGroupLists({}, groups_, loaded.repaired) : std::move(loaded.repaired);
+    auto start =
+        edited ? mergeGroupLists({}, groups_, loaded.repaired) : std::move(loaded.repaired);
     writer_ = std::make_unique<WorkspaceWriter>(
         env_.scheduler, file_, std::move(known), stamp,
         [this](const WorkspaceWriteOutcome& outcome) { writeFinished(outcome); });
@@ -474,11 +475,10 @@ void VantoryStore::settingsWriteFinished(const SettingsWriteOutcome& outcome) {
         next.kind = outcome.result == Result::failed ? Kind::failed : Kind::unreadable;
         next.reason = outcome.error.message();
         if (settingsSaveState_.kind == Kind::saved)
-            std::fprintf(stderr, "Pivora: the settings are not saved to %s: %s (%s)\n",
-                         next.file.c_str(),
-                         next.kind == Kind::unreadable ? "it could not be read"
-                                                       : "it could not be written",
-                         next.reason.c_str());
+            std::fprintf(
+                stderr, "Pivora: the settings are not saved to %s: %s (%s)\n", next.file.c_str(),
+                next.kind == Kind::unreadable ? "it could not be read" : "it could not be written",
+                next.reason.c_str());
     } else {
         settingsFailureShown_ = false;
     }

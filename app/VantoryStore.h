@@ -147,7 +147,9 @@ public:
     void flush();
 
     // Whether the list read from the file (or the built-ins) is in place.
-    bool groupsLoaded() const { return groupsLoaded_; }
+    bool groupsLoaded() const {
+        return groupsLoaded_;
+    }
     // Runs fn on the main thread once the list is in place: at once when it is.
     void whenGroupsLoaded(std::function<void()> fn);
 

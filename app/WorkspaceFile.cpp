@@ -55,7 +55,9 @@ WorkspaceFile::ReadResult WorkspaceFile::readFromDisk(const fs::path& path) {
                              error == std::errc::is_a_directory;
         return {missing ? ReadStatus::missing : ReadStatus::unreadable, {}, error};
     }
-    return {ReadStatus::ok, std::move(bytes), {},
+    return {ReadStatus::ok,
+            std::move(bytes),
+            {},
             FileStamp{file.device(), file.inode(), file.size(), file.modifiedNanoseconds()}};
 }
 

@@ -146,7 +146,8 @@ void WorkspaceWriter::finish() {
     if (std::exchange(finished_, true)) return;
     // Writes now happen on this thread, one at a time: a save whose write failed is tried once
     // more, and its outcome reported like any other.
-    if (auto failed = std::exchange(state_->failed, std::nullopt)) writer_.submit(std::move(*failed));
+    if (auto failed = std::exchange(state_->failed, std::nullopt))
+        writer_.submit(std::move(*failed));
 }
 
 } // namespace vantory

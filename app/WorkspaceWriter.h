@@ -64,8 +64,8 @@ public:
     void submit(WorkspaceSave save);
     // For the program's end: waits for the write in flight, then writes what is pending on the
     // calling thread, and (at the first call) the last save whose write failed when none has
-    // worked since, and reports each through done there. Saves submitted afterwards are written at once, on the
-    // calling thread.
+    // worked since, and reports each through done there. Saves submitted afterwards are written at
+    // once, on the calling thread.
     void finish();
 
     struct State;

@@ -164,8 +164,9 @@ void JsonSettings::writeInBackground(Scheduler& scheduler) {
         if (!pending_.empty()) save();
     });
     writer_ = std::make_unique<LatestWriter<Write>>(
-        scheduler, [this, file = file_, alive = alive_,
-                    writtenUpTo = writtenUpTo_](Write write) -> std::function<void()> {
+        scheduler,
+        [this, file = file_, alive = alive_,
+         writtenUpTo = writtenUpTo_](Write write) -> std::function<void()> {
             auto written = writeMerged(file, write);
             if (written.outcome.result == SettingsWriteOutcome::Result::written)
                 writtenUpTo->store(written.upTo);
@@ -199,7 +200,8 @@ void JsonSettings::save() {
 void JsonSettings::finished(const Written& written) {
     using Result = SettingsWriteOutcome::Result;
     if (written.outcome.result == Result::written) {
-        std::erase_if(pending_, [&](const auto& entry) { return entry.second.number <= written.upTo; });
+        std::erase_if(pending_,
+                      [&](const auto& entry) { return entry.second.number <= written.upTo; });
         // Another instance's changes come in; this instance's own still waiting stay on top.
         if (written.values) {
             auto values = *written.values;

@@ -6,8 +6,8 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <string_view>
+#include <system_error>
 #include <variant>
 
 namespace vantory {

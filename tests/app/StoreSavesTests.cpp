@@ -302,8 +302,7 @@ TEST_F(StoreSavesTest, AnEditMadeWhileSavesFailIsOnDiskOnceSpaceReturnsAndAtQuit
     second->flush();
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("not saved"), std::string::npos) << said;
-    EXPECT_NE(said.find(file().string() + " keeps its earlier content"), std::string::npos)
-        << said;
+    EXPECT_NE(said.find(file().string() + " keeps its earlier content"), std::string::npos) << said;
     EXPECT_EQ(readText(file()), before);
 }
 
@@ -351,9 +350,8 @@ TEST_F(StoreSavesTest, AFailedSettingsWriteIsShownLikeAFailedSave) {
             {Result::unreadable, Kind::unreadable, 2},
         };
         for (const auto& step : steps) {
-            settings.listener({step.result, path, step.result == Result::written
-                                                      ? std::error_code()
-                                                      : full});
+            settings.listener(
+                {step.result, path, step.result == Result::written ? std::error_code() : full});
             EXPECT_EQ(store.settingsSaveState().kind, step.kind);
             EXPECT_EQ(failures.size(), step.toasts);
             EXPECT_EQ(settingsSaveNotice(store.settingsSaveState()).has_value(),

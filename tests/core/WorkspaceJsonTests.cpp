@@ -330,7 +330,6 @@ TEST(WorkspaceJsonTest, NumbersInAnyDecimalFormReadAsDoubles) {
     }
 }
 
-
 // Copying, printing or walking a value recurses once per level: a document nested deeper than
 // any this program writes is refused like one that does not parse, never walked.
 TEST(BoundedJson, DocumentsNestedTooDeepAreRefused) {

@@ -173,8 +173,7 @@ TEST(AppIconCache, IconsThatAreNoRegularFilesAreSkippedWithoutBlocking) {
                     "[48x48/apps]\nSize=48\nContext=Applications\n");
     }
     ASSERT_EQ(::mkfifo((icons + "/Piped/index.theme").toLocal8Bit().constData(), 0600), 0);
-    ASSERT_EQ(::mkfifo((icons + "/Mine/48x48/apps/piped.png").toLocal8Bit().constData(), 0600),
-              0);
+    ASSERT_EQ(::mkfifo((icons + "/Mine/48x48/apps/piped.png").toLocal8Bit().constData(), 0600), 0);
     ASSERT_EQ(::mkfifo((root.path() + "/absolute.png").toLocal8Bit().constData(), 0600), 0);
     QImage green(48, 48, QImage::Format_ARGB32);
     green.fill(Qt::green);

@@ -164,7 +164,8 @@ TEST_F(JsonSettingsTest, TwoInstancesChangingDifferentSettingsBothKeepTheirs) {
         scheduler.runBackground();
 
         JsonSettings file(file_);
-        EXPECT_EQ(file.value("triggerMode"), SettingValue(std::string(background ? "hold" : "click")));
+        EXPECT_EQ(file.value("triggerMode"),
+                  SettingValue(std::string(background ? "hold" : "click")));
         EXPECT_EQ(file.value("hapticsEnabled"), SettingValue(!background));
         EXPECT_EQ(file.value("meetingGroupID"), SettingValue(std::string("B")));
         EXPECT_EQ(file.value("showDesktopGhostPreview"), SettingValue(false));

@@ -94,9 +94,8 @@ TEST_F(RegularFileTest, AbandonedTemporariesAreRemovedUnderTheLock) {
     ASSERT_TRUE(mine.held());
     removeAbandonedTemporaries(file);
     EXPECT_EQ(names(), (std::vector<std::string>{".lock", ".settings.json.Ab12Cd",
-                                                 ".workspaces.json.Zz99Yy",
-                                                 ".workspaces.json.keep", "workspaces.json",
-                                                 "workspaces.json.Ab12Cd"}));
+                                                 ".workspaces.json.Zz99Yy", ".workspaces.json.keep",
+                                                 "workspaces.json", "workspaces.json.Ab12Cd"}));
 }
 
 // Pauses double up to the longest; a success ends the series; nothing waits when nothing failed.
