@@ -483,8 +483,9 @@ void VantoryStore::settingsWriteFinished(const SettingsWriteOutcome& outcome) {
         settingsFailureShown_ = false;
     }
     assignObserved(*this, Property::settingsSaveState, settingsSaveState_, std::move(next));
-    if (settingsSaveState_.kind != Kind::saved && !std::exchange(settingsFailureShown_, true) &&
-        onSaveFailed)
+    // A write tried again on the way out has stderr's word (the settings say it); no toast then.
+    if (settingsSaveState_.kind != Kind::saved && !ending_ &&
+        !std::exchange(settingsFailureShown_, true) && onSaveFailed)
         onSaveFailed(settingsSaveState_);
 }
 

@@ -380,6 +380,12 @@ TEST_F(TerminalLauncherTest, WriteIfChangedRewritesExactlyWhenTheTextDiffers) {
             << '"' << step.contents << '"';
         EXPECT_EQ(readFile(file), step.contents);
     }
+    // A pipe in the terminal's folder where the configuration goes is not waited on: it is
+    // replaced by the file.
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    EXPECT_EQ(TerminalLauncher::writeIfChanged(file, "one"), LaunchFileWriteResult::written);
+    EXPECT_EQ(readFile(file), "one");
 }
 
 TEST_F(TerminalLauncherTest, PruningReachesWarpPreviewConfigurations) {
