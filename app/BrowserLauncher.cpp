@@ -1,6 +1,7 @@
 #include "app/BrowserLauncher.h"
 
 #include "core/BrowserLaunchPlanner.h"
+#include "port/RegularFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +17,8 @@ namespace BLP = BrowserLaunchPlanner;
 namespace {
 
 constexpr Seconds kSecondProcessWatch{1.5};
+// A browser's "Local State" of many profiles stays far below this.
+constexpr std::size_t kMaximumProfileFileBytes = 64 * 1024 * 1024;
 
 BrowserProfileLoadResult notFound() {
     return {{}, BrowserProfileLoadIssue::notFound()};
@@ -44,26 +47,13 @@ bool isPermissionError(const std::error_code& error) {
 ProfileFileReader ProfileFileReader::real() {
     ProfileFileReader r;
     r.readFile = [](const std::string& path, std::error_code& error) -> std::optional<std::string> {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            error = std::error_code(errno, std::generic_category());
+        // Another program's file: a pipe or a huge file in its place is refused, not waited on.
+        auto read = readRegularFile(path, kMaximumProfileFileBytes);
+        if (!read) {
+            error = read.error;
             return std::nullopt;
         }
-        std::string bytes;
-        char buffer[8192];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n == 0) break;
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                error = std::error_code(errno, std::generic_category());
-                ::close(fd);
-                return std::nullopt;
-            }
-            bytes.append(buffer, static_cast<std::size_t>(n));
-        }
-        ::close(fd);
-        return bytes;
+        return std::move(read.bytes);
     };
     r.listFolder = [](const std::string& folder,
                       std::error_code& error) -> std::optional<std::vector<std::string>> {

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -98,46 +97,16 @@ ScratchFolder::~ScratchFolder() {
 }
 
 std::shared_ptr<StagingLedger> StagingLedger::open(const fs::path& folder) {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    const std::string id = Uuid::random().toString();
-    // Made under a name the clean-up passes over and given its own only once it is held, so that
-    // another run cleaning up at this moment cannot take it for the list of a run that is over.
-    const fs::path making = folder / ("." + id);
-    fs::path entries = folder / id;
-    if (::mkdir(making.c_str(), 0700) != 0) return nullptr;
-    // Not inherited by the programs Pivora launches: the lock ends with this process.
-    const int lock = ::open(making.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0 ||
-        ::rename(making.c_str(), entries.c_str()) != 0) {
-        if (lock >= 0) ::close(lock);
-        ::rmdir(making.c_str());
-        return nullptr;
-    }
-    return std::shared_ptr<StagingLedger>(new StagingLedger(folder, std::move(entries), lock));
-}
-
-StagingLedger::~StagingLedger() {
-    // A list that still names a folder (one that could not be removed) is left to the next run.
-    ::rmdir(entries_.c_str());
-    ::close(lock_);
+    auto run = RunLedger::open(folder);
+    if (!run) return nullptr;
+    return std::shared_ptr<StagingLedger>(new StagingLedger(std::move(run)));
 }
 
 void StagingLedger::removeAbandoned() const {
-    std::error_code ec;
-    std::vector<fs::path> lists;
-    for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec))
-        if (!it->path().filename().string().starts_with('.')) lists.push_back(it->path());
-    for (const auto& list : lists) {
-        const int fd = ::open(list.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) continue;
-        // Held by a run still at work (this one's own included): its packs are left alone.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            removeListed(list);
-            ::rmdir(list.c_str());
-        }
-        ::close(fd);
-    }
+    // The packs of a run still at work (this one's own included) are left alone.
+    run_->visitOthers([](const fs::path& list, bool running) {
+        if (!running) removeListed(list);
+    });
 }
 
 std::optional<fs::path> publishWithoutReplacing(const fs::path& file, const fs::path& folder,

@@ -4,6 +4,7 @@
 // made in a private folder in the destination folder (same file system, so the last step is a
 // rename), then moved to the first free name, and everything is removed when a step fails.
 
+#include "app/RunLedger.h"
 #include "core/DropAndPackRules.h"
 
 #include <cstdint>
@@ -38,33 +39,25 @@ private:
     std::filesystem::path ledgerEntry_;
 };
 
-// One run's list of its staging folders, a folder of its own in the data folder's staging list.
-// The run holds a lock on it for as long as it lives (the system drops it when the process ends,
-// however it ends), so a list whose lock can be taken belongs to a run that is over, however
-// recently it ended, and the packs of a run still at work (another instance sharing the data
-// folder) are never touched.
+// One run's list of its staging folders, a RunLedger in the data folder's staging list: the packs
+// of a run still at work (another instance sharing the data folder) are never touched.
 class StagingLedger {
 public:
     // none when the folder cannot take the run's list: packs then run unlisted.
     static std::shared_ptr<StagingLedger> open(const std::filesystem::path& folder);
-    // Drops the run's list (empty once its packs are done) and its lock.
-    ~StagingLedger();
     StagingLedger(const StagingLedger&) = delete;
     StagingLedger& operator=(const StagingLedger&) = delete;
 
     // Where this run's ScratchFolders list themselves.
-    const std::filesystem::path& entries() const { return entries_; }
+    const std::filesystem::path& entries() const { return run_->entries(); }
 
     // Removes the staging folders listed by runs that are over, and their lists: only folders
     // named as ScratchFolder names them, owned by this user, never through a link.
     void removeAbandoned() const;
 
 private:
-    StagingLedger(std::filesystem::path folder, std::filesystem::path entries, int lock)
-        : folder_(std::move(folder)), entries_(std::move(entries)), lock_(lock) {}
-    std::filesystem::path folder_;
-    std::filesystem::path entries_;
-    int lock_;
+    explicit StagingLedger(std::shared_ptr<RunLedger> run) : run_(std::move(run)) {}
+    std::shared_ptr<RunLedger> run_;
 };
 
 // Moves file into folder as stem + extension, else "stem 2" + extension, "stem 3" …, whichever is

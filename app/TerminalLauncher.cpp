@@ -3,11 +3,10 @@
 #include "core/TerminalLaunchPlanner.h"
 #include "core/Text.h"
 #include "port/AtomicFile.h"
+#include "port/RegularFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <variant>
@@ -24,6 +23,8 @@ constexpr mode_t kPrivateFolderMode = 0700;
 constexpr mode_t kScriptMode = 0700;
 constexpr mode_t kConfigurationMode = 0600;
 constexpr Seconds kWarpConfigurationSettle{0.12};
+// Far above any script or configuration this program writes.
+constexpr std::size_t kMaximumLaunchFileBytes = 16 * 1024 * 1024;
 
 // Like mkdir -p, but every folder it makes is private to the user.
 bool makeFolders(const fs::path& folder) {
@@ -36,12 +37,11 @@ bool makeFolders(const fs::path& folder) {
     return errno == EEXIST && fs::is_directory(folder, ec);
 }
 
+// A launch configuration lives in the terminal's folder, where anything may stand in its place.
 std::optional<std::string> readWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
+    auto read = readRegularFile(path, kMaximumLaunchFileBytes);
+    if (!read) return std::nullopt;
+    return std::move(read.bytes);
 }
 
 // A URL the desktop can be handed: something before "://" and no white space or controls.
@@ -56,6 +56,26 @@ bool isValidURL(std::string_view url) {
 // No result: the launch was cancelled before the desktop answered.
 bool succeeded(const std::optional<OpenResult>& result) {
     return result && std::holds_alternative<RunningApplication>(*result);
+}
+
+// The slots that other runs still at work listed; the lists of runs that are over are emptied
+// (and then removed).
+std::set<Uuid> slotsOfOtherRuns(const fs::path& runs, const RunLedger* own) {
+    std::set<Uuid> slots;
+    const auto visit = [&](const fs::path& list, bool running) {
+        std::error_code ec;
+        std::vector<fs::path> entries;
+        for (fs::directory_iterator it(list, ec), end; !ec && it != end; it.increment(ec))
+            entries.push_back(it->path());
+        for (const auto& entry : entries) {
+            if (!running)
+                fs::remove(entry, ec);
+            else if (auto id = Uuid::parse(entry.filename().string()))
+                slots.insert(*id);
+        }
+    };
+    RunLedger::visitLists(runs, own ? own->entries() : fs::path(), visit);
+    return slots;
 }
 
 } // namespace
@@ -97,6 +117,7 @@ Task<std::optional<std::string>> TerminalLauncher::launch(LayoutSlot slot, bool 
         std::lock_guard lock(launches_->mutex);
         launches_->launchedAt[slot.id] = launches_->lists;
     }
+    listLaunch(slot.id);
     const std::string home = home_.string();
 
     // A folder that exists as stored is used as stored: one picked in the folder dialog may end
@@ -203,20 +224,37 @@ void TerminalLauncher::removeStaleFiles(const fs::path& folder, const std::set<U
     }
 }
 
+const std::shared_ptr<RunLedger>& TerminalLauncher::ledger() {
+    // None when the folder cannot take it: launches then go unlisted.
+    if (!std::exchange(ledgerOpened_, true))
+        ledger_ = RunLedger::open(launchersDirectory() / "Runs");
+    return ledger_;
+}
+
+void TerminalLauncher::listLaunch(const Uuid& slotID) {
+    if (!ledger()) return;
+    const fs::path entry = ledger_->entries() / slotID.toString();
+    const int fd = ::open(entry.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) ::close(fd);
+}
+
 void TerminalLauncher::cleanUp(const fs::path& launchers, const fs::path& home,
                                const std::set<Uuid>& activeSlotIDs, Launches* launches,
-                               std::uint64_t list) {
+                               std::uint64_t list, const RunLedger* ledger) {
     std::unique_lock<std::mutex> lock;
-    const std::set<Uuid>* kept = &activeSlotIDs;
     std::set<Uuid> keptAlso;
     if (launches) {
         lock = std::unique_lock(launches->mutex);
         for (const auto& [id, launchedAt] : launches->launchedAt)
             if (launchedAt >= list && !activeSlotIDs.contains(id)) keptAlso.insert(id);
-        if (!keptAlso.empty()) {
-            keptAlso.insert(activeSlotIDs.begin(), activeSlotIDs.end());
-            kept = &keptAlso;
-        }
+    }
+    // Slots another running instance launched are its own to clean up; the lists of runs that
+    // are over are dropped.
+    keptAlso.merge(slotsOfOtherRuns(launchers / "Runs", ledger));
+    const std::set<Uuid>* kept = &activeSlotIDs;
+    if (!keptAlso.empty()) {
+        keptAlso.insert(activeSlotIDs.begin(), activeSlotIDs.end());
+        kept = &keptAlso;
     }
     removeStaleFiles(launchers, *kept, TLP::scriptExtension);
     for (auto kind : {TerminalAppKind::warp, TerminalAppKind::warpPreview})
@@ -225,7 +263,7 @@ void TerminalLauncher::cleanUp(const fs::path& launchers, const fs::path& home,
 }
 
 void TerminalLauncher::cleanUpStaleLaunchers(const std::set<Uuid>& activeSlotIDs) {
-    cleanUp(launchersDirectory(), home_, activeSlotIDs, nullptr, 0);
+    cleanUp(launchersDirectory(), home_, activeSlotIDs, nullptr, 0, ledger().get());
 }
 
 std::function<void(const std::set<Uuid>&)> TerminalLauncher::staleLauncherCleanUp() {
@@ -234,8 +272,10 @@ std::function<void(const std::set<Uuid>&)> TerminalLauncher::staleLauncherCleanU
         std::lock_guard lock(launches_->mutex);
         list = ++launches_->lists;
     }
-    return [launchers = launchers_, home = home_, launches = launches_,
-            list](const std::set<Uuid>& ids) { cleanUp(launchers, home, ids, launches.get(), list); };
+    return [launchers = launchers_, home = home_, launches = launches_, list,
+            ledger = ledger()](const std::set<Uuid>& ids) {
+        cleanUp(launchers, home, ids, launches.get(), list, ledger.get());
+    };
 }
 
 } // namespace vantory

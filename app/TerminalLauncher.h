@@ -5,7 +5,13 @@
 // Files live under the folders handed in: the launchers in "Vantory/Launchers" under the data
 // folder, Warp's configurations under the home folder. They can hold tokens in their commands,
 // so they are private to the user from the moment they exist.
+//
+// Instances on other displays share these folders. Each run lists the slots it launched in a
+// RunLedger ("Vantory/Launchers/Runs"), so that one run's clean-up keeps the files of slots
+// another running instance launched; the lists of runs that are over are dropped by the next
+// clean-up.
 
+#include "app/RunLedger.h"
 #include "core/Uuid.h"
 #include "core/WorkspaceModel.h"
 #include "port/Task.h"
@@ -72,14 +78,20 @@ private:
         std::map<Uuid, std::uint64_t> launchedAt; // slot -> lists taken before its last launch
     };
     static void cleanUp(const std::filesystem::path& launchers, const std::filesystem::path& home,
-                        const std::set<Uuid>& activeSlotIDs, Launches* launches,
-                        std::uint64_t list);
+                        const std::set<Uuid>& activeSlotIDs, Launches* launches, std::uint64_t list,
+                        const RunLedger* ledger);
+    // This run's list of launched slots, opened on first use.
+    const std::shared_ptr<RunLedger>& ledger();
+    // Lists the slot in this run's ledger before its files are written.
+    void listLaunch(const Uuid& slotID);
 
     Workspace& workspace_;
     std::filesystem::path home_;
     std::filesystem::path launchers_;
     bool launchersMade_ = false;
     std::shared_ptr<Launches> launches_ = std::make_shared<Launches>();
+    std::shared_ptr<RunLedger> ledger_;
+    bool ledgerOpened_ = false;
 };
 
 } // namespace vantory

@@ -8,6 +8,7 @@
 #include "core/WheelRingBuilder.h"
 #include "core/WorkspaceJson.h"
 #include "core/WorkspaceMerge.h"
+#include "port/FileWriteLock.h"
 
 #include <QPointer>
 
@@ -62,6 +63,13 @@ VantoryStore::VantoryStore(VantoryStoreEnvironment environment)
     isStageManagerEnabled_ =
         env_.settings.foreignBool(stageManagerDomain, stageManagerKey).value_or(false);
     readSettings();
+    retry_ = std::make_unique<RetryTimer>(env_.scheduler, [this] {
+        if (saveFailedSinceWritten_) submitSave(lastPrune_);
+    });
+    env_.settings.onWriteFinished(
+        [self = QPointer<VantoryStore>(this)](const SettingsWriteOutcome& outcome) {
+            if (self) self->settingsWriteFinished(outcome);
+        });
     if (!env_.readInBackground) {
         adoptLoadedGroups(loadGroups(file_));
         return;
@@ -77,6 +85,7 @@ VantoryStore::VantoryStore(VantoryStoreEnvironment environment)
 VantoryStore::~VantoryStore() {
     flush();
     writer_.reset();
+    env_.settings.onWriteFinished({});
 }
 
 void VantoryStore::assertMainThread() const {
@@ -124,6 +133,7 @@ VANTORY_STORE_GETTER(bool, showDesktopGhostPreview)
 VANTORY_STORE_GETTER(bool, hideOtherAppsOnApply)
 VANTORY_STORE_GETTER(std::optional<Uuid>, meetingGroupID)
 VANTORY_STORE_GETTER(WorkspaceSaveState, saveState)
+VANTORY_STORE_GETTER(WorkspaceSaveState, settingsSaveState)
 #undef VANTORY_STORE_PLAIN_PROPERTY
 #undef VANTORY_STORE_GETTER
 
@@ -209,6 +219,10 @@ std::optional<WheelSliceModel> VantoryStore::hoveredSlice() const {
 
 // Touches nothing of the store: it may run on a background thread.
 VantoryStore::LoadedGroups VantoryStore::loadGroups(const WorkspaceFile& file) {
+    // Temporary files of writes that were killed part way: removed while no program sharing the
+    // folder writes (a writer holds the lock throughout).
+    if (const auto lock = file.lock(FileWriteLock::Wait::no); lock.held())
+        removeAbandonedTemporaries(file.path());
     // Files are only ever replaced whole, so a read needs no lock.
     LoadedGroups loaded{file.read(), std::nullopt, {}, false, {}};
     if (loaded.read.status != WorkspaceFile::ReadStatus::ok) return loaded;
@@ -255,7 +269,8 @@ void VantoryStore::adoptLoadedGroups(LoadedGroups loaded) {
     }
     // Edits made before the read go on top of what the file holds, and are saved with it.
     const bool edited = std::exchange(editedBeforeLoad_, false);
-    auto start = edited ? mergeGroupLists({}, groups_, loaded.repaired) : std::move(loaded.repaired);
+    auto start =
+        edited ? mergeGroupLists({}, groups_, loaded.repaired) : std::move(loaded.repaired);
     writer_ = std::make_unique<WorkspaceWriter>(
         env_.scheduler, file_, std::move(known), stamp,
         [this](const WorkspaceWriteOutcome& outcome) { writeFinished(outcome); });
@@ -385,6 +400,8 @@ void VantoryStore::submitSave(bool prune) {
 
 void VantoryStore::flush() {
     assertMainThread();
+    ending_ = true;
+    retry_->succeeded(); // no pause is waited out any more: the writes happen now
     // Edits made before the file was read are merged into it here, on the way out.
     if (!groupsLoaded_ && editedBeforeLoad_) adoptLoadedGroups(loadGroups(file_));
     if (writer_) writer_->finish();
@@ -413,17 +430,25 @@ void VantoryStore::writeFinished(const WorkspaceWriteOutcome& outcome) {
         next.reason.clear();
         if (outcome.setAside) next.setAsideCopy = outcome.setAside->string();
         failureLogged_ = failureShown_ = false;
+        saveFailedSinceWritten_ = false;
+        retry_->succeeded();
         break;
     case Result::unreadable:
-        next.kind = Kind::unreadable;
-        next.reason = outcome.error.message();
-        break;
     case Result::failed:
-        next.kind = Kind::failed;
+        next.kind = outcome.result == Result::failed ? Kind::failed : Kind::unreadable;
         next.reason = outcome.error.message();
+        // The edit stays pending: tried again after a pause, at the next change and at the end.
+        saveFailedSinceWritten_ = true;
+        lastPrune_ = outcome.prune;
+        if (!ending_) retry_->failed();
         break;
     }
     setSaveState(std::move(next));
+    if (ending_ && saveState_.kind != Kind::saved)
+        std::fprintf(stderr,
+                     "Pivora: ending with workspace changes that are not saved: %s keeps its "
+                     "earlier content (%s)\n",
+                     saveState_.file.c_str(), saveState_.reason.c_str());
     if (saveState_.kind != Kind::saved && !std::exchange(failureShown_, true) && onSaveFailed)
         onSaveFailed(saveState_);
     // A file that could not be read is left as it is, and so are the launchers.
@@ -440,6 +465,29 @@ void VantoryStore::setSaveState(WorkspaceSaveState state) {
                      state.file.c_str(), what, state.reason.c_str());
     }
     assignObserved(*this, Property::saveState, saveState_, std::move(state));
+}
+
+void VantoryStore::settingsWriteFinished(const SettingsWriteOutcome& outcome) {
+    assertMainThread();
+    using Kind = WorkspaceSaveState::Kind;
+    using Result = SettingsWriteOutcome::Result;
+    WorkspaceSaveState next{Kind::saved, outcome.file, {}, std::nullopt};
+    if (outcome.result != Result::written) {
+        next.kind = outcome.result == Result::failed ? Kind::failed : Kind::unreadable;
+        next.reason = outcome.error.message();
+        if (settingsSaveState_.kind == Kind::saved)
+            std::fprintf(
+                stderr, "Pivora: the settings are not saved to %s: %s (%s)\n", next.file.c_str(),
+                next.kind == Kind::unreadable ? "it could not be read" : "it could not be written",
+                next.reason.c_str());
+    } else {
+        settingsFailureShown_ = false;
+    }
+    assignObserved(*this, Property::settingsSaveState, settingsSaveState_, std::move(next));
+    // A write tried again on the way out has stderr's word (the settings say it); no toast then.
+    if (settingsSaveState_.kind != Kind::saved && !ending_ &&
+        !std::exchange(settingsFailureShown_, true) && onSaveFailed)
+        onSaveFailed(settingsSaveState_);
 }
 
 void VantoryStore::setGroupsQuietly(std::vector<WorkspaceGroup> groups) {

@@ -15,6 +15,7 @@
 #include "core/WheelVocabulary.h"
 #include "core/WorkspaceModel.h"
 #include "port/Accessibility.h"
+#include "port/RetryTimer.h"
 #include "port/Scheduler.h"
 #include "port/Settings.h"
 
@@ -80,6 +81,7 @@ public:
         waylandSession,
         activeToast,
         saveState,
+        settingsSaveState,
     };
 
     explicit VantoryStore(VantoryStoreEnvironment environment);
@@ -120,6 +122,8 @@ public:
     VANTORY_STORE_PROPERTY(std::optional<ActionToastPayload>, activeToast, ActiveToast)
 #undef VANTORY_STORE_PROPERTY
     const WorkspaceSaveState& saveState() const;
+    // Whether the settings are on disk, told the same way (file and reason when they are not).
+    const WorkspaceSaveState& settingsSaveState() const;
 
     // Changes the pins in place (append a pin, change one pin's opacity); announces every time.
     void updatePins(const std::function<void(std::vector<GlassPinItem>&)>& change);
@@ -140,11 +144,15 @@ public:
     // the write failed). Nothing is written or pruned when encoding fails.
     void saveGroups();
     // For the program's end: waits for the write in flight and writes the latest list on the
-    // calling thread; later saves are written at once. Blocks: only for the way out.
+    // calling thread, a list whose last write failed too; later saves are written at once. When
+    // it still cannot be written, stderr says so and the file keeps its earlier content. Blocks:
+    // only for the way out.
     void flush();
 
     // Whether the list read from the file (or the built-ins) is in place.
-    bool groupsLoaded() const { return groupsLoaded_; }
+    bool groupsLoaded() const {
+        return groupsLoaded_;
+    }
     // Runs fn on the main thread once the list is in place: at once when it is.
     void whenGroupsLoaded(std::function<void()> fn);
 
@@ -162,7 +170,8 @@ public:
     std::function<void()> onOpenAccessibilitySettings;
     std::function<void()> onRelaunchApp;
     std::function<void(WheelRing)> onSelectRing;
-    // A save failed after the last one that worked (once until a save works again).
+    // A save of the workspaces or of the settings failed after the last one that worked (once
+    // until a save works again).
     std::function<void(const WorkspaceSaveState&)> onSaveFailed;
 
     static constexpr const char* stageManagerDomain = "com.apple.WindowManager";
@@ -197,6 +206,7 @@ private:
     void submitSave(bool prune);
     void writeFinished(const WorkspaceWriteOutcome& outcome);
     void setSaveState(WorkspaceSaveState state);
+    void settingsWriteFinished(const SettingsWriteOutcome& outcome);
     // Takes another instance's edits into the list without saving it again.
     void setGroupsQuietly(std::vector<WorkspaceGroup> groups);
 
@@ -213,6 +223,14 @@ private:
     // A failure is said once on stderr and shown once in a toast, until a save works again.
     bool failureLogged_ = false;
     bool failureShown_ = false;
+    // A write of the list failed and none has worked since: the list is written again after a
+    // pause, at the next change and at the end.
+    bool saveFailedSinceWritten_ = false;
+    bool lastPrune_ = true;
+    std::unique_ptr<RetryTimer> retry_;
+    bool ending_ = false;
+    WorkspaceSaveState settingsSaveState_;
+    bool settingsFailureShown_ = false;
     WheelPointerState pointerState_;
     GhostPreviewState ghostState_;
 

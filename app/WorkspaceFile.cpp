@@ -1,13 +1,12 @@
 #include "app/WorkspaceFile.h"
 
 #include "port/AtomicFile.h"
+#include "port/RegularFile.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -20,12 +19,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr mode_t kFileMode = 0600;
-constexpr int kLockAttempts = 200;
-constexpr std::chrono::milliseconds kLockRetry{10};
-
-std::error_code lastError() {
-    return {errno, std::generic_category()};
-}
+// Far more groups than anyone keeps; a bigger file is not one this program wrote.
+constexpr std::size_t kMaximumFileBytes = std::size_t(1) << 30;
 
 std::optional<FileStamp> stampOf(const struct stat& st) {
     return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
@@ -35,22 +30,6 @@ std::optional<FileStamp> stampOf(const struct stat& st) {
 }
 
 } // namespace
-
-WorkspaceFile::WriteLock::WriteLock(const fs::path& lockFile) {
-    fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kFileMode);
-    if (fd_ < 0) return;
-    // A holder that never lets go (a stopped process) must not hang this writer, nor the quit
-    // that waits for it: after a while the write goes ahead unlocked.
-    for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
-        if (errno != EWOULDBLOCK && errno != EINTR) return;
-        std::this_thread::sleep_for(kLockRetry);
-    }
-}
-
-WorkspaceFile::WriteLock::~WriteLock() {
-    if (fd_ >= 0) ::close(fd_); // closing releases the lock
-}
 
 WorkspaceFile::WorkspaceFile(const fs::path& applicationSupport, Reader reader, Writer writer)
     : path_(applicationSupport / "Vantory" / "workspaces.json"), reader_(std::move(reader)),
@@ -64,32 +43,22 @@ WorkspaceFile::ReadResult WorkspaceFile::read() const {
 }
 
 WorkspaceFile::ReadResult WorkspaceFile::readFromDisk(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    // A file where a folder of the path should be leaves no room for the file: it is missing.
-    if (fd < 0)
-        return {errno == ENOENT || errno == ENOTDIR ? ReadStatus::missing : ReadStatus::unreadable,
-                {},
-                lastError()};
+    auto file = RegularFile::open(path, kMaximumFileBytes);
     std::string bytes;
-    char buffer[64 * 1024];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const auto error = lastError();
-            ::close(fd);
-            // A folder in the file's place holds no workspaces: as for a missing file, writing
-            // is what fails, and says why.
-            return {
-                error.value() == EISDIR ? ReadStatus::missing : ReadStatus::unreadable, {}, error};
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
+    if (!file || !file.readAll(bytes)) {
+        const auto error = file.error();
+        // A file where a folder of the path should be leaves no room for the file, and a folder
+        // in the file's place holds no workspaces: as for a missing file, writing is what fails,
+        // and says why.
+        const bool missing = error == std::errc::no_such_file_or_directory ||
+                             error == std::errc::not_a_directory ||
+                             error == std::errc::is_a_directory;
+        return {missing ? ReadStatus::missing : ReadStatus::unreadable, {}, error};
     }
-    struct stat st {};
-    const bool stamped = ::fstat(fd, &st) == 0;
-    ::close(fd);
-    return {ReadStatus::ok, std::move(bytes), {}, stamped ? stampOf(st) : std::nullopt};
+    return {ReadStatus::ok,
+            std::move(bytes),
+            {},
+            FileStamp{file.device(), file.inode(), file.size(), file.modifiedNanoseconds()}};
 }
 
 std::optional<FileStamp> WorkspaceFile::currentStamp() const {

@@ -9,6 +9,8 @@
 // Programs that share the data folder take its write lock around each read-and-replace, so one
 // never replaces the file between another's read and write.
 
+#include "port/FileWriteLock.h"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -42,19 +44,8 @@ public:
     // Replaces the file's bytes; tests substitute failures (a full disk).
     using Writer = std::function<std::error_code(const std::filesystem::path&, std::string_view)>;
 
-    // Held while alive: the data folder's write lock ("Vantory/.workspaces.lock"). Waits up to
-    // two seconds for another holder. When the lock file cannot be made the lock is not held,
-    // and the write that follows fails on its own. Blocks: for the background writer only.
-    class WriteLock {
-    public:
-        explicit WriteLock(const std::filesystem::path& lockFile);
-        ~WriteLock();
-        WriteLock(const WriteLock&) = delete;
-        WriteLock& operator=(const WriteLock&) = delete;
-
-    private:
-        int fd_ = -1;
-    };
+    // Held while alive: the data folder's write lock ("Vantory/.workspaces.lock").
+    using WriteLock = FileWriteLock;
 
     // Creates "<applicationSupport>/Vantory" (with missing parents); a failure is ignored. Reads
     // go through reader (tests substitute one that fails); empty means the disk.
@@ -68,7 +59,9 @@ public:
     // The file the path names now; none when there is none. A file that cannot be looked at
     // gives a stamp that equals no other.
     std::optional<FileStamp> currentStamp() const;
-    WriteLock lock() const { return WriteLock(path_.parent_path() / ".workspaces.lock"); }
+    WriteLock lock(FileWriteLock::Wait wait = FileWriteLock::Wait::briefly) const {
+        return WriteLock(path_.parent_path() / ".workspaces.lock", wait);
+    }
 
     // Marks the file on disk as holding data the program could not use.
     void markDamaged() { damaged_ = true; }

@@ -38,11 +38,14 @@ struct WorkspaceWriter::State {
     SharedGroups known;
     std::optional<FileStamp> stamp;
     std::string body;
+    // The last save whose write failed, until a write works.
+    std::optional<WorkspaceSave> failed;
 
     State(WorkspaceFile& f, Done d, std::vector<WorkspaceGroup> k, std::optional<FileStamp> s)
         : file(f), done(std::move(d)), known(shared(std::move(k))), stamp(s) {}
 
     WorkspaceWriteOutcome write(WorkspaceSave save);
+    WorkspaceWriteOutcome writeOnce(WorkspaceSave save);
 };
 
 namespace {
@@ -55,6 +58,17 @@ bool encode(std::string& body, const SharedGroups& groups) {
 } // namespace
 
 WorkspaceWriteOutcome WorkspaceWriter::State::write(WorkspaceSave save) {
+    using Result = WorkspaceWriteOutcome::Result;
+    auto retry = save;
+    auto out = writeOnce(std::move(save));
+    if (out.result == Result::failed || out.result == Result::unreadable)
+        failed = std::move(retry);
+    else if (out.result == Result::written)
+        failed.reset();
+    return out;
+}
+
+WorkspaceWriteOutcome WorkspaceWriter::State::writeOnce(WorkspaceSave save) {
     using Result = WorkspaceWriteOutcome::Result;
     WorkspaceWriteOutcome out;
     out.generation = save.generation;
@@ -129,6 +143,11 @@ void WorkspaceWriter::submit(WorkspaceSave save) {
 
 void WorkspaceWriter::finish() {
     writer_.finish();
+    if (std::exchange(finished_, true)) return;
+    // Writes now happen on this thread, one at a time: a save whose write failed is tried once
+    // more, and its outcome reported like any other.
+    if (auto failed = std::exchange(state_->failed, std::nullopt))
+        writer_.submit(std::move(*failed));
 }
 
 } // namespace vantory

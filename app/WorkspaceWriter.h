@@ -63,8 +63,9 @@ public:
 
     void submit(WorkspaceSave save);
     // For the program's end: waits for the write in flight, then writes what is pending on the
-    // calling thread and reports it through done there. Saves submitted afterwards are written
-    // at once, on the calling thread.
+    // calling thread, and (at the first call) the last save whose write failed when none has
+    // worked since, and reports each through done there. Saves submitted afterwards are written at
+    // once, on the calling thread.
     void finish();
 
     struct State;
@@ -72,6 +73,7 @@ public:
 private:
     std::shared_ptr<State> state_;
     LatestWriter<WorkspaceSave> writer_;
+    bool finished_ = false;
 };
 
 } // namespace vantory

@@ -1,5 +1,6 @@
 #include "core/BrowserProfiles.h"
 
+#include "core/BoundedJson.h"
 #include "core/Text.h"
 
 #include <algorithm>
@@ -40,7 +41,7 @@ std::string trimmedString(const json& object, const char* key) {
 }
 
 std::optional<json> parsedObject(std::string_view bytes) {
-    json j = json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
+    json j = parseBoundedJson(bytes);
     if (j.is_discarded() || !j.is_object()) return std::nullopt;
     return j;
 }

@@ -1,5 +1,7 @@
 #include "core/WorkspaceJson.h"
 
+#include "core/BoundedJson.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -320,7 +322,7 @@ WorkspaceGroup groupFrom(const Json& j) {
 template <typename Read>
 auto decodeWith(std::string_view body, Read read)
     -> std::optional<decltype(read(std::declval<const Json&>()))> {
-    const Json j = Json::parse(body, nullptr, /*allow_exceptions=*/false);
+    const Json j = parseBoundedJson(body);
     if (j.is_discarded()) return std::nullopt;
     try {
         return read(j);

@@ -1,6 +1,7 @@
 #include "linux/DesktopEntries.h"
 
 #include "core/Text.h"
+#include "port/RegularFile.h"
 
 #include <glib.h>
 
@@ -113,10 +114,18 @@ std::size_t desktopEntryFilesRead() {
     return filesRead.load();
 }
 
+namespace {
+// Entries are a few kilobytes; the largest installed ones (many translations) stay far below.
+constexpr std::size_t kMaximumEntryBytes = 4 * 1024 * 1024;
+} // namespace
+
 std::optional<DesktopEntry> readDesktopEntry(const std::filesystem::path& file, std::string id) {
     ++filesRead;
     std::unique_ptr<GKeyFile, void (*)(GKeyFile*)> keys(g_key_file_new(), g_key_file_free);
-    if (!g_key_file_load_from_file(keys.get(), file.c_str(), G_KEY_FILE_NONE, nullptr))
+    // Anyone may put a pipe or a huge file where an entry is looked for.
+    const auto bytes = readRegularFile(file, kMaximumEntryBytes);
+    if (!bytes || !g_key_file_load_from_data(keys.get(), bytes.bytes.data(), bytes.bytes.size(),
+                                             G_KEY_FILE_NONE, nullptr))
         return std::nullopt;
     if (keyString(keys.get(), "Type", false) != "Application") return std::nullopt;
     if (keyBool(keys.get(), "Hidden")) return std::nullopt;

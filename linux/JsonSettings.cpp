@@ -1,39 +1,60 @@
 #include "linux/JsonSettings.h"
 
+#include "core/BoundedJson.h"
 #include "core/Text.h"
 #include "port/AtomicFile.h"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "port/FileWriteLock.h"
+#include "port/RegularFile.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace vantory {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Settings are a few hundred bytes; a larger file is not one this program wrote.
+constexpr std::size_t kMaximumFileBytes = 4 * 1024 * 1024;
+
+fs::path lockFile(const fs::path& file) {
+    return file.parent_path() / ".settings.lock";
+}
+
+fs::path setAsideName(const fs::path& file) {
+    return fs::path(file).concat(".unreadable");
+}
+
+bool missing(const std::error_code& error) {
+    return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
+}
+
+} // namespace
+
 JsonSettings::JsonSettings(fs::path file) : file_(std::move(file)) {
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) {
-        // There but not readable (permissions, too many open files): it may be whole, so this
-        // session writes nothing over it.
-        std::error_code ec;
-        keepFileAsItIs_ = fs::exists(file_, ec) || ec; // a missing file sets no error
-        return;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    auto parsed = nlohmann::json::parse(text.str(), nullptr, false);
+    // Temporary files of writes that were killed part way, while no instance writes.
+    if (const FileWriteLock lock(lockFile(file_), FileWriteLock::Wait::no); lock.held())
+        removeAbandonedTemporaries(file_);
+    auto read = readRegularFile(file_, kMaximumFileBytes);
+    // There but not readable (permissions, a pipe, too many open files): it may be whole, so
+    // it is left alone; writes merge into it once it can be read.
+    if (!read) return;
+    auto parsed = parseBoundedJson(read.bytes);
     if (parsed.is_object()) {
         values_ = std::move(parsed);
         return;
     }
     // Keep what could not be read for the user, rather than writing over it with the next set.
     std::error_code ec;
-    fs::rename(file_, fs::path(file_).concat(".unreadable"), ec);
+    fs::rename(file_, setAsideName(file_), ec);
+}
+
+JsonSettings::~JsonSettings() {
+    writer_.reset(); // finishes the writes
+    retry_.reset();
+    *alive_ = false;
 }
 
 fs::path JsonSettings::defaultFile() {
@@ -58,53 +79,154 @@ std::optional<SettingValue> JsonSettings::value(std::string_view key) {
 }
 
 void JsonSettings::setString(std::string_view key, std::string_view value) {
-    values_[std::string(key)] = text::repairUtf8(value);
-    save();
+    change(std::string(key), nlohmann::json(text::repairUtf8(value)));
 }
 
 void JsonSettings::setBool(std::string_view key, bool value) {
-    values_[std::string(key)] = value;
-    save();
+    change(std::string(key), nlohmann::json(value));
 }
 
 void JsonSettings::setNumber(std::string_view key, double value) {
     // JSON has no NaN or infinity; storing one would write null, a value of another type.
     if (!std::isfinite(value)) return;
-    values_[std::string(key)] = value;
-    save();
+    change(std::string(key), nlohmann::json(value));
 }
 
 void JsonSettings::remove(std::string_view key) {
-    if (values_.erase(std::string(key)) > 0) save();
+    if (values_.erase(std::string(key)) > 0) change(std::string(key), std::nullopt);
 }
 
-namespace {
-void write(const fs::path& file, const std::string& text) {
+void JsonSettings::onWriteFinished(std::function<void(const SettingsWriteOutcome&)> listener) {
+    listener_ = std::move(listener);
+}
+
+void JsonSettings::change(std::string key, std::optional<nlohmann::json> value) {
+    if (value) values_[key] = *value;
+    pending_[std::move(key)] = {std::move(value), ++changes_};
+    save();
+}
+
+JsonSettings::Write JsonSettings::pendingWrite() const {
+    Write write{changes_, {}};
+    write.changes.reserve(pending_.size());
+    for (const auto& [key, change] : pending_)
+        write.changes.emplace_back(key, change.value);
+    return write;
+}
+
+std::vector<std::string> JsonSettings::unsavedKeys() const {
+    std::vector<std::string> keys;
+    for (const auto& [key, change] : pending_)
+        keys.push_back(key);
+    return keys;
+}
+
+JsonSettings::Written JsonSettings::writeMerged(const fs::path& file, const Write& write) {
+    using Result = SettingsWriteOutcome::Result;
+    Written out{{Result::written, file.string(), {}}, write.upTo, std::nullopt};
     std::error_code ec;
     fs::create_directories(followLinks(file).parent_path(), ec);
-    writeFileAtomically(file, text, 0600);
+    const FileWriteLock lock(lockFile(file));
+    nlohmann::json values = nlohmann::json::object();
+    if (auto read = readRegularFile(file, kMaximumFileBytes)) {
+        auto parsed = parseBoundedJson(read.bytes);
+        if (parsed.is_object()) {
+            values = std::move(parsed);
+        } else {
+            // Damaged since it was read: kept for the user, as at the start.
+            fs::rename(file, setAsideName(file), ec);
+            if (ec) {
+                out.outcome = {Result::failed, file.string(), ec};
+                return out;
+            }
+        }
+    } else if (!missing(read.error)) {
+        // It may be whole: nothing is written over it until it can be read.
+        out.outcome = {Result::unreadable, file.string(), read.error};
+        return out;
+    }
+    for (const auto& [key, value] : write.changes) {
+        if (value)
+            values[key] = *value;
+        else
+            values.erase(key);
+    }
+    if (auto error = writeFileAtomically(file, values.dump(2) + "\n", 0600)) {
+        out.outcome = {Result::failed, file.string(), error};
+        return out;
+    }
+    out.values = std::move(values);
+    return out;
 }
-} // namespace
 
 void JsonSettings::writeInBackground(Scheduler& scheduler) {
-    writer_ = std::make_unique<LatestWriter<std::string>>(
-        scheduler, [file = file_](std::string text) -> std::function<void()> {
-            write(file, text);
-            return {};
+    retry_ = std::make_unique<RetryTimer>(scheduler, [this] {
+        if (!pending_.empty()) save();
+    });
+    writer_ = std::make_unique<LatestWriter<Write>>(
+        scheduler,
+        [this, file = file_, alive = alive_,
+         writtenUpTo = writtenUpTo_](Write write) -> std::function<void()> {
+            auto written = writeMerged(file, write);
+            if (written.outcome.result == SettingsWriteOutcome::Result::written)
+                writtenUpTo->store(written.upTo);
+            return [this, alive, written = std::move(written)] {
+                if (*alive) finished(written);
+            };
         });
 }
 
 void JsonSettings::finishWrites() {
-    if (writer_) writer_->finish();
+    if (!writer_) {
+        ending_ = true;
+        return;
+    }
+    writer_->finish();
+    // What the background wrote is done with, though its word may not have come back yet.
+    const auto written = writtenUpTo_->load();
+    std::erase_if(pending_, [&](const auto& entry) { return entry.second.number <= written; });
+    // A write that failed is tried once more; later changes are written at once.
+    ending_ = true;
+    if (!pending_.empty()) save();
 }
 
 void JsonSettings::save() {
-    if (keepFileAsItIs_) return;
-    std::string text = values_.dump(2) + "\n";
     if (writer_)
-        writer_->submit(std::move(text));
+        writer_->submit(pendingWrite());
     else
-        write(file_, text);
+        finished(writeMerged(file_, pendingWrite()));
+}
+
+void JsonSettings::finished(const Written& written) {
+    using Result = SettingsWriteOutcome::Result;
+    if (written.outcome.result == Result::written) {
+        std::erase_if(pending_,
+                      [&](const auto& entry) { return entry.second.number <= written.upTo; });
+        // Another instance's changes come in; this instance's own still waiting stay on top.
+        if (written.values) {
+            auto values = *written.values;
+            for (const auto& [key, change] : pending_) {
+                if (change.value)
+                    values[key] = *change.value;
+                else
+                    values.erase(key);
+            }
+            values_ = std::move(values);
+        }
+        if (retry_) retry_->succeeded();
+    } else {
+        if (retry_ && !ending_) retry_->failed();
+        if (ending_ && !pending_.empty()) {
+            std::string keys;
+            for (const auto& [key, change] : pending_)
+                keys += (keys.empty() ? "" : ", ") + key;
+            std::fprintf(stderr,
+                         "Pivora: these settings are not saved to %s, which keeps its earlier "
+                         "content: %s (%s)\n",
+                         file_.c_str(), keys.c_str(), written.outcome.error.message().c_str());
+        }
+    }
+    if (listener_) listener_(written.outcome);
 }
 
 } // namespace vantory

@@ -1,11 +1,14 @@
 #include "linux/LinuxFileTree.h"
 
+#include "port/RegularFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -110,29 +113,9 @@ FileTree::EntryInfo LinuxFileTree::info(const std::string& path) {
 
 std::string LinuxFileTree::readTail(const std::string& path, std::size_t maxBytes) {
     if (stopped_->load()) return {};
-    // Non-blocking, so that a FIFO named like a transcript cannot stall the scan.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return {};
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st;
-    // Reading anything but a regular file could block or take another program's data.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
-    const auto length = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
-    const std::size_t start = length > maxBytes ? length - maxBytes : 0;
-    std::string bytes(std::min(maxBytes, length - start), '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n =
-            ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(start + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    bytes.resize(got);
-    return bytes;
+    // A FIFO named like a transcript cannot stall the scan, nor a device be read.
+    auto file = RegularFile::open(path, std::numeric_limits<std::size_t>::max());
+    return file ? file.readTail(maxBytes) : std::string();
 }
 
 } // namespace vantory

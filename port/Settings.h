@@ -3,9 +3,11 @@
 // The user defaults: typed values by key, so that a value of the wrong type can be told from
 // an absent one, and read-only Booleans of another program's domain.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <variant>
 
 namespace vantory {
@@ -16,6 +18,18 @@ struct OtherSettingValue {
 };
 
 using SettingValue = std::variant<std::string, bool, double, OtherSettingValue>;
+
+// What a write of the stored settings came to.
+struct SettingsWriteOutcome {
+    enum class Result {
+        written,
+        failed,     // the file could not be written: the changes wait in memory
+        unreadable, // the file could not be read to merge into: it is left as it is
+    };
+    Result result = Result::written;
+    std::string file;
+    std::error_code error;
+};
 
 class Settings {
 public:
@@ -31,6 +45,12 @@ public:
     // A Boolean of another domain; nullopt when the domain cannot be read, the key is absent
     // or the value is not a Boolean.
     virtual std::optional<bool> foreignBool(std::string_view domain, std::string_view key) = 0;
+
+    // Told on the main thread after each write of the settings; settings kept only in memory
+    // never fail and never tell.
+    virtual void onWriteFinished(std::function<void(const SettingsWriteOutcome&)> listener) {
+        (void)listener;
+    }
 };
 
 } // namespace vantory

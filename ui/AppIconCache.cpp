@@ -4,6 +4,10 @@
 #include "ui/IconThemeLookup.h"
 #include "ui/Symbols.h"
 
+#include "port/RegularFile.h"
+
+#include <QBuffer>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 
@@ -12,6 +16,9 @@
 namespace vantory {
 
 namespace {
+
+// Larger than any icon a theme or an application ships.
+constexpr std::size_t kMaximumIconBytes = 32 * 1024 * 1024;
 
 // Fitted in proportion and centred in a square of pixels; ratio keeps its size in points.
 QImage toIconSize(const QImage& image, int px, double ratio) {
@@ -43,7 +50,14 @@ AppIconCache::Lookup AppIconCache::themeLookup(InstalledApplications& installed)
         if (!app) return std::nullopt;
         QImage image;
         if (auto file = themes->file(QString::fromStdString(app->icon), pixels)) {
-            QImageReader reader(*file);
+            // Read through the one reader of others' files: a pipe or a device named as an icon
+            // must not block this thread, nor a huge file fill memory.
+            auto bytes = readRegularFile(file->toStdString(), kMaximumIconBytes);
+            if (!bytes) return std::nullopt;
+            QByteArray data = QByteArray::fromStdString(bytes.bytes);
+            QBuffer buffer(&data);
+            buffer.open(QIODevice::ReadOnly);
+            QImageReader reader(&buffer, QFileInfo(*file).suffix().toLatin1());
             // Vector icons are drawn at the size asked rather than scaled from their own.
             if (reader.format() == "svg" || reader.format() == "svgz")
                 reader.setScaledSize(reader.size().scaled(pixels, pixels, Qt::KeepAspectRatio));

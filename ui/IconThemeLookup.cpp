@@ -1,5 +1,7 @@
 #include "ui/IconThemeLookup.h"
 
+#include "port/RegularFile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
@@ -15,6 +17,8 @@ namespace vantory {
 namespace {
 
 const QStringList extensions{".png", ".svg", ".xpm"};
+// A theme's index of hundreds of folders stays far below this.
+constexpr std::size_t kMaximumIndexBytes = 4 * 1024 * 1024;
 
 bool isApplicationsContext(const QString& context, const QString& folder) {
     return context.isEmpty() ? folder.contains("apps")
@@ -43,7 +47,10 @@ const IconThemeLookup::Theme& IconThemeLookup::theme(const QString& name) const 
     for (const QString& base : searchPaths_) {
         const QString root = base + "/" + name;
         const QString index = root + "/index.theme";
-        if (!QFileInfo::exists(index)) continue;
+        // Held open while it is read: a pipe or a device named so is passed over, never waited
+        // on.
+        const auto checked = RegularFile::open(index.toStdString(), kMaximumIndexBytes);
+        if (!checked) continue;
         QSettings settings(index, QSettings::IniFormat);
         if (theme.parents.isEmpty())
             theme.parents = settings.value("Icon Theme/Inherits").toStringList();
@@ -68,8 +75,9 @@ const IconThemeLookup::Theme& IconThemeLookup::theme(const QString& name) const 
 
 std::optional<QString> IconThemeLookup::file(const QString& iconName, int pixels) const {
     if (iconName.isEmpty()) return std::nullopt;
+    // An entry may name any file: only a regular one is an icon (the reader refuses the rest).
     if (QFileInfo(iconName).isAbsolute())
-        return QFileInfo::exists(iconName) ? std::optional(iconName) : std::nullopt;
+        return QFileInfo(iconName).isFile() ? std::optional(iconName) : std::nullopt;
     // Some entries name the file ("app.png") rather than the icon.
     QString name = iconName;
     for (const QString& ext : extensions)

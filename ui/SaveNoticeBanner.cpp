@@ -51,13 +51,17 @@ SaveNoticeBanner::SaveNoticeBanner(VantoryStore& store, QWidget* parent)
     row->addLayout(column, 1);
 
     QObject::connect(&store_, &VantoryStore::changed, this, [this](int property) {
-        if (property == int(VantoryStore::Property::saveState)) refresh();
+        if (property == int(VantoryStore::Property::saveState) ||
+            property == int(VantoryStore::Property::settingsSaveState))
+            refresh();
     });
     refresh();
 }
 
 void SaveNoticeBanner::refresh() {
+    // The workspaces' word first: a full disk fails both, and one notice says what to do.
     notice_ = saveNotice(store_.saveState());
+    if (!notice_) notice_ = settingsSaveNotice(store_.settingsSaveState());
     if (notice_) {
         title_->setText(QString::fromStdString(notice_->title));
         detail_->setText(QString::fromStdString(notice_->detail));

@@ -1,10 +1,12 @@
 #include "app/BrowserLauncher.h"
 
 #include "SessionTestSupport.h"
+#include "port/RegularFile.h"
 #include "sim/SimulatedBrowserData.h"
 #include "sim/SimulatedDesktop.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace vantory;
 using namespace vantory::testing;
@@ -111,6 +113,20 @@ TEST_F(BrowserLauncherTest, IssuesOfAProfileScan) {
     browserData.setDataFolder(ChromiumBrowserKind::chrome, std::nullopt);
     EXPECT_EQ(launcher.loadProfiles(kChrome), nothing());
     EXPECT_TRUE(browserData.chooserRequests().empty());
+}
+
+// A browser's files are another program's: a pipe in their place is refused at once, never
+// waited on, and the profile folders' own files are read instead.
+TEST_F(BrowserLauncherTest, AProfileFileThatIsAPipeIsPassedOverWithoutBlocking) {
+    auto launcher = make();
+    fs::create_directories(chromeData / "Default");
+    ASSERT_EQ(::mkfifo((chromeData / "Local State").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((chromeData / "Default" / "Preferences").c_str(), 0600), 0);
+    writeFile(chromeData / "Profile 1" / "Preferences", R"({"profile": {"name": "Work"}})");
+    EXPECT_EQ(launcher.loadProfiles(kChrome), found({P("Profile 1", "Work")}));
+    std::error_code error;
+    EXPECT_FALSE(ProfileFileReader::real().readFile((chromeData / "Local State").string(), error));
+    EXPECT_EQ(error, RegularFileError::notRegular);
 }
 
 TEST_F(BrowserLauncherTest, GrantedFolderIsUsedWhenItHasProfiles) {

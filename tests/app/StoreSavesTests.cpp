@@ -8,7 +8,10 @@
 #include "app/SaveNotice.h"
 #include "core/WorkspaceJson.h"
 #include "port/AtomicFile.h"
+#include "port/FileWriteLock.h"
 #include "port/ManualScheduler.h"
+#include "port/RegularFile.h"
+#include "port/RetryTimer.h"
 #include "sim/SimulatedDesktop.h"
 #include "tests/support/DeferredScheduler.h"
 
@@ -20,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vantory;
@@ -257,6 +261,140 @@ TEST_F(StoreSavesTest, AFullDiskIsShownUntilASaveWorksAndTheNextChangeRetries) {
     EXPECT_EQ(failures.size(), 2u);
 }
 
+// A failed save stays pending: written after a pause once there is room again, with the notice
+// kept until then; at the end it is tried once more, and when that fails too the old file stays
+// whole and stderr says what was not saved.
+TEST_F(StoreSavesTest, AnEditMadeWhileSavesFailIsOnDiskOnceSpaceReturnsAndAtQuit) {
+    auto store = makeStore();
+    scheduler.runUntilIdle();
+    using Kind = WorkspaceSaveState::Kind;
+
+    diskFull = true;
+    store->addGroup(named("made on a full disk"));
+    scheduler.runUntilIdle();
+    EXPECT_EQ(store->saveState().kind, Kind::failed);
+    scheduler.advance(RetryTimer::firstPause); // still full: tried, failed, shown still
+    EXPECT_EQ(store->saveState().kind, Kind::failed);
+    EXPECT_EQ(onDisk().size(), 5u);
+    diskFull = false;
+    scheduler.advance(RetryTimer::longestPause);
+    EXPECT_EQ(store->saveState().kind, Kind::saved);
+    EXPECT_EQ(names(onDisk()), names(store->groups()));
+    EXPECT_EQ(failures.size(), 1u);
+
+    // Failed, then space came back before the end: the end writes it.
+    diskFull = true;
+    store->addGroup(named("made before quitting"));
+    scheduler.runUntilIdle();
+    diskFull = false;
+    store->flush();
+    EXPECT_EQ(names(onDisk()), names(store->groups()));
+    EXPECT_EQ(store->saveState().kind, Kind::saved);
+
+    // Still full at the end: the file keeps the list it had, and stderr says so.
+    auto second = makeStore();
+    scheduler.runUntilIdle();
+    const std::string before = readText(file());
+    diskFull = true;
+    second->addGroup(named("lost on a full disk"));
+    scheduler.runUntilIdle();
+    ::testing::internal::CaptureStderr();
+    second->flush();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("not saved"), std::string::npos) << said;
+    EXPECT_NE(said.find(file().string() + " keeps its earlier content"), std::string::npos) << said;
+    EXPECT_EQ(readText(file()), before);
+}
+
+// A settings write that fails is told like a failed save: a toast once per episode, and a state
+// the Studio's notice shows until a write works.
+TEST_F(StoreSavesTest, AFailedSettingsWriteIsShownLikeAFailedSave) {
+    struct TellingSettings : Settings {
+        explicit TellingSettings(Settings& values) : values(values) {}
+        std::optional<SettingValue> value(std::string_view key) override {
+            return values.value(key);
+        }
+        void setString(std::string_view key, std::string_view value) override {
+            values.setString(key, value);
+        }
+        void setBool(std::string_view key, bool value) override { values.setBool(key, value); }
+        void setNumber(std::string_view key, double value) override {
+            values.setNumber(key, value);
+        }
+        void remove(std::string_view key) override { values.remove(key); }
+        std::optional<bool> foreignBool(std::string_view domain, std::string_view key) override {
+            return values.foreignBool(domain, key);
+        }
+        void onWriteFinished(std::function<void(const SettingsWriteOutcome&)> l) override {
+            listener = std::move(l);
+        }
+        Settings& values;
+        std::function<void(const SettingsWriteOutcome&)> listener;
+    } settings{desktop};
+    using Result = SettingsWriteOutcome::Result;
+    using Kind = WorkspaceSaveState::Kind;
+    const std::string path = "/home/ann/.config/Vantory/settings.json";
+    const auto full = std::make_error_code(std::errc::no_space_on_device);
+    {
+        VantoryStore store{VantoryStoreEnvironment{scheduler, settings, desktop, root, {}}};
+        store.onSaveFailed = [this](const WorkspaceSaveState& s) { failures.push_back(s); };
+        ASSERT_TRUE(settings.listener);
+        const struct {
+            Result result;
+            Kind kind;
+            std::size_t toasts;
+        } steps[] = {
+            {Result::failed, Kind::failed, 1},
+            {Result::failed, Kind::failed, 1}, // the same episode
+            {Result::written, Kind::saved, 1},
+            {Result::unreadable, Kind::unreadable, 2},
+        };
+        for (const auto& step : steps) {
+            settings.listener(
+                {step.result, path, step.result == Result::written ? std::error_code() : full});
+            EXPECT_EQ(store.settingsSaveState().kind, step.kind);
+            EXPECT_EQ(failures.size(), step.toasts);
+            EXPECT_EQ(settingsSaveNotice(store.settingsSaveState()).has_value(),
+                      step.kind != Kind::saved);
+        }
+        EXPECT_EQ(failures.back().file, path);
+        EXPECT_EQ(failures.back().reason, full.message());
+    }
+    EXPECT_FALSE(settings.listener); // no word reaches a store that is gone
+}
+
+// Temporary files that killed writes left in the data folder go at the next start, unless
+// another instance is writing the file at that moment.
+TEST_F(StoreSavesTest, TemporaryFilesOfKilledWritesAreRemovedAtStart) {
+    fs::create_directories(root / "Vantory");
+    const fs::path abandoned = root / "Vantory" / ".workspaces.json.Zp3kQ1";
+    std::ofstream(abandoned) << "[{\"id\":";
+    {
+        const FileWriteLock writing(root / "Vantory" / ".workspaces.lock");
+        auto store = makeStore();
+        scheduler.runUntilIdle();
+        EXPECT_TRUE(fs::exists(abandoned));
+    }
+    auto store = makeStore();
+    scheduler.runUntilIdle();
+    EXPECT_FALSE(fs::exists(abandoned));
+    EXPECT_EQ(onDisk().size(), 5u);
+}
+
+// A pipe in the workspaces file's place: the start does not wait on it, says it cannot be
+// read, and leaves it as it is.
+TEST_F(StoreSavesTest, APipeForTheWorkspacesFileIsReadAsUnreadableWithoutBlocking) {
+    fs::create_directories(root / "Vantory");
+    ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+    auto store = makeStore();
+    scheduler.runUntilIdle();
+    EXPECT_EQ(store->saveState().kind, WorkspaceSaveState::Kind::unreadable);
+    EXPECT_EQ(store->saveState().reason, make_error_code(RegularFileError::notRegular).message());
+    store->addGroup(named("waits in memory"));
+    scheduler.runUntilIdle();
+    EXPECT_EQ(fs::status(file()).type(), fs::file_type::fifo);
+}
+
 TEST_F(StoreSavesTest, EditsMadeWhileTheFileCannotBeReadAreMergedOnceItCan) {
     const auto mine = std::vector<WorkspaceGroup>{named("P"), named("Q")};
     fs::create_directories(file().parent_path());
@@ -407,6 +545,13 @@ TEST(SaveNotice, NamesTheFileTheReasonAndTheSetAsideCopy) {
     };
     for (const auto& c : cases) {
         const auto notice = saveNotice(c.state);
+        // The settings file's notice speaks of the settings, for the same states.
+        const auto settings = settingsSaveNotice(c.state);
+        EXPECT_EQ(settings.has_value(), c.state.kind != Kind::saved);
+        if (settings) {
+            EXPECT_NE(settings->title.find("Settings"), std::string::npos);
+            EXPECT_NE(settings->detail.find(c.state.reason), std::string::npos);
+        }
         ASSERT_EQ(notice.has_value(), c.title != nullptr) << c.state.reason;
         if (!notice) continue;
         EXPECT_EQ(notice->title, c.title);

@@ -302,6 +302,41 @@ TEST_F(TerminalLauncherTest, ACleanUpJobRemovesWhenItRunsAndSparesSlotsLaunchedA
     EXPECT_FALSE(fs::exists(script(kIdB)));
 }
 
+// Two instances on other displays share the launcher folders. One's clean-up keeps the files of
+// slots the other, still running, launched (its list lacks them until it reads the other's
+// saves); once that instance is gone its files are cleaned up like any others.
+TEST_F(TerminalLauncherTest, ACleanUpKeepsWhatAnotherRunningInstanceLaunched) {
+    auto warpA = slot("dev.warp.Warp-Stable", "Warp", kIdA);
+    warpA.startupCommand = "claude";
+    auto other = std::make_unique<TerminalLauncher>(desktop, home, data);
+    auto scriptB = slot("com.apple.Terminal", "Terminal", kIdB);
+    ASSERT_TRUE(runToEnd(scheduler, other->launch(scriptB, true)).value_or(std::nullopt));
+    ASSERT_TRUE(runToEnd(scheduler, other->launch(warpA, true)).value_or(std::nullopt));
+    ASSERT_TRUE(fs::exists(script(kIdB)));
+    ASSERT_TRUE(fs::exists(warpConfig()));
+
+    // This instance knows neither slot.
+    launcher.cleanUpStaleLaunchers({});
+    EXPECT_TRUE(fs::exists(script(kIdB)));
+    EXPECT_TRUE(fs::exists(warpConfig()));
+    launcher.staleLauncherCleanUp()({});
+    EXPECT_TRUE(fs::exists(script(kIdB)));
+
+    // The other instance's own clean-up still removes what it no longer has.
+    other->cleanUpStaleLaunchers({*Uuid::parse(kIdA)});
+    EXPECT_FALSE(fs::exists(script(kIdB)));
+    EXPECT_TRUE(fs::exists(warpConfig()));
+
+    // Ended (its lock dropped, however it ended): its files and its list go.
+    other.reset();
+    launcher.staleLauncherCleanUp()({});
+    EXPECT_FALSE(fs::exists(warpConfig()));
+    std::vector<std::string> lists;
+    for (const auto& e : fs::directory_iterator(data / "Vantory" / "Launchers" / "Runs"))
+        lists.push_back(e.path().filename().string());
+    EXPECT_EQ(lists.size(), 1u); // this instance's own
+}
+
 TEST(TerminalLauncherFolders, LaunchersFolderIsMadeOnFirstUseAndRemadeByAWrite) {
     ManualScheduler scheduler;
     SimulatedDesktop desktop{scheduler};
@@ -345,6 +380,12 @@ TEST_F(TerminalLauncherTest, WriteIfChangedRewritesExactlyWhenTheTextDiffers) {
             << '"' << step.contents << '"';
         EXPECT_EQ(readFile(file), step.contents);
     }
+    // A pipe in the terminal's folder where the configuration goes is not waited on: it is
+    // replaced by the file.
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    EXPECT_EQ(TerminalLauncher::writeIfChanged(file, "one"), LaunchFileWriteResult::written);
+    EXPECT_EQ(readFile(file), "one");
 }
 
 TEST_F(TerminalLauncherTest, PruningReachesWarpPreviewConfigurations) {

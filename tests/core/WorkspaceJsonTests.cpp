@@ -1,3 +1,4 @@
+#include "core/BoundedJson.h"
 #include "core/WorkspaceJson.h"
 
 #include <gtest/gtest.h>
@@ -327,6 +328,35 @@ TEST(WorkspaceJsonTest, NumbersInAnyDecimalFormReadAsDoubles) {
         ASSERT_TRUE(r) << text;
         EXPECT_EQ(r->x, value) << text;
     }
+}
+
+// Copying, printing or walking a value recurses once per level: a document nested deeper than
+// any this program writes is refused like one that does not parse, never walked.
+TEST(BoundedJson, DocumentsNestedTooDeepAreRefused) {
+    const auto nested = [](std::size_t depth, std::string_view inner = "1") {
+        return std::string(depth, '[') + std::string(inner) + std::string(depth, ']');
+    };
+    const struct {
+        std::string text;
+        bool within;
+    } cases[] = {
+        {nested(maximumJsonDepth), true},
+        {nested(maximumJsonDepth + 1), false},
+        {"{\"a\":" + nested(maximumJsonDepth - 1) + "}", true},
+        {"{\"a\":" + nested(maximumJsonDepth) + "}", false},
+        // Brackets in strings, escaped quotes included, are text.
+        {"[\"" + std::string(500, '[') + "\\\"" + std::string(500, '{') + "\"]", true},
+        {nested(1'000'000), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        EXPECT_EQ(jsonNestsWithin(c.text), c.within);
+        EXPECT_EQ(parseBoundedJson(c.text).is_discarded(), !c.within);
+    }
+    // A group whose name is a deeply nested value: not a list of workspaces.
+    const std::string deepGroup =
+        R"([{"id":"0A1B2C3D-4E5F-4000-8000-000000000001","name":)" + nested(1'000'000) + "}]";
+    EXPECT_EQ(decodeWorkspaces(deepGroup), std::nullopt);
 }
 
 } // namespace

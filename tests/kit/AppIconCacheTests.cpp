@@ -4,11 +4,14 @@
 #include "ui/AppIconCache.h"
 #include "ui/IconThemeLookup.h"
 
+#include <QIcon>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <map>
+#include <sys/stat.h>
 
 using namespace vantory;
 
@@ -152,4 +155,61 @@ TEST(IconThemeLookup, FindsTheNearestApplicationIcon) {
     }
     EXPECT_EQ(lookup.file(absolute, 64), absolute);
     EXPECT_EQ(lookup.file(root.path() + "/gone.png", 64), std::nullopt);
+}
+
+// An entry's icon may name any file, and anyone may put anything in a theme's folders: a pipe
+// (an ordinary open waits for a writer for ever), a device or a huge file as an icon or as a
+// theme's index gives the generic icon at once; a real file beside them still loads.
+TEST(AppIconCache, IconsThatAreNoRegularFilesAreSkippedWithoutBlocking) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString icons = root.path() + "/icons";
+    QDir().mkpath(icons + "/Mine/48x48/apps");
+    QDir().mkpath(icons + "/Piped");
+    {
+        QFile index(icons + "/Mine/index.theme");
+        ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nInherits=Piped\nDirectories=48x48/apps\n"
+                    "[48x48/apps]\nSize=48\nContext=Applications\n");
+    }
+    ASSERT_EQ(::mkfifo((icons + "/Piped/index.theme").toLocal8Bit().constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo((icons + "/Mine/48x48/apps/piped.png").toLocal8Bit().constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo((root.path() + "/absolute.png").toLocal8Bit().constData(), 0600), 0);
+    QImage green(48, 48, QImage::Format_ARGB32);
+    green.fill(Qt::green);
+    ASSERT_TRUE(green.save(icons + "/Mine/48x48/apps/real.png"));
+
+    struct Installed : InstalledApplications {
+        std::map<std::string, std::string> icons;
+        std::vector<InstalledApplication> installedApplications() override { return {}; }
+        std::optional<InstalledApplication> application(std::string_view id) override {
+            auto it = icons.find(std::string(id));
+            if (it == icons.end()) return std::nullopt;
+            InstalledApplication app;
+            app.bundleID = it->first;
+            app.name = it->first;
+            app.icon = it->second;
+            return app;
+        }
+    } installed;
+    installed.icons = {{"pipe-in-theme", "piped"},
+                       {"pipe-by-path", (root.path() + "/absolute.png").toStdString()},
+                       {"device", "/dev/zero"},
+                       {"through-the-piped-theme", "nowhere"},
+                       {"real", "real"}};
+    const QStringList paths = QIcon::themeSearchPaths();
+    const QString theme = QIcon::themeName();
+    QIcon::setThemeSearchPaths({icons});
+    QIcon::setThemeName("Mine");
+    const auto lookup = AppIconCache::themeLookup(installed);
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setThemeName(theme);
+
+    for (const char* id : {"pipe-in-theme", "pipe-by-path", "device", "through-the-piped-theme"}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(lookup(id, 48));
+    }
+    const auto real = lookup("real", 48);
+    ASSERT_TRUE(real);
+    EXPECT_EQ(real->pixelColor(24, 24), QColor(Qt::green));
 }

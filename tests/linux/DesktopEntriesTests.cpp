@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,6 +71,22 @@ TEST_F(DesktopEntriesTest, IndexesApplicationsAndMapsKnownIdentifiers) {
     EXPECT_FALSE(idx.byBundleID(""));
     // A name with broken UTF-8 arrives repaired.
     EXPECT_EQ(idx.byBundleID("ghost")->name, "Gh\xEF\xBF\xBD");
+}
+
+// Anyone may put something else where entries are looked for: a pipe (an ordinary open would
+// wait for a writer for ever), a device or a huge file is passed over without blocking.
+TEST_F(DesktopEntriesTest, EntriesThatAreNoRegularFilesArePassedOverWithoutBlocking) {
+    write("a", "real.desktop", "Type=Application\nName=Real\nExec=real\n");
+    fs::create_directories(root_ / "a");
+    ASSERT_EQ(::mkfifo((root_ / "a" / "pipe.desktop").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", root_ / "a" / "zero.desktop");
+    write("a", "huge.desktop",
+          "Type=Application\nName=Huge\nExec=huge\nComment=" + std::string(5 << 20, 'x') + "\n");
+    std::vector<std::string> ids;
+    for (const auto& e : index().entries())
+        ids.push_back(e.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"real"}));
+    EXPECT_FALSE(readDesktopEntry(root_ / "a" / "pipe.desktop", "pipe"));
 }
 
 TEST_F(DesktopEntriesTest, NoticesApplicationsInstalledOrRemovedAfterTheRead) {
