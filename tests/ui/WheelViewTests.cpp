@@ -887,12 +887,15 @@ TEST_F(WheelViewTest, ALongWorkspaceNameEndsInAnEllipsisOnItsSlice) {
 
 // The layers painted ahead on another thread, taken by the wheel's caches, show the wheel as
 // it paints itself: open, growing in and with a slice hovered, at ratio 1 and 2; so do the
-// caches trimmed to what the entrance shows.
+// caches trimmed to what the entrance shows, and the outline painted on that thread from them.
 TEST_F(WheelViewTest, LayersPreparedOnAnotherThreadPaintAsTheWheelPaintsItself) {
     WheelScene open = sceneOf(WheelRing::workspaces, WheelVisualStyle::tacticalHUD);
     WheelScene growing = open;
     growing.presented = 0.5;
     const WheelScene hovered = sceneOf(WheelRing::workspaces, WheelVisualStyle::tacticalHUD, 1);
+    // As a translucent window's outline is found: the open wheel on a clear frame.
+    WheelScene outline = open;
+    outline.windowFades = outline.clearBelow = true;
     for (double ratio : {1.0, 2.0}) {
         SCOPED_TRACE(ratio);
         auto paint = [ratio](const WheelScene& scene) {
@@ -903,9 +906,16 @@ TEST_F(WheelViewTest, LayersPreparedOnAnotherThreadPaintAsTheWheelPaintsItself) 
         };
         releaseWheelLayers();
         const std::vector<QImage> own{paint(open), paint(growing), paint(hovered)};
+        const QImage ownOutline = paint(outline);
         releaseWheelLayers();
         std::shared_ptr<PreparedWheelLayers> prepared;
-        std::thread([&] { prepared = prepareWheelLayers({hovered, open}, ratio); }).join();
+        QImage preparedOutline = kitImage(QSizeF(560, 610), ratio);
+        std::thread([&] {
+            prepared = prepareWheelLayers({hovered, open}, ratio);
+            QPainter p(&preparedOutline);
+            paintWheelPrepared(p, outline, *prepared);
+        }).join();
+        EXPECT_TRUE(preparedOutline == ownOutline);
         adoptWheelLayers(prepared);
         const std::vector<QImage> adopted{paint(open), paint(growing), paint(hovered)};
         saveRender(adopted[1], ratio == 1 ? "wheel-growing-prepared" : "wheel-growing-prepared@2x");
