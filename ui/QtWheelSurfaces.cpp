@@ -9,9 +9,9 @@
 #include "core/WheelRingBuilder.h"
 
 #include <QCursor>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QGuiApplication>
 #include <QScreen>
 
 #include <map>
@@ -165,14 +165,20 @@ void QtWheelSurfaces::prepareLayers() {
         };
         auto prepared = prepareWheelLayers(scenes, ratio, lookup);
         // Painted as the panel paints its content for them: at ratio 1 for the cut; at the
-        // screen's, into a translucent window's clear frame, for the blur.
+        // screen's, into a translucent window's clear frame, for the blur. At the layers' ratio
+        // from the layers just painted: painting them all again took as long as preparing them,
+        // and a first open that came before the end painted everything on the main thread.
         for (std::size_t i = 0; i < outlines.keys.size(); ++i) {
             WheelScene scene = scenes[i];
             scene.windowFades = scene.clearBelow = outlines.composited;
-            QImage image = kitImage(outlines.size, outlines.composited ? ratio : 1.0);
+            const double outlineRatio = outlines.composited ? ratio : 1.0;
+            QImage image = kitImage(outlines.size, outlineRatio);
             {
                 QPainter p(&image);
-                paintWheelApart(p, scene, lookup);
+                if (outlineRatio == ratio)
+                    paintWheelPrepared(p, scene, *prepared, lookup);
+                else
+                    paintWheelApart(p, scene, lookup);
             }
             outlines.regions.push_back(outlines.composited
                                            ? QtFloatingPanel::blurShape(image, outlines.size)

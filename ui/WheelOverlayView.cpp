@@ -278,13 +278,8 @@ void WheelOverlayView::requestFrame() {
     if (!requested_) {
         update();
     } else {
-        // One rectangle for all asked since the last paint: the blits keep their fast path,
-        // which a clip of many rectangles would lose.
-        const QRectF area = wheelChangedArea(*requested_, next);
-        if (!area.isEmpty()) {
-            pending_ |= area.toAlignedRect();
-            update(pending_);
-        }
+        const QRegion changed = wheelChangedRegion(*requested_, next);
+        if (!changed.isEmpty()) update(changed);
     }
     if (requested_) {
         spare_ = std::move(requested_);
@@ -312,7 +307,6 @@ bool WheelOverlayView::fadesByWindow() const {
 }
 
 void WheelOverlayView::paintEvent(QPaintEvent* event) {
-    pending_ = {};
     // As the window is now: a compositor that quit since the frame was asked for leaves an
     // opaque window, painted whole.
     if (requested_) requested_->windowFades = requested_->clearBelow = fadesByWindow();
@@ -334,9 +328,15 @@ void WheelOverlayView::paintEvent(QPaintEvent* event) {
     }
     {
         QPainter painter(this);
-        // Said to the painter too (Qt keeps the area to itself): layers elsewhere are skipped.
-        painter.setClipRect(event->rect());
-        paintWheel(painter, requested_ ? *requested_ : scene(), icons_);
+        std::optional<WheelScene> now;
+        const WheelScene& shown = requested_ ? *requested_ : now.emplace(scene());
+        // A rectangle at a time, said to the painter too (Qt keeps the area to itself): layers
+        // elsewhere are skipped, and the blits keep their fast path, which a clip of many
+        // rectangles would lose.
+        for (const QRect& rect : event->region()) {
+            painter.setClipRect(rect);
+            paintWheel(painter, shown, icons_);
+        }
     }
     if (onPainted) onPainted();
 }

@@ -114,8 +114,6 @@ private:
     // The scene asked for before it, kept to build the next one in.
     std::optional<WheelScene> spare_;
     std::uint64_t spareVersion_ = 0;
-    // What was asked to be repainted since the last paint.
-    QRect pending_;
 };
 
 } // namespace vantory

@@ -1164,8 +1164,8 @@ void paintWheel(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
     noting = outer;
 }
 
-QRectF wheelChangedArea(const WheelScene& a, const WheelScene& b) {
-    const QRectF all(0, 0, b.canvas.width, b.canvas.height);
+QRegion wheelChangedRegion(const WheelScene& a, const WheelScene& b) {
+    const QRect all = QRectF(0, 0, b.canvas.width, b.canvas.height).toAlignedRect();
     const std::size_t n = b.slices.size();
     if (a.canvas.width != b.canvas.width || a.canvas.height != b.canvas.height ||
         a.style != b.style || a.ring != b.ring || a.mode != b.mode || a.slices != b.slices ||
@@ -1173,7 +1173,8 @@ QRectF wheelChangedArea(const WheelScene& a, const WheelScene& b) {
         b.push.size() != n || a.opacity.size() != n || b.opacity.size() != n ||
         a.windowFades != b.windowFades)
         return all;
-    auto toCanvas = [c = qpoint(canvasLayout(b.canvas).centre)](double presented) {
+    const QPointF c = qpoint(canvasLayout(b.canvas).centre);
+    auto toCanvas = [c](double presented) {
         const double scale = 0.91 + 0.09 * presented;
         QTransform t;
         t.translate(c.x(), c.y());
@@ -1181,34 +1182,40 @@ QRectF wheelChangedArea(const WheelScene& a, const WheelScene& b) {
         t.translate(-kCentre.x(), -kCentre.y());
         return t;
     };
-    // A device pixel more on each side: layers are placed at the nearest whole one.
-    auto onCanvas = [&all](const QRectF& r) { return r.adjusted(-1, -1, 1, 1) & all; };
+    // A point more on each side: layers are placed at the nearest whole device pixel.
+    auto onCanvas = [&all](const QRectF& r) {
+        return r.adjusted(-1, -1, 1, 1).toAlignedRect() & all;
+    };
     if (a.presented != b.presented) {
         // Where the window fades, the backdrop and the pill stay as they are while the stage
         // grows: only the stage, as large as it was and as it is now, is painted again.
         if (!b.windowFades || a.presented <= 0 || b.presented <= 0) return all;
-        return onCanvas(toCanvas(a.presented).mapRect(kStageBounds) |
-                        toCanvas(b.presented).mapRect(kStageBounds));
+        return QRegion(onCanvas(toCanvas(a.presented).mapRect(kStageBounds))) |
+               onCanvas(toCanvas(b.presented).mapRect(kStageBounds));
     }
     if (b.presented <= 0) return {};
-    QRectF stage;
-    auto sector = [&stage](const WheelScene& s, int i) {
-        const QPointF shift = pushOffset(s, i);
-        stage |= surfaceBounds(s, i).translated(shift) | contentBounds(s, i).translated(shift);
-    };
+    // Each moving part apart: one rectangle about everything that moved would repaint, clear
+    // and send the still slices between them too.
+    const QTransform t = toCanvas(b.presented);
+    QRegion region;
     for (int i = 0; i < int(n); ++i) {
         const auto k = std::size_t(i);
         if ((a.hovered == i) != (b.hovered == i) || a.push[k] != b.push[k] ||
             a.opacity[k] != b.opacity[k]) {
-            sector(a, i);
-            sector(b, i);
+            QRectF sector;
+            for (const WheelScene* s : {&a, &b}) {
+                const QPointF shift = pushOffset(*s, i);
+                sector |=
+                    surfaceBounds(*s, i).translated(shift) | contentBounds(*s, i).translated(shift);
+            }
+            region |= onCanvas(t.mapRect(sector));
         }
     }
-    if (a.hovered != b.hovered) stage |= kHubBounds;
+    if (a.hovered != b.hovered) region |= onCanvas(t.mapRect(kHubBounds));
     if (a.aimAngle != b.aimAngle || (a.aimAngle && a.aimDistance != b.aimDistance))
-        stage |= aimArea(a) | aimArea(b);
-    if (stage.isEmpty()) return {};
-    return onCanvas(toCanvas(b.presented).mapRect(stage));
+        for (const QRectF& aim : {aimArea(a), aimArea(b)})
+            if (!aim.isEmpty()) region |= onCanvas(t.mapRect(aim));
+    return region;
 }
 
 void releaseWheelLayers() {
@@ -1256,6 +1263,13 @@ void adoptWheelLayers(std::shared_ptr<PreparedWheelLayers> prepared) {
     own.entrance.unite(prepared->caches.entrance);
     // The stage kept is the one the wheel grows in with next: the ring it opens on.
     if (!prepared->caches.stage.image.isNull()) own.stage = std::move(prepared->caches.stage);
+}
+
+void paintWheelPrepared(QPainter& painter, const WheelScene& scene, PreparedWheelLayers& prepared,
+                        const AppIconSource& icons) {
+    const auto outer = std::exchange(preparing, &prepared.caches);
+    paintWheel(painter, scene, icons);
+    preparing = outer;
 }
 
 void paintWheelApart(QPainter& painter, const WheelScene& scene, const AppIconSource& icons) {

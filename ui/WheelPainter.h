@@ -11,6 +11,7 @@
 
 #include <QImage>
 #include <QRectF>
+#include <QRegion>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,7 +19,6 @@
 #include <vector>
 
 class QPainter;
-class QRegion;
 
 namespace vantory {
 
@@ -56,10 +56,11 @@ struct WheelScene {
 // an identifier it has no image for draws the generic application icon.
 void paintWheel(QPainter& painter, const WheelScene& scene, const AppIconSource& icons = {});
 
-// The part of the canvas, in points, that paints differently in after than in before: all of it
-// when more than the sectors' pushes and opacities, the hovered slice or the aim changed (or,
-// where the window fades, than the stage's growth).
-QRectF wheelChangedArea(const WheelScene& before, const WheelScene& after);
+// The parts of the canvas, in whole points, that paint differently in after than in before: all
+// of it when more than the sectors' pushes and opacities, the hovered slice or the aim changed
+// (or, where the window fades, than the stage's growth); else a rectangle about each part that
+// moved.
+QRegion wheelChangedRegion(const WheelScene& before, const WheelScene& after);
 
 // Lets go of the wheel's cached layers; they are painted again when next shown.
 void releaseWheelLayers();
@@ -77,6 +78,10 @@ std::shared_ptr<PreparedWheelLayers> prepareWheelLayers(const std::vector<WheelS
                                                         const AppIconSource& icons = {});
 // On the main thread: the wheel's caches take the prepared layers they lack.
 void adoptWheelLayers(std::shared_ptr<PreparedWheelLayers> prepared);
+// Paints as paintWheel does, through the prepared layers (adding those it lacks): safe on the
+// thread that prepared them, until they are adopted.
+void paintWheelPrepared(QPainter& painter, const WheelScene& scene, PreparedWheelLayers& prepared,
+                        const AppIconSource& icons = {});
 // Paints as paintWheel does, through caches of its own that go when it returns: safe on a
 // thread other than the main one (an outline found ahead of a showing).
 void paintWheelApart(QPainter& painter, const WheelScene& scene, const AppIconSource& icons = {});

@@ -398,9 +398,10 @@ TEST_F(WheelViewTest, HoverAndAimRepaintOnlyAroundWhatMoves) {
 
 // Each surface drawn as its panel shows it on a screen at that ratio: the image is the panel's
 // point size in device pixels, and what the view paints stays inside it on every side.
-// A frame repaints only the area that changed, clipped, on a window that clears it first and
-// fades by its own opacity: what it leaves on the canvas is the whole next frame, pixel for
-// pixel, at ratio 1 and 2, however the changed area cuts the layers.
+// A frame repaints only the areas that changed, a rectangle at a time, clipped, on a window that
+// clears them first and fades by its own opacity: what it leaves on the canvas is the whole next
+// frame, pixel for pixel, at ratio 1 and 2, however the changed areas cut the layers. A hover
+// that jumps over a slice leaves that slice out.
 TEST_F(WheelViewTest, AFrameRepaintedInItsChangedAreaEqualsTheWholeFrame) {
     auto fading = [](WheelScene s) {
         s.windowFades = s.clearBelow = true;
@@ -428,13 +429,27 @@ TEST_F(WheelViewTest, AFrameRepaintedInItsChangedAreaEqualsTheWholeFrame) {
     two.settle();
     WheelScene aimed = two;
     aimed.aimAngle = *two.aimAngle + 0.6;
+    // Six slices: from the top one to the third, past the one between them.
+    auto hoveredOn = [](WheelScene s, int i) {
+        s.hovered = i;
+        s.aimAngle = WheelFace::sectorPose(i, int(s.slices.size()), s.style, i).angles.mid;
+        s.settle();
+        return s;
+    };
+    const WheelScene top =
+        hoveredOn(fading(sceneOf(WheelRing::tactical, WheelVisualStyle::liquidOptic)), 0);
+    ASSERT_EQ(top.slices.size(), 6u);
+    const WheelScene third = hoveredOn(top, 2);
     struct Case {
         const char* name;
         WheelScene before, after;
+        // A slice whose rim the frame leaves as it is.
+        std::optional<int> untouched = {};
     };
     const std::vector<Case> cases{
         {"hover moves on", one, pushedHalfway(two, one)},
         {"hover settles", pushedHalfway(two, one), two},
+        {"hover jumps over a slice", top, pushedHalfway(third, top), 1},
         {"aim turns", two, aimed},
         {"stage grows", grown(one, 0.55), grown(one, 0.8)},
         {"stage overshoots", grown(one, 0.98), grown(one, 1.01)},
@@ -450,16 +465,25 @@ TEST_F(WheelViewTest, AFrameRepaintedInItsChangedAreaEqualsTheWholeFrame) {
                 return image;
             };
             QImage canvas = whole(c.before);
-            const QRect area = wheelChangedArea(c.before, c.after).toAlignedRect();
-            ASSERT_FALSE(area.isEmpty());
-            ASSERT_NE(area, QRect(0, 0, 560, 610));
+            const QRegion changed = wheelChangedRegion(c.before, c.after);
+            ASSERT_FALSE(changed.isEmpty());
+            ASSERT_NE(changed, QRegion(0, 0, 560, 610));
+            if (c.untouched) {
+                const auto pose = WheelFace::sectorPose(*c.untouched, 6, c.after.style, {});
+                EXPECT_FALSE(changed.contains(QPointF(cx + 214 * std::cos(pose.angles.mid),
+                                                      cy + 214 * std::sin(pose.angles.mid))
+                                                  .toPoint()));
+            }
             {
                 QPainter p(&canvas);
-                p.setCompositionMode(QPainter::CompositionMode_Source);
-                p.fillRect(area, Qt::transparent);
-                p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-                p.setClipRect(area);
-                paintWheel(p, c.after);
+                for (const QRect& area : changed) {
+                    p.setCompositionMode(QPainter::CompositionMode_Source);
+                    p.setClipping(false);
+                    p.fillRect(area, Qt::transparent);
+                    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                    p.setClipRect(area);
+                    paintWheel(p, c.after);
+                }
             }
             const QImage expected = whole(c.after);
             int differing = 0;
@@ -863,12 +887,15 @@ TEST_F(WheelViewTest, ALongWorkspaceNameEndsInAnEllipsisOnItsSlice) {
 
 // The layers painted ahead on another thread, taken by the wheel's caches, show the wheel as
 // it paints itself: open, growing in and with a slice hovered, at ratio 1 and 2; so do the
-// caches trimmed to what the entrance shows.
+// caches trimmed to what the entrance shows, and the outline painted on that thread from them.
 TEST_F(WheelViewTest, LayersPreparedOnAnotherThreadPaintAsTheWheelPaintsItself) {
     WheelScene open = sceneOf(WheelRing::workspaces, WheelVisualStyle::tacticalHUD);
     WheelScene growing = open;
     growing.presented = 0.5;
     const WheelScene hovered = sceneOf(WheelRing::workspaces, WheelVisualStyle::tacticalHUD, 1);
+    // As a translucent window's outline is found: the open wheel on a clear frame.
+    WheelScene outline = open;
+    outline.windowFades = outline.clearBelow = true;
     for (double ratio : {1.0, 2.0}) {
         SCOPED_TRACE(ratio);
         auto paint = [ratio](const WheelScene& scene) {
@@ -879,9 +906,16 @@ TEST_F(WheelViewTest, LayersPreparedOnAnotherThreadPaintAsTheWheelPaintsItself) 
         };
         releaseWheelLayers();
         const std::vector<QImage> own{paint(open), paint(growing), paint(hovered)};
+        const QImage ownOutline = paint(outline);
         releaseWheelLayers();
         std::shared_ptr<PreparedWheelLayers> prepared;
-        std::thread([&] { prepared = prepareWheelLayers({hovered, open}, ratio); }).join();
+        QImage preparedOutline = kitImage(QSizeF(560, 610), ratio);
+        std::thread([&] {
+            prepared = prepareWheelLayers({hovered, open}, ratio);
+            QPainter p(&preparedOutline);
+            paintWheelPrepared(p, outline, *prepared);
+        }).join();
+        EXPECT_TRUE(preparedOutline == ownOutline);
         adoptWheelLayers(prepared);
         const std::vector<QImage> adopted{paint(open), paint(growing), paint(hovered)};
         saveRender(adopted[1], ratio == 1 ? "wheel-growing-prepared" : "wheel-growing-prepared@2x");
