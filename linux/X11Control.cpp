@@ -37,8 +37,10 @@ bool hasStaticGravity(X11Connection& x, WindowId w) {
 // corner of the decorated frame and w,h the client size.
 SentGeometry requestOuterFrame(X11Connection& x, WindowId w, const Rect& outerFrame, bool move,
                                bool resize) {
-    return requestOuterFrame(x, w, outerFrame, move, resize, frameExtents(x, w),
-                             gtkFrameExtents(x, w));
+    const auto sent = requestOuterFrame(x, w, outerFrame, move, resize, frameExtents(x, w),
+                                        gtkFrameExtents(x, w));
+    x.flush();
+    return sent;
 }
 
 SentGeometry requestOuterFrame(X11Connection& x, WindowId w, const Rect& outerFrame, bool move,
@@ -60,7 +62,6 @@ SentGeometry requestOuterFrame(X11Connection& x, WindowId w, const Rect& outerFr
             static_cast<xcb_ewmh_client_source_type_t>(sourcePager),
             static_cast<xcb_ewmh_moveresize_window_opt_flags_t>(flags), static_cast<uint32_t>(fx),
             static_cast<uint32_t>(fy), cw, ch);
-        x.flush();
         return sent;
     }
     // A plain configure request is read with the window's own gravity.
@@ -79,7 +80,6 @@ SentGeometry requestOuterFrame(X11Connection& x, WindowId w, const Rect& outerFr
         values[n++] = ch;
     }
     xcb_configure_window(x.xcb(), w, mask, values);
-    x.flush();
     return sent;
 }
 

@@ -22,7 +22,8 @@ struct SentGeometry {
 // configure request serves window managers without it.
 SentGeometry requestOuterFrame(X11Connection& x, WindowId w, const Rect& outer, bool move = true,
                                bool resize = true);
-// The same with the decorations already read.
+// The same with the decorations already read, left unflushed so that the requests of many windows
+// go out together.
 SentGeometry requestOuterFrame(X11Connection& x, WindowId w, const Rect& outer, bool move,
                                bool resize, const Extents& frame, const Extents& shadow);
 

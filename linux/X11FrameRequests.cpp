@@ -140,6 +140,7 @@ Task<void> follow(StateRef weak, x11::WindowId w, std::shared_ptr<Follow> f,
         const bool move = f->position.has_value();
         const bool resize = f->size.has_value();
         const auto sent = send(x, w, facts, f->position, f->size);
+        x.flush();
         state.reset();
         if (!sent || attempt == maxAttempts) break;
         const Rect asked = sent->client;
@@ -202,8 +203,7 @@ bool X11FrameRequests::mergeIntoSettling(x11::WindowId w, std::optional<Point> p
 
 void X11FrameRequests::request(x11::WindowId w, std::optional<Point> position,
                                std::optional<Size> size) {
-    if (mergeIntoSettling(w, position, size)) return;
-    request(w, position, size, x11::frameFacts(state_->ctx.x(), w));
+    requestEach({Asked{w, position, size}});
 }
 
 void X11FrameRequests::requestEach(const std::vector<Asked>& asked) {
@@ -215,9 +215,31 @@ void X11FrameRequests::requestEach(const std::vector<Asked>& asked) {
             windows.push_back(a.window);
         }
     if (windows.empty()) return;
-    const auto facts = x11::frameFactsOfEach(state_->ctx.x(), windows);
+    auto& ctx = state_->ctx;
+    // The decorations and states as kept current by PropertyNotify: no round trip when they
+    // did not change. The client area is read, for all of them at once, only where a request
+    // is built on it: one that keeps the position or the size, or leaves the maximised states.
+    std::vector<x11::WindowFacts> scratch;
+    const auto props = ctx.propertiesOf(windows, scratch);
+    std::vector<x11::FrameFacts> facts(windows.size());
+    std::vector<x11::WindowId> placed;
+    std::vector<std::size_t> placedAt;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        facts[i].frame = props[i]->frame;
+        facts[i].shadow = props[i]->shadow;
+        facts[i].states = props[i]->states;
+        if (!fresh[i]->position || !fresh[i]->size || x11::isMaximized(ctx.x(), facts[i].states)) {
+            placed.push_back(windows[i]);
+            placedAt.push_back(i);
+        }
+    }
+    const auto places = x11::readWindowPlaces(ctx.x(), placed, false);
+    for (std::size_t k = 0; k < placed.size(); ++k)
+        facts[placedAt[k]].client = places[k].client;
     for (std::size_t i = 0; i < fresh.size(); ++i)
         request(fresh[i]->window, fresh[i]->position, fresh[i]->size, facts[i]);
+    // Every request in one write.
+    ctx.x().flush();
 }
 
 void X11FrameRequests::request(x11::WindowId w, std::optional<Point> position,

@@ -31,8 +31,9 @@ public:
     void setFrame(x11::WindowId w, const Rect& outer);
     void setPosition(x11::WindowId w, Point topLeft);
     void setSize(x11::WindowId w, Size size);
-    // Many requests at once, what they are built on read for all of them in one round trip.
-    // A part left out stays as the window has it.
+    // Many requests at once, sent together. They are built on the decorations and states the
+    // context keeps current, so no round trip comes first unless a window's properties changed
+    // or a part is left out (it stays as the window has it, read for all such windows at once).
     struct Asked {
         x11::WindowId window = 0;
         std::optional<Point> position;

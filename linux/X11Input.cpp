@@ -125,8 +125,16 @@ X11Input::X11Input(X11Context& context) : context_(context), keymap_(context.x()
         xcb_xkb_select_events_details_t details{};
         details.affectState = modifierParts;
         details.stateDetails = modifierParts;
-        xcb_xkb_select_events_aux(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0,
-                                  0, 0, &details);
+        details.affectNewKeyboard = XCB_XKB_NKN_DETAIL_KEYCODES;
+        details.newKeyboardDetails = XCB_XKB_NKN_DETAIL_KEYCODES;
+        // A client that speaks XKB hears of a new keyboard mapping through XKB only, not
+        // through the core MappingNotify.
+        constexpr std::uint16_t mapParts =
+            XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP;
+        xcb_xkb_select_events_aux(c, XCB_XKB_ID_USE_CORE_KBD,
+                                  XCB_XKB_EVENT_TYPE_STATE_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY |
+                                      XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY,
+                                  0, 0, mapParts, mapParts, &details);
     } else {
         warnOnce(warnedXkb, "the X server has no XKB: modifier releases go unnoticed");
     }
@@ -180,7 +188,18 @@ std::vector<X11Input::Grab> X11Input::grabsForButton(int button) const {
     return out;
 }
 
+bool X11Input::stillRefused(const Grab& grab) {
+    if (refused_.empty()) return false;
+    if (context_.scheduler().monotonicNow() - refusedAt_ >= refusalLife) {
+        refused_.clear();
+        return false;
+    }
+    return refused_.count(grab) > 0;
+}
+
 bool X11Input::acquire(const std::vector<Grab>& wanted) {
+    for (const auto& grab : wanted)
+        if (!grabs_.count(grab) && stillRefused(grab)) return false;
     xcb_connection_t* c = context_.x().xcb();
     const xcb_window_t root = context_.x().root();
     std::vector<Grab> fresh;
@@ -209,8 +228,12 @@ bool X11Input::acquire(const std::vector<Grab>& wanted) {
         all = all && taken[i];
     }
     if (!all) {
+        if (refused_.empty()) refusedAt_ = context_.scheduler().monotonicNow();
         for (std::size_t i = 0; i < fresh.size(); ++i)
-            if (taken[i]) ungrab(fresh[i]);
+            if (taken[i])
+                ungrab(fresh[i]);
+            else
+                refused_.insert(fresh[i]);
         context_.x().flush();
         return false;
     }
@@ -358,7 +381,18 @@ void X11Input::onEvent(const xcb_generic_event_t& event) {
         return;
     case XCB_MAPPING_NOTIFY:
         keymap_.refresh();
+        forgetRefusals();
         return;
+    case XCB_PROPERTY_NOTIFY: {
+        const auto& changed = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        auto& x = context_.x();
+        if (!refused_.empty() && changed.window == x.root() &&
+            (changed.atom == x.ewmh()->_NET_ACTIVE_WINDOW ||
+             changed.atom == x.ewmh()->_NET_CLIENT_LIST ||
+             changed.atom == x.ewmh()->_NET_SUPPORTING_WM_CHECK))
+            forgetRefusals();
+        return;
+    }
     case XCB_GE_GENERIC: {
         const auto& ge = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
         if (xinputOpcode_ && ge.extension == xinputOpcode_) {
@@ -428,6 +462,11 @@ void X11Input::onButton(const xcb_button_press_event_t& e, bool press) {
 
 void X11Input::onXkb(const xcb_generic_event_t& event) {
     const auto& any = reinterpret_cast<const xcb_xkb_state_notify_event_t&>(event);
+    if (any.xkbType == XCB_XKB_MAP_NOTIFY || any.xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY) {
+        keymap_.refresh();
+        forgetRefusals();
+        return;
+    }
     if (any.xkbType != XCB_XKB_STATE_NOTIFY || !(any.changed & modifierParts) || !tap_) return;
     TapEvent tapEvent;
     tapEvent.event.type = InputEventType::flagsChanged;

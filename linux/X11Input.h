@@ -66,6 +66,10 @@ private:
     // Takes the grabs (shared between tap and hot keys by count); false, taking none of them,
     // when another client holds one.
     bool acquire(const std::vector<Grab>& grabs);
+    // A grab refused not long ago, which nothing X tells of has freed since.
+    bool stillRefused(const Grab& grab);
+    // Something X tells of may have freed a refused grab: the next attempt asks again.
+    void forgetRefusals() { refused_.clear(); }
     // Takes what it can, one key at a time: any modifiers, else the plain key.
     std::vector<Grab> acquireLoosely(const std::vector<std::uint16_t>& keys);
     void release(const std::vector<Grab>& grabs);
@@ -89,6 +93,14 @@ private:
     std::uint8_t xinputOpcode_ = 0;
     bool hasXTest_ = false;
     std::map<Grab, int> grabs_;
+    // Grabs another client held when last asked. Asking again costs a round trip on every
+    // retry of the tap or the hot keys, while the answer changes only when that client lets
+    // go, which X tells only indirectly: a new keyboard mapping, another window manager, a
+    // client gone, the focus moved. Until then, or until refusalLife passed, they are refused
+    // without asking.
+    std::set<Grab> refused_;
+    MonotonicTime refusedAt_{};
+    static constexpr Seconds refusalLife{10.0};
     std::set<xcb_keycode_t> keysDown_;
     std::shared_ptr<Tap> tap_;
     struct HotKey {

@@ -27,10 +27,12 @@
 #include <unistd.h>
 #include <xcb/xtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -47,8 +49,13 @@ fs::path pivoraExecutable() {
 
 class Stage {
 public:
-    static Stage& get() {
-        static Stage stage;
+    // windowManagerKeys: openbox keeps its own key bindings, Alt+Tab among them, as it comes.
+    static Stage& get(bool windowManagerKeys = false) {
+        if (windowManagerKeys) {
+            static Stage held(true);
+            return held;
+        }
+        static Stage stage(false);
         return stage;
     }
     bool ready() const { return tray_ != 0; }
@@ -56,16 +63,21 @@ public:
     // Starts the program and waits for its icon to dock; none when it never did. extraEnv, such
     // as QT_SCALE_FACTOR=2, goes to the program's environment.
     std::optional<std::pair<Pid, Clock::duration>> start(const std::string& extraEnv = {}) {
+        return launch(pivoraExecutable().string(), root_, extraEnv);
+    }
+    // The same for another program, with a home of its own under the stage's folder.
+    std::optional<std::pair<Pid, Clock::duration>>
+    launch(const std::string& program, const fs::path& home, const std::string& extraEnv = {}) {
         xcb_flush(x_->xcb());
         while (auto* e = xcb_poll_for_event(x_->xcb()))
             std::free(e);
         const auto began = Clock::now();
         std::vector<std::string> args{"DISPLAY=" + display_->name(),
-                                      "HOME=" + (root_ / "home").string(),
-                                      "XDG_CONFIG_HOME=" + (root_ / "config").string(),
-                                      "XDG_DATA_HOME=" + (root_ / "data").string()};
+                                      "HOME=" + (home / "home").string(),
+                                      "XDG_CONFIG_HOME=" + (home / "config").string(),
+                                      "XDG_DATA_HOME=" + (home / "data").string()};
         if (!extraEnv.empty()) args.push_back(extraEnv);
-        args.push_back(pivoraExecutable().string());
+        args.push_back(program);
         auto pid = processes_.spawn("env", args, {.nullStdio = true});
         if (!pid) return std::nullopt;
         const auto limit = began + std::chrono::seconds(20);
@@ -135,15 +147,27 @@ public:
         x_->sync();
     }
 
+    // The folders a program keeps its files in under home, emptied: its next start is a first.
+    static void emptyHome(const fs::path& home) {
+        for (const char* d : {"home", "config", "data"}) {
+            fs::remove_all(home / d);
+            fs::create_directories(home / d);
+        }
+    }
+    const fs::path& root() const { return root_; }
+
 private:
-    Stage() {
+    explicit Stage(bool windowManagerKeys) {
         char pattern[] = "/tmp/vantory-start-bench-XXXXXX";
         root_ = mkdtemp(pattern);
-        for (const char* d : {"home", "config", "data"})
-            fs::create_directories(root_ / d);
-        std::ofstream(root_ / "rc.xml") << testing::openboxWithoutKeys;
-        display_ = std::make_unique<testing::PrivateDisplay>(true, std::vector<std::string>{},
-                                                             (root_ / "rc.xml").string());
+        emptyHome(root_);
+        std::string config;
+        if (!windowManagerKeys) {
+            config = (root_ / "rc.xml").string();
+            std::ofstream(config) << testing::openboxWithoutKeys;
+        }
+        display_ =
+            std::make_unique<testing::PrivateDisplay>(true, std::vector<std::string>{}, config);
         if (display_->name().empty()) return;
         x_ = x11::X11Connection::open(display_->name());
         if (!x_) return;
@@ -277,6 +301,140 @@ void BM_IdleAfterStart(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_IdleAfterStart)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+// The run time and wake-ups (context switches) of every thread of some processes, to the
+// nanosecond: over an idle minute the clock ticks of /proc/PID/stat (10 ms) read one tick or
+// none. Threads come and go (a pool lets an idle thread end), so each is sampled every 100 ms
+// and counted from when it was first seen, or from its start when it started meanwhile.
+class ThreadSampler {
+public:
+    explicit ThreadSampler(std::vector<Pid> pids) : pids_(std::move(pids)), totals_(pids_.size()) {
+        sample(true);
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                sample(false);
+            }
+        });
+    }
+    ~ThreadSampler() { finish(); }
+    void finish() {
+        if (!thread_.joinable()) return;
+        stop_ = true;
+        thread_.join();
+        sample(false);
+    }
+    // Seconds of CPU and wake-ups of the process at index i since the sampler started.
+    double cpuSeconds(std::size_t i) const { return double(totals_[i].ns) / 1e9; }
+    long wakeUps(std::size_t i) const { return totals_[i].switches; }
+
+private:
+    struct Reading {
+        long long ns = 0;
+        long switches = 0;
+    };
+    static Reading read(const fs::path& task) {
+        Reading r;
+        std::ifstream(task / "schedstat") >> r.ns;
+        std::ifstream status(task / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                r.switches += std::stol(line.substr(line.find(':') + 1));
+        return r;
+    }
+    void sample(bool first) {
+        for (std::size_t i = 0; i < pids_.size(); ++i) {
+            const fs::path tasks = "/proc/" + std::to_string(pids_[i]) + "/task";
+            std::error_code ec;
+            for (const auto& task : fs::directory_iterator(tasks, ec)) {
+                const Reading now = read(task.path());
+                auto [it, fresh] = seen_[i].try_emplace(task.path().filename().string(), now);
+                if (fresh && first) continue; // counted from here on
+                const Reading from = fresh ? Reading{} : it->second;
+                totals_[i].ns += now.ns - from.ns;
+                totals_[i].switches += now.switches - from.switches;
+                it->second = now;
+            }
+        }
+    }
+
+    std::vector<Pid> pids_;
+    std::vector<Reading> totals_;
+    std::map<std::size_t, std::map<std::string, Reading>> seen_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Pivora and CopyQ started side by side on one display and left idle together: the CPU each
+// takes (its threads' run time), its wake-ups
+// and its resident memory at the start and the end of the stretch. First argument: 0 a first start
+// (empty homes), 1 a warm start (each started and stopped once before). Second: 1 when openbox
+// holds Alt+Tab (its own default bindings).
+void BM_IdleBesideCopyQ(benchmark::State& state) {
+    const bool warm = state.range(0) != 0;
+    auto& stage = Stage::get(state.range(1) != 0);
+    if (!stage.ready()) {
+        state.SkipWithError("no Xvfb, openbox or trayer");
+        return;
+    }
+    const char* env = std::getenv("VANTORY_IDLE_SECONDS");
+    const double idle = env ? std::atof(env) : 60;
+    const fs::path peerHome = stage.root() / "copyq";
+    for (auto _ : state) {
+        Stage::emptyHome(stage.root());
+        Stage::emptyHome(peerHome);
+        if (warm) {
+            for (auto& started : {stage.start(), stage.launch("copyq", peerHome)}) {
+                if (!started) {
+                    state.SkipWithError("an icon never docked");
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::seconds(3));
+                stage.stop(started->first);
+            }
+        }
+        auto own = stage.start();
+        auto peer = stage.launch("copyq", peerHome);
+        if (!own || !peer) {
+            state.SkipWithError("an icon never docked");
+            if (own) stage.stop(own->first);
+            if (peer) stage.stop(peer->first);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const Pid pids[2] = {own->first, peer->first};
+        const char* names[2] = {"pivora", "copyq"};
+        double resident[2];
+        for (int i = 0; i < 2; ++i)
+            resident[i] = double(residentKilobytes(pids[i])) / 1024;
+        ThreadSampler sampler({pids[0], pids[1]});
+        std::this_thread::sleep_for(std::chrono::duration<double>(idle));
+        sampler.finish();
+        double percent[2];
+        for (int i = 0; i < 2; ++i) {
+            const std::string name = names[i];
+            percent[i] = 100 * sampler.cpuSeconds(i) / idle;
+            state.counters[name + "_idle_cpu_percent"] = percent[i];
+            state.counters[name + "_wakeups_per_500ms"] = double(sampler.wakeUps(i)) / (idle / 0.5);
+            state.counters[name + "_MB_start"] = resident[i];
+            state.counters[name + "_MB_end"] = double(residentKilobytes(pids[i])) / 1024;
+        }
+        state.counters["pivora_over_copyq"] = percent[1] > 0 ? percent[0] / percent[1] : 0;
+        state.SetIterationTime(idle);
+        stage.stop(own->first);
+        stage.stop(peer->first);
+    }
+}
+BENCHMARK(BM_IdleBesideCopyQ)
+    ->ArgNames({"warm", "wm_holds_alt_tab"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 void pause(std::chrono::milliseconds d) {
     std::this_thread::sleep_for(d);

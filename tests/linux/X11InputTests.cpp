@@ -370,6 +370,69 @@ TEST_F(X11InputTest, PointerMonitorsHearMovesAndClicksAndTellOurWindowsApart) {
     EXPECT_EQ(global.size(), before);
 }
 
+// Another program holds Alt+Tab, then lets it go without a word: the refusal is remembered, so
+// the poll asks the server nothing until X tells of something that may have freed the keys, or
+// until a slow retry comes due.
+TEST_F(X11InputTest, AKeyHeldElsewhereIsAskedForAgainOnlyWhenXTellsOfAChangeOrAfterAWhile) {
+    auto other = x11::X11Connection::open(display_->name());
+    ASSERT_TRUE(other);
+    const auto altTab = x11::Keymap(other->xcb()).xKeyCodes(keycode::tab);
+    ASSERT_FALSE(altTab.empty());
+    struct Case {
+        const char* name;
+        std::function<void()> tell;
+    };
+    const Case cases[] = {
+        {"the focus moved",
+         [&] {
+             const uint32_t none = 0;
+             xcb_change_property(other->xcb(), XCB_PROP_MODE_REPLACE, other->root(),
+                                 other->ewmh()->_NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 32, 1, &none);
+             other->sync();
+             settle();
+         }},
+        {"the keyboard mapping changed",
+         [&] {
+             // The same symbols again: a MappingNotify that changes nothing else.
+             xcb_connection_t* c = other->xcb();
+             const auto setup = xcb_get_setup(c);
+             const xcb_keycode_t code = setup->max_keycode;
+             auto* map =
+                 xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, code, 1), nullptr);
+             ASSERT_TRUE(map);
+             xcb_change_keyboard_mapping(c, 1, code, map->keysyms_per_keycode,
+                                         xcb_get_keyboard_mapping_keysyms(map));
+             std::free(map);
+             other->sync();
+             settle();
+         }},
+        {"nothing told: the slow retry", [&] { scheduler_.advance(Seconds(10)); }},
+    };
+    // What the window manager still had to say about its start is heard first.
+    settle();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (xcb_keycode_t k : altTab)
+            xcb_grab_key(other->xcb(), 0, other->root(), XCB_MOD_MASK_1, k, XCB_GRAB_MODE_ASYNC,
+                         XCB_GRAB_MODE_ASYNC);
+        other->sync();
+        engine_->start();
+        EXPECT_FALSE(store_->eventTapActive());
+        for (xcb_keycode_t k : altTab)
+            xcb_ungrab_key(other->xcb(), k, other->root(), XCB_MOD_MASK_1);
+        other->sync();
+        settle();
+        scheduler_.advance(Seconds(1.0));
+        EXPECT_FALSE(store_->eventTapActive());
+        c.tell();
+        scheduler_.advance(Seconds(TriggerEngine::untrustedPollInterval));
+        EXPECT_TRUE(store_->eventTapActive());
+        engine_->stop();
+        // Our grabs are gone before the other program grabs again.
+        x().sync();
+    }
+}
+
 // The default openbox binds Alt+Tab itself.
 class X11TakenInputTest : public X11InputTest {
 protected:
