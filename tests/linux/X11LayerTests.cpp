@@ -195,6 +195,27 @@ TEST(X11Layer, MonitorUsableAreaLeavesOutAPanelStrut) {
     EXPECT_TRUE(all.front().frame.contains(pointer->position));
 }
 
+TEST(X11Layer, DecorationsNotPublishedYetAreAskedFor) {
+    VANTORY_REQUIRE_DISPLAY(x);
+    // A window not mapped yet: the window manager publishes its decorations only when asked.
+    auto own = X11Connection::open(testing::testDisplayName());
+    ASSERT_TRUE(own);
+    const WindowId w = xcb_generate_id(own->xcb());
+    xcb_create_window(own->xcb(), XCB_COPY_FROM_PARENT, w, own->root(), 300, 300, 420, 320, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    own->sync();
+    auto published = [&] {
+        return x->property(w, x->ewmh()->_NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL).has_value();
+    };
+    ASSERT_FALSE(published());
+    // Read as none meanwhile; the read asks, and the title bar's estimate follows.
+    EXPECT_EQ(frameFacts(*x, w).frame, Extents{});
+    EXPECT_TRUE(waitUntil(published));
+    EXPECT_GT(frameExtents(*x, w).top, 0);
+    xcb_destroy_window(own->xcb(), w);
+    own->flush();
+}
+
 TEST(X11Layer, ClientSideShadowStaysOutsideTheFrame) {
     VANTORY_REQUIRE_DISPLAY(x);
     // A window drawing its own decorations, like a GTK header-bar window: undecorated by the
