@@ -78,15 +78,18 @@ TEST(FrameExtents, OuterAndClientConvertBothWays) {
     EXPECT_EQ(clientFromOuter(outerFromClient(csd, decorations, shadow), decorations, shadow), csd);
 }
 
+// Two monitors side by side.
+const Size root{3840, 1080};
+const Rect left(0, 0, 1920, 1080);
+const Rect right(1920, 0, 1920, 1080);
+
+Strut strut(const std::vector<uint32_t>& v) {
+    Strut s;
+    EXPECT_TRUE(Strut::fromCardinals(v, root, s));
+    return s;
+}
+
 TEST(Struts, UsableAreaPerMonitor) {
-    const Size root{3840, 1080};
-    const Rect left(0, 0, 1920, 1080);
-    const Rect right(1920, 0, 1920, 1080);
-    auto strut = [&](std::vector<uint32_t> v) {
-        Strut s;
-        EXPECT_TRUE(Strut::fromCardinals(v, root, s));
-        return s;
-    };
     struct Case {
         const char* name;
         Rect monitor;
@@ -177,14 +180,6 @@ TEST(Struts, WorkAreaOfTheCurrentDesktop) {
 }
 
 TEST(Struts, UsableAreaWithinTheWindowManagersWorkArea) {
-    const Size root{3840, 1080};
-    const Rect left(0, 0, 1920, 1080);
-    const Rect right(1920, 0, 1920, 1080);
-    auto strut = [&](std::vector<uint32_t> v) {
-        Strut s;
-        EXPECT_TRUE(Strut::fromCardinals(v, root, s));
-        return s;
-    };
     const Strut topPanelOnLeft = strut({0, 0, 24, 0, 0, 0, 0, 0, 0, 1919, 0, 0});
     struct Case {
         const char* name;
