@@ -58,4 +58,49 @@ Rect usableArea(const Rect& monitor, const std::vector<Strut>& struts, Size root
     return Rect(minX, minY, maxX - minX, maxY - minY);
 }
 
+std::optional<Rect> WorkAreaHints::workAreaOf(const std::vector<uint32_t>& values,
+                                              std::optional<uint32_t> desktop) {
+    std::size_t at = 0;
+    if (values.size() != 4) {
+        if (!desktop || values.size() < (std::size_t(*desktop) + 1) * 4) return std::nullopt;
+        at = std::size_t(*desktop) * 4;
+    }
+    // An empty rectangle of the current desktop says nothing; another desktop's does not serve.
+    const auto r = rectanglesOf(
+        {values.begin() + std::ptrdiff_t(at), values.begin() + std::ptrdiff_t(at + 4)});
+    if (r.empty()) return std::nullopt;
+    return r.front();
+}
+
+std::vector<Rect> WorkAreaHints::rectanglesOf(const std::vector<uint32_t>& values) {
+    std::vector<Rect> out;
+    for (std::size_t i = 0; i + 4 <= values.size(); i += 4) {
+        // The coordinates are signed (a monitor may lie left of or above the root's origin);
+        // the sizes are not.
+        const Rect r(static_cast<int32_t>(values[i]), static_cast<int32_t>(values[i + 1]),
+                     values[i + 2], values[i + 3]);
+        if (!r.isEmpty()) out.push_back(r);
+    }
+    return out;
+}
+
+Rect usableArea(const Rect& monitor, const std::vector<Strut>& struts, Size root,
+                const WorkAreaHints& hints) {
+    const Rect m = monitor.standardized();
+    const Rect byStruts = usableArea(m, struts, root);
+    std::optional<Rect> said;
+    double overlap = 0;
+    for (const Rect& r : hints.monitorAreas) {
+        const Rect common = r.intersection(m);
+        if (common.isEmpty() || common.w() * common.h() <= overlap) continue;
+        overlap = common.w() * common.h();
+        said = r;
+    }
+    if (!said && hints.workArea && hints.workArea->intersects(m)) said = hints.workArea;
+    if (!said) return byStruts;
+    const Rect common = byStruts.intersection(*said);
+    // Nothing in common: nothing is usable, said where the struts leave it.
+    return common.isEmpty() ? Rect(byStruts.x, byStruts.y, 0, 0) : common;
+}
+
 } // namespace vantory::x11

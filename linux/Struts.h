@@ -1,11 +1,13 @@
 #pragma once
 
-// The usable area of one monitor: its rectangle less the space that docks and panels reserve.
-// _NET_WORKAREA is one rectangle across all monitors, so each monitor works it out itself.
+// The usable area of one monitor: its rectangle less the space that docks and panels reserve,
+// and no more than the window manager says is usable. _NET_WORKAREA is one rectangle across all
+// monitors, so each monitor works its own part out from the struts and that rectangle.
 
 #include "core/Geometry.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace vantory::x11 {
@@ -25,5 +27,29 @@ struct Strut {
 // Monitor and result in root coordinates (top-left origin). A strut counts for a monitor when
 // its band reaches into the monitor and its span overlaps the monitor's edge.
 Rect usableArea(const Rect& monitor, const std::vector<Strut>& struts, Size root);
+
+// What the window manager publishes about the usable area of the current desktop, in root
+// coordinates. Window managers whose panels set no strut (Fluxbox's toolbar) say it only here.
+struct WorkAreaHints {
+    // _NET_WORKAREA of the current desktop: one rectangle over every monitor.
+    std::optional<Rect> workArea;
+    // _GTK_WORKAREAS_D<n> of the current desktop: one rectangle per monitor, in the window
+    // manager's order of monitors.
+    std::vector<Rect> monitorAreas;
+
+    // From the root's _NET_WORKAREA (four cardinals per desktop) and the current desktop; a
+    // list of one rectangle serves every desktop. Empty rectangles and short lists say nothing.
+    static std::optional<Rect> workAreaOf(const std::vector<uint32_t>& values,
+                                          std::optional<uint32_t> desktop);
+    // Every whole rectangle of a list of (x, y, width, height) cardinals; empty ones left out.
+    static std::vector<Rect> rectanglesOf(const std::vector<uint32_t>& values);
+};
+
+// The same, no larger than the window manager's own area for the monitor: the per-monitor area
+// that overlaps it most where the window manager publishes those, else _NET_WORKAREA. Either
+// counts only where it overlaps the monitor: a window manager may cover one monitor with it,
+// or cut the one rectangle at a panel on another monitor's inner edge, which leaves no overlap.
+Rect usableArea(const Rect& monitor, const std::vector<Strut>& struts, Size root,
+                const WorkAreaHints& hints);
 
 } // namespace vantory::x11

@@ -241,10 +241,20 @@ std::vector<Pid> X11Context::ownersInMappingOrder() {
 void X11Context::note(const xcb_generic_event_t& event) {
     if ((event.response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return;
     const auto& changed = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-    if (changed.window == x_->root())
+    auto* e = x_->ewmh();
+    if (changed.window == x_->root()) {
         listingStale_ = true;
-    else
-        props_.erase(changed.window);
+        if (changed.atom == e->_NET_WORKAREA || changed.atom == e->_NET_CURRENT_DESKTOP ||
+            changed.atom == e->_NET_CLIENT_LIST ||
+            (gtkWorkAreas_ != XCB_ATOM_NONE && changed.atom == gtkWorkAreas_))
+            area_.reset();
+        return;
+    }
+    props_.erase(changed.window);
+    if (((changed.atom == e->_NET_WM_STRUT_PARTIAL || changed.atom == e->_NET_WM_STRUT) &&
+         areaWindows_.count(changed.window)) ||
+        (changed.atom == wmState_ && strutWindows_.count(changed.window)))
+        area_.reset();
 }
 
 void X11Context::catchUp() {
@@ -292,31 +302,32 @@ std::vector<x11::WindowFacts> X11Context::windowFacts(const std::vector<x11::Win
     return out;
 }
 
-std::vector<x11::Strut> X11Context::struts() {
-    const auto l = resolvedListing();
+const X11Context::DesktopArea& X11Context::desktopArea() {
+    catchUp();
+    if (area_) return *area_;
     auto& x = *x_;
-    std::vector<x11::WindowId> kept;
-    std::vector<x11::WindowId> ours;
-    for (x11::WindowId w : l->mappingOrder) {
-        const ClientWindow* c = knownClient(w);
-        (c && c->pid != ownPid_ ? kept : ours).push_back(w);
-    }
-    // Nothing tells us when ours change, nor those without an owner yet: read with the rest.
-    const auto partialAsked = x.askEach(ours, x.ewmh()->_NET_WM_STRUT_PARTIAL, XCB_ATOM_CARDINAL);
-    const auto plainAsked = x.askEach(ours, x.ewmh()->_NET_WM_STRUT, XCB_ATOM_CARDINAL);
-    std::vector<x11::WindowFacts> scratch;
-    const auto props = propertiesOf(kept, scratch);
-    const auto partial = x.cardinalsOfEach(partialAsked, XCB_ATOM_CARDINAL);
-    const auto plain = x.cardinalsOfEach(plainAsked, XCB_ATOM_CARDINAL);
-    const Size root{double(x.rootWidth()), double(x.rootHeight())};
-    std::vector<x11::Strut> out;
-    x11::Strut s;
-    for (const auto* p : props)
-        if (!p->strut.empty() && x11::Strut::fromCardinals(p->strut, root, s)) out.push_back(s);
-    for (std::size_t i = 0; i < ours.size(); ++i)
-        if (x11::Strut::fromCardinals(partial[i].empty() ? plain[i] : partial[i], root, s))
-            out.push_back(s);
-    return out;
+    wmState_ = x.atom("WM_STATE");
+    // Followed before they are read, so a change made meanwhile is announced.
+    std::unordered_set<x11::WindowId> seen;
+    std::vector<x11::WindowId> withStrut;
+    DesktopArea area;
+    area.struts = x11::topLevelStruts(
+        x,
+        [&](x11::WindowId w) {
+            seen.insert(w);
+            x.selectEvents(w, XCB_EVENT_MASK_PROPERTY_CHANGE);
+        },
+        &withStrut);
+    area.hints = x11::workAreaHints(x, &gtkWorkAreas_);
+    // Windows no longer seen are gone or left a frame; what is selected on the listed clients
+    // stays theirs.
+    for (x11::WindowId w : areaWindows_)
+        if (!seen.count(w) && !known_.count(w)) x.forgetWindow(w);
+    areaWindows_ = std::move(seen);
+    strutWindows_ = {withStrut.begin(), withStrut.end()};
+    x.flush();
+    area_ = std::move(area);
+    return *area_;
 }
 
 std::vector<bool> X11Context::areMinimized(const std::vector<x11::WindowId>& windows) {
@@ -423,9 +434,9 @@ std::vector<RunningApplication> X11Context::describeEach(const std::vector<Pid>&
     return out;
 }
 
-std::optional<RunningApplication>
-X11Context::describeFrom(Pid pid, const Listing& listing, const std::vector<std::size_t>& clients,
-                         const std::vector<char>& minimized) {
+std::optional<RunningApplication> X11Context::describeFrom(Pid pid, const Listing& listing,
+                                                           const std::vector<std::size_t>& clients,
+                                                           const std::vector<char>& minimized) {
     if (pid <= 0) return std::nullopt;
     RunningApplication app;
     app.pid = pid;
@@ -503,12 +514,14 @@ void X11Context::pump() {
         const bool sent = (event.response_type & 0x80) != 0;
         if (!sent && (kind == XCB_KEY_PRESS || kind == XCB_BUTTON_PRESS))
             noteUserInput(reinterpret_cast<const xcb_key_press_event_t&>(event).time);
-        if (randrEventBase_ && (kind == randrEventBase_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
-                                kind == randrEventBase_ + XCB_RANDR_NOTIFY))
+        // The monitors or the root's size changed: so may the struts' meaning.
+        if ((randrEventBase_ && (kind == randrEventBase_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+                                 kind == randrEventBase_ + XCB_RANDR_NOTIFY)) ||
+            (kind == XCB_CONFIGURE_NOTIFY &&
+             reinterpret_cast<const xcb_configure_notify_event_t&>(event).window == x_->root())) {
             primary_.reset();
-        if (kind == XCB_CONFIGURE_NOTIFY &&
-            reinterpret_cast<const xcb_configure_notify_event_t&>(event).window == x_->root())
-            primary_.reset();
+            area_.reset();
+        }
         listeners_.forEach([&](const auto& listener) { listener(event); });
     });
 }

@@ -6,9 +6,9 @@
 
 #include "linux/ApplicationIndex.h"
 #include "linux/DesktopEntries.h"
+#include "linux/Struts.h"
 #include "linux/WindowRole.h"
 #include "linux/X11Connection.h"
-#include "linux/Struts.h"
 #include "linux/X11Monitors.h"
 #include "linux/X11Window.h"
 #include "port/Applications.h"
@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace vantory {
@@ -82,9 +83,14 @@ public:
     // What the window list reads of windows: their properties as kept current by PropertyNotify,
     // their place read now; one round trip when nothing changed.
     std::vector<x11::WindowFacts> windowFacts(const std::vector<x11::WindowId>& windows);
-    // The struts of the listed windows, ours too: those of other programs' windows as kept
-    // current by PropertyNotify, ours read now.
-    std::vector<x11::Strut> struts();
+    // What the usable areas of the monitors are made of: the struts of the top-level windows
+    // and the window manager's work areas of the current desktop. Kept until an event says
+    // they changed (a strut or a work area set, a window listed or gone, the desktop switched).
+    struct DesktopArea {
+        std::vector<x11::Strut> struts;
+        x11::WorkAreaHints hints;
+    };
+    const DesktopArea& desktopArea();
     // Minimised (see x11::isMinimized), from the kept states where the window manager has them.
     std::vector<bool> areMinimized(const std::vector<x11::WindowId>& windows);
     bool isMinimized(x11::WindowId window) { return areMinimized({window}).front(); }
@@ -187,6 +193,13 @@ private:
     // The properties of listed windows (those we select PropertyChange on), dropped when one
     // changes and read again when next asked.
     std::unordered_map<x11::WindowId, x11::WindowFacts> props_;
+    std::optional<DesktopArea> area_;
+    // The windows the kept area was read from, followed for a strut set or removed; of those,
+    // the ones with a strut, whose WM_STATE tells they were withdrawn or minimised.
+    std::unordered_set<x11::WindowId> areaWindows_;
+    std::unordered_set<x11::WindowId> strutWindows_;
+    xcb_atom_t gtkWorkAreas_ = XCB_ATOM_NONE;
+    xcb_atom_t wmState_ = XCB_ATOM_NONE;
     std::map<Pid, std::string> launched_;
     std::map<Pid, std::vector<x11::WindowId>> hidden_;
     // A listener may cancel its own subscription, or another's, while it runs.

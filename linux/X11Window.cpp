@@ -43,6 +43,16 @@ Extents extentsProperty(X11Connection& x, WindowId w, xcb_atom_t name) {
     return extents(x.cardinals(w, name, XCB_ATOM_CARDINAL));
 }
 
+// Windows the window manager has not told its decorations of yet: asked, it publishes them (an
+// estimate until the window is mapped), which a PropertyNotify announces, so the next read has
+// them. Reads go on meanwhile with none, as before.
+void askFrameExtents(X11Connection& x, const std::vector<WindowId>& windows) {
+    if (windows.empty() || !x.wmSupports(x.ewmh()->_NET_REQUEST_FRAME_EXTENTS)) return;
+    for (WindowId w : windows)
+        x.sendRootMessage(w, x.ewmh()->_NET_REQUEST_FRAME_EXTENTS, {0, 0, 0, 0, 0});
+    x.flush();
+}
+
 std::optional<WmClass> wmClassOf(const std::optional<Property>& p) {
     if (!p || p->format != 8) return std::nullopt;
     auto items = splitTextList(
@@ -198,9 +208,11 @@ std::optional<Rect> outerFrame(X11Connection& x, WindowId w) {
     const auto frame = x.askProperty(w, x.ewmh()->_NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL);
     const auto shadow = x.askProperty(w, x.atom("_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
     auto client = clientRectOf(x, geometry, translate);
-    const Extents f = extents(x.cardinalsOf(x.propertyReply(frame, XCB_ATOM_CARDINAL)));
+    const auto reported = x.propertyReply(frame, XCB_ATOM_CARDINAL);
+    const Extents f = extents(x.cardinalsOf(reported));
     const Extents s = extents(x.cardinalsOf(x.propertyReply(shadow, XCB_ATOM_CARDINAL)));
     if (!client) return std::nullopt;
+    if (!reported) askFrameExtents(x, {w});
     return outerFromClient(*client, f, s);
 }
 
@@ -230,14 +242,18 @@ std::vector<FrameFacts> frameFactsOfEach(X11Connection& x, const std::vector<Win
         asked[i].states = x.askProperty(w, x.ewmh()->_NET_WM_STATE, XCB_ATOM_ATOM);
     }
     std::vector<FrameFacts> out(windows.size());
+    std::vector<WindowId> unreported;
     for (size_t i = 0; i < windows.size(); ++i) {
         const Asked& a = asked[i];
         FrameFacts& facts = out[i];
         facts.client = clientRectOf(x, a.geometry, a.translate);
-        facts.frame = extents(x.cardinalsOf(x.propertyReply(a.frame, XCB_ATOM_CARDINAL)));
+        const auto reported = x.propertyReply(a.frame, XCB_ATOM_CARDINAL);
+        facts.frame = extents(x.cardinalsOf(reported));
         facts.shadow = extents(x.cardinalsOf(x.propertyReply(a.shadow, XCB_ATOM_CARDINAL)));
         facts.states = x.cardinalsOf(x.propertyReply(a.states, XCB_ATOM_ATOM));
+        if (!reported && facts.client) unreported.push_back(windows[i]);
     }
+    askFrameExtents(x, unreported);
     return out;
 }
 
@@ -285,6 +301,7 @@ void readWindowsInto(X11Connection& x, const std::vector<WindowId>& windows, boo
         }
     }
     out.resize(windows.size());
+    std::vector<WindowId> unreported;
     for (size_t i = 0; i < windows.size(); ++i) {
         const Asked& a = asked[i];
         WindowFacts& f = out[i];
@@ -295,7 +312,9 @@ void readWindowsInto(X11Connection& x, const std::vector<WindowId>& windows, boo
             f.viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
         }
         if (properties) {
-            f.frame = extents(x.cardinalsOf(x.propertyReply(a.frame, XCB_ATOM_CARDINAL)));
+            const auto reported = x.propertyReply(a.frame, XCB_ATOM_CARDINAL);
+            if (!reported && !(places && !f.client)) unreported.push_back(windows[i]);
+            f.frame = extents(x.cardinalsOf(reported));
             f.shadow = extents(x.cardinalsOf(x.propertyReply(a.shadow, XCB_ATOM_CARDINAL)));
             auto name = text(x.propertyReply(a.ewmhName));
             auto old = text(x.propertyReply(a.icccmName));
@@ -314,6 +333,7 @@ void readWindowsInto(X11Connection& x, const std::vector<WindowId>& windows, boo
                 f.transientFor = t.front();
         }
     }
+    askFrameExtents(x, unreported);
 }
 
 } // namespace

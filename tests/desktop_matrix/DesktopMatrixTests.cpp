@@ -1,8 +1,9 @@
-// The real program on the desktops people run: openbox with xcompmgr, with picom and with no
-// compositing manager, IceWM and Fluxbox (no compositing manager), each at ratio 1 and 2
-// (Xft.dpi 192). In each, holding the trigger opens the wheel, which the screen shows whole before
-// the pointer moves (read from Xvfb's framebuffer, what the screen really shows), and a flick onto
-// a workspace lands its three xterms in their columns. One display per case, so the cases run in
+// The real program on the desktops people run: openbox with xcompmgr and trayer, with picom and
+// with no compositing manager, IceWM with its taskbar and Fluxbox with its toolbar (no compositing
+// manager), each at ratio 1 and 2 (Xft.dpi 192). In each, holding the trigger opens the wheel,
+// which the screen shows whole before the pointer moves (read from Xvfb's framebuffer, what the
+// screen really shows), and a flick onto a workspace lands its three xterms in their columns of
+// the window manager's work area, clear of its panels. One display per case, so the cases run in
 // parallel.
 
 #include "PivoraX11Fixture.h"
@@ -24,6 +25,8 @@ struct DesktopCase {
     const char* windowManager; // openbox, icewm, fluxbox
     const char* compositor;    // nullptr: none
     int ratio;
+    // A panel of its own besides the window manager's (IceWM's taskbar, Fluxbox's toolbar).
+    bool trayer = false;
 };
 
 class DesktopMatrix : public PivoraX11Test, public ::testing::WithParamInterface<DesktopCase> {
@@ -63,8 +66,28 @@ protected:
             ASSERT_TRUE(waitUntil([&] { return compositorRunning(); }))
                 << c.compositor << " did not start";
         }
+        if (c.trayer)
+            helper({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                    "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "true"});
+        // The program starts once the window manager leaves the panel out of the work area.
+        if (c.trayer || std::string(c.windowManager) != "openbox") {
+            ASSERT_TRUE(waitUntil([&] {
+                auto area = workArea();
+                return area && area->height < 1080 * r;
+            })) << "no panel in the work area";
+        }
         services_ = std::make_unique<LinuxDesktopServices>(x11::X11Connection::open(name()),
                                                            scheduler_, root_ / "test.json");
+    }
+
+    // _NET_WORKAREA of the current desktop, as the window manager publishes it.
+    std::optional<Rect> workArea() {
+        const auto desktop =
+            x_->cardinal(x_->root(), x_->ewmh()->_NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL);
+        const auto all = x_->cardinals(x_->root(), x_->ewmh()->_NET_WORKAREA, XCB_ATOM_CARDINAL);
+        const std::size_t at = 4 * std::size_t(desktop.value_or(0));
+        if (all.size() < at + 4) return std::nullopt;
+        return Rect(all[at], all[at + 1], all[at + 2], all[at + 3]);
     }
 
     void startWindowManager(const std::string& wm) {
@@ -228,25 +251,35 @@ TEST_P(DesktopMatrix, TheWheelShowsWholeAndAWorkspaceLandsItsWindows) {
     waitUntil([] { return false; }, std::chrono::milliseconds(300));
     xdotool({"keyup", "alt"});
 
-    // The three xterms land in their columns, whatever the window manager's panels take.
-    const double width = 1920 * r, height = 1080 * r, column = width / 3;
+    // The three xterms land in their columns of the work area, their decorations too: none
+    // reaches over a panel or above the screen's top edge.
+    const auto area = workArea();
+    ASSERT_TRUE(area);
+    const double column = area->width / 3;
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
+        std::optional<Rect> f;
         EXPECT_TRUE(waitUntil([&] {
-            auto f = x11::outerFrame(*x_, xterms_[std::size_t(i)]->window());
-            return f && f->x >= i * column && f->x < i * column + 20 * r &&
-                   f->width > column - 40 * r && f->width <= column && f->y < 60 * r &&
-                   f->maxY() > height - 60 * r;
+            f = x11::outerFrame(*x_, xterms_[std::size_t(i)]->window());
+            const double left = area->x + i * column;
+            return f && f->y >= 0 && f->x >= left && f->x < left + 20 * r &&
+                   f->maxX() <= left + column && f->width > column - 40 * r && f->y >= area->y &&
+                   f->y < area->y + 60 * r && f->maxY() <= area->maxY() &&
+                   f->maxY() > area->maxY() - 60 * r;
         })) << "xterm "
-            << i << " not in its column";
+            << i << " not in its column of the work area " << area->x << "," << area->y << " "
+            << area->width << "x" << area->height << ": "
+            << (f ? std::to_string(int(f->x)) + "," + std::to_string(int(f->y)) + " " +
+                        std::to_string(int(f->width)) + "x" + std::to_string(int(f->height))
+                  : "no frame");
     }
     EXPECT_TRUE(waitUntil([&] { return windowOfSize(pivora, 560 * r, 96 * r).has_value(); }))
         << "no result toast of 560 x 96 points";
 }
 
 const DesktopCase desktops[] = {
-    {"OpenboxXcompmgr", "openbox", "xcompmgr", 1},
-    {"OpenboxXcompmgrRatio2", "openbox", "xcompmgr", 2},
+    {"OpenboxXcompmgr", "openbox", "xcompmgr", 1, true},
+    {"OpenboxXcompmgrRatio2", "openbox", "xcompmgr", 2, true},
     {"OpenboxAlone", "openbox", nullptr, 1},
     {"OpenboxAloneRatio2", "openbox", nullptr, 2},
     {"OpenboxPicom", "openbox", "picom", 1},

@@ -20,6 +20,14 @@ bool frameIs(X11Connection& x, WindowId w, const Rect& expected) {
     return f && *f == expected;
 }
 
+// A window of another client's, not mapped yet.
+WindowId unmappedWindow(X11Connection& own) {
+    const WindowId w = xcb_generate_id(own.xcb());
+    xcb_create_window(own.xcb(), XCB_COPY_FROM_PARENT, w, own.root(), 300, 300, 420, 320, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    return w;
+}
+
 TEST(X11Layer, ReadsTitleClassKindPidAndFrame) {
     VANTORY_REQUIRE_DISPLAY(x);
     PosixProcesses processes;
@@ -195,15 +203,32 @@ TEST(X11Layer, MonitorUsableAreaLeavesOutAPanelStrut) {
     EXPECT_TRUE(all.front().frame.contains(pointer->position));
 }
 
+TEST(X11Layer, DecorationsNotPublishedYetAreAskedFor) {
+    VANTORY_REQUIRE_DISPLAY(x);
+    // A window not mapped yet: the window manager publishes its decorations only when asked.
+    auto own = X11Connection::open(testing::testDisplayName());
+    ASSERT_TRUE(own);
+    const WindowId w = unmappedWindow(*own);
+    own->sync();
+    auto published = [&] {
+        return x->property(w, x->ewmh()->_NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL).has_value();
+    };
+    ASSERT_FALSE(published());
+    // Read as none meanwhile; the read asks, and the title bar's estimate follows.
+    EXPECT_EQ(frameFacts(*x, w).frame, Extents{});
+    EXPECT_TRUE(waitUntil(published));
+    EXPECT_GT(frameExtents(*x, w).top, 0);
+    xcb_destroy_window(own->xcb(), w);
+    own->flush();
+}
+
 TEST(X11Layer, ClientSideShadowStaysOutsideTheFrame) {
     VANTORY_REQUIRE_DISPLAY(x);
     // A window drawing its own decorations, like a GTK header-bar window: undecorated by the
     // window manager, with an invisible shadow margin announced in _GTK_FRAME_EXTENTS.
     auto own = X11Connection::open(testing::testDisplayName());
     ASSERT_TRUE(own);
-    const WindowId w = xcb_generate_id(own->xcb());
-    xcb_create_window(own->xcb(), XCB_COPY_FROM_PARENT, w, own->root(), 300, 300, 420, 320, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const WindowId w = unmappedWindow(*own);
     const uint32_t noDecorations[5] = {2, 0, 0, 0, 0};
     const xcb_atom_t motif = own->atom("_MOTIF_WM_HINTS");
     xcb_change_property(own->xcb(), XCB_PROP_MODE_REPLACE, w, motif, motif, 32, 5, noDecorations);

@@ -385,6 +385,74 @@ void writeExecutable(const fs::path& file, const std::string& text) {
     chmod(file.c_str(), 0700);
 }
 
+TEST(X11Screens, UsableFrameFollowsPanelsOutsideTheClientListAndTheWorkArea) {
+    if (testing::testDisplayName().empty()) GTEST_SKIP() << "no test display";
+    // The test writes the root's work area itself, as a window manager does: a display of its
+    // own without one.
+    testing::PrivateDisplay display(false);
+    ASSERT_FALSE(display.name().empty());
+    ManualScheduler scheduler;
+    X11Context ctx(x11::X11Connection::open(display.name()), scheduler, DesktopEntryIndex{});
+    X11Screens screens(ctx);
+    auto wm = x11::X11Connection::open(display.name());
+    ASSERT_TRUE(wm);
+    auto window = [&](x11::WindowId parent, Rect r, bool overrideRedirect) {
+        const x11::WindowId w = xcb_generate_id(wm->xcb());
+        const uint32_t redirect = overrideRedirect ? 1 : 0;
+        xcb_create_window(wm->xcb(), XCB_COPY_FROM_PARENT, w, parent, int16_t(r.x), int16_t(r.y),
+                          uint16_t(r.width), uint16_t(r.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &redirect);
+        return w;
+    };
+    auto setCardinals = [&](x11::WindowId w, xcb_atom_t name, std::vector<uint32_t> values) {
+        xcb_change_property(wm->xcb(), XCB_PROP_MODE_REPLACE, w, name, XCB_ATOM_CARDINAL, 32,
+                            uint32_t(values.size()), values.data());
+        wm->flush();
+    };
+    auto* e = wm->ewmh();
+    // A taskbar as IceWM makes it: a client (it has WM_STATE) inside a frame of the window
+    // manager's own, never in the client list.
+    const x11::WindowId frame = window(wm->root(), Rect(0, 1054, 1920, 26), true);
+    const x11::WindowId taskbar = window(frame, Rect(0, 0, 1920, 26), false);
+    const xcb_atom_t wmState = wm->atom("WM_STATE");
+    const uint32_t normal[2] = {1, 0};
+    xcb_change_property(wm->xcb(), XCB_PROP_MODE_REPLACE, taskbar, wmState, wmState, 32, 2, normal);
+    setCardinals(taskbar, e->_NET_WM_STRUT, {0, 0, 0, 26});
+    // A hidden panel reserves nothing.
+    const x11::WindowId hidden = window(wm->root(), Rect(0, 0, 300, 1080), false);
+    setCardinals(hidden, e->_NET_WM_STRUT, {300, 0, 0, 0});
+    xcb_map_window(wm->xcb(), taskbar);
+    xcb_map_window(wm->xcb(), frame);
+    wm->sync();
+
+    // Each step changes one thing, which the next read sees without anything else changing.
+    auto usable = [&] {
+        const auto all = screens.screens();
+        return all.empty() ? Rect() : flipRect(all.front().visibleFrame, 1080);
+    };
+    Rect now;
+    auto becomes = [&](const Rect& expected) {
+        return waitUntil([&] { return (now = usable()) == expected; });
+    };
+    EXPECT_TRUE(becomes(Rect(0, 0, 1920, 1054)))
+        << "the taskbar's strut: " << now.y << "+" << now.height;
+    setCardinals(taskbar, e->_NET_WM_STRUT, {0, 0, 0, 40});
+    EXPECT_TRUE(becomes(Rect(0, 0, 1920, 1040))) << "a taller taskbar: " << now.height;
+    // The work area of the current desktop, stricter at the top.
+    setCardinals(wm->root(), e->_NET_WORKAREA, {0, 30, 1920, 1050, 0, 0, 1920, 1080});
+    setCardinals(wm->root(), e->_NET_CURRENT_DESKTOP, {0});
+    EXPECT_TRUE(becomes(Rect(0, 30, 1920, 1010))) << "desktop 1's work area: " << now.y;
+    setCardinals(wm->root(), e->_NET_CURRENT_DESKTOP, {1});
+    EXPECT_TRUE(becomes(Rect(0, 0, 1920, 1040))) << "desktop 2's work area: " << now.y;
+    // Per monitor where the window manager says so (mutter), for the current desktop only.
+    setCardinals(wm->root(), wm->atom("_GTK_WORKAREAS_D0"), {0, 80, 1920, 1000});
+    setCardinals(wm->root(), wm->atom("_GTK_WORKAREAS_D1"), {0, 50, 1920, 1030});
+    EXPECT_TRUE(becomes(Rect(0, 50, 1920, 990))) << "the monitor's work area: " << now.y;
+    xcb_delete_property(wm->xcb(), taskbar, e->_NET_WM_STRUT);
+    wm->flush();
+    EXPECT_TRUE(becomes(Rect(0, 50, 1920, 1030))) << "the taskbar's strut gone: " << now.height;
+}
+
 TEST_F(X11PortTest, LaunchesThroughDesktopEntriesAndOpensURLsWithTheirHandler) {
     const fs::path dir = xdgFolder();
     const fs::path apps = dir / "data" / "applications";

@@ -78,15 +78,18 @@ TEST(FrameExtents, OuterAndClientConvertBothWays) {
     EXPECT_EQ(clientFromOuter(outerFromClient(csd, decorations, shadow), decorations, shadow), csd);
 }
 
+// Two monitors side by side.
+const Size root{3840, 1080};
+const Rect left(0, 0, 1920, 1080);
+const Rect right(1920, 0, 1920, 1080);
+
+Strut strut(const std::vector<uint32_t>& v) {
+    Strut s;
+    EXPECT_TRUE(Strut::fromCardinals(v, root, s));
+    return s;
+}
+
 TEST(Struts, UsableAreaPerMonitor) {
-    const Size root{3840, 1080};
-    const Rect left(0, 0, 1920, 1080);
-    const Rect right(1920, 0, 1920, 1080);
-    auto strut = [&](std::vector<uint32_t> v) {
-        Strut s;
-        EXPECT_TRUE(Strut::fromCardinals(v, root, s));
-        return s;
-    };
     struct Case {
         const char* name;
         Rect monitor;
@@ -142,6 +145,114 @@ TEST(Struts, InnerEdgeStrutOfAStackedMonitorDoesNotCutTheOther) {
     Strut huge;
     ASSERT_TRUE(Strut::fromCardinals({0, 0, 1080, 0, 0, 0, 0, 0, 0, 1919, 0, 0}, root, huge));
     EXPECT_TRUE(usableArea(Rect(0, 0, 1920, 1080), {huge}, root).isEmpty());
+}
+
+TEST(Struts, WorkAreaOfTheCurrentDesktop) {
+    const std::vector<uint32_t> fourDesktops{0, 0,  1920, 1054, 0, 0, 1920, 1054,
+                                             0, 24, 1920, 1056, 0, 0, 0,    0};
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> values;
+        std::optional<uint32_t> desktop;
+        std::optional<Rect> expected;
+    } cases[] = {
+        {"the current desktop's own rectangle", fourDesktops, 2, Rect(0, 24, 1920, 1056)},
+        {"the first desktop", fourDesktops, 0, Rect(0, 0, 1920, 1054)},
+        {"an empty rectangle says nothing, not another desktop's", fourDesktops, 3, std::nullopt},
+        {"a desktop past the list", fourDesktops, 4, std::nullopt},
+        {"no current desktop to pick by", fourDesktops, std::nullopt, std::nullopt},
+        {"one rectangle serves every desktop", {0, 0, 1920, 1060}, 5, Rect(0, 0, 1920, 1060)},
+        {"one rectangle without a current desktop",
+         {0, 0, 1920, 1060},
+         std::nullopt,
+         Rect(0, 0, 1920, 1060)},
+        {"a short list", {0, 0, 1920}, 0, std::nullopt},
+        {"none", {}, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WorkAreaHints::workAreaOf(c.values, c.desktop), c.expected);
+    }
+    // Per-monitor lists: coordinates may lie left of or above the root's origin; a trailing
+    // partial rectangle and empty ones are left out.
+    EXPECT_EQ(WorkAreaHints::rectanglesOf({0xFFFFFF00u, 0, 256, 1080, 1920, 0, 0, 1080, 7, 7}),
+              std::vector<Rect>{Rect(-256, 0, 256, 1080)});
+}
+
+TEST(Struts, UsableAreaWithinTheWindowManagersWorkArea) {
+    const Strut topPanelOnLeft = strut({0, 0, 24, 0, 0, 0, 0, 0, 0, 1919, 0, 0});
+    struct Case {
+        const char* name;
+        Rect monitor;
+        std::vector<Strut> struts;
+        WorkAreaHints hints;
+        Rect expected;
+    } cases[] = {
+        {"nothing published: the struts alone",
+         left,
+         {topPanelOnLeft},
+         {},
+         Rect(0, 24, 1920, 1056)},
+        {"a toolbar that sets no strut is in the work area only",
+         left,
+         {},
+         {Rect(0, 0, 3840, 1060), {}},
+         Rect(0, 0, 1920, 1060)},
+        {"each edge from whichever leaves less",
+         left,
+         {topPanelOnLeft},
+         {Rect(0, 0, 3840, 1054), {}},
+         Rect(0, 24, 1920, 1030)},
+        {"one rectangle over both monitors cuts the other too",
+         right,
+         {},
+         {Rect(0, 0, 3840, 1054), {}},
+         Rect(1920, 0, 1920, 1054)},
+        {"a work area of the primary monitor alone leaves the other whole",
+         right,
+         {},
+         {Rect(0, 0, 1920, 1054), {}},
+         right},
+        {"cut at a panel on the right monitor's inner edge, it leaves the left whole",
+         left,
+         {},
+         {Rect(1968, 0, 1872, 1080), {}},
+         left},
+        {"and cuts the right one there",
+         right,
+         {},
+         {Rect(1968, 0, 1872, 1080), {}},
+         Rect(1968, 0, 1872, 1080)},
+        {"per-monitor areas in another order than the monitors'",
+         left,
+         {},
+         {Rect(0, 32, 3840, 1048), {Rect(1920, 0, 1920, 1080), Rect(0, 32, 1920, 1048)}},
+         Rect(0, 32, 1920, 1048)},
+        {"a per-monitor area serves in place of the one rectangle",
+         right,
+         {},
+         {Rect(0, 32, 3840, 1048), {Rect(1920, 0, 1920, 1080), Rect(0, 32, 1920, 1048)}},
+         right},
+        {"a per-monitor area and a strut",
+         left,
+         {strut({0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 1919})},
+         {std::nullopt, {Rect(0, 32, 1920, 1048)}},
+         Rect(0, 32, 1920, 1008)},
+        {"no per-monitor area for this monitor: the one rectangle",
+         right,
+         {},
+         {Rect(0, 0, 3840, 1050), {Rect(0, 32, 1920, 1048)}},
+         Rect(1920, 0, 1920, 1050)},
+        {"nothing in common: nothing usable",
+         left,
+         {strut({0, 0, 600, 0, 0, 0, 0, 0, 0, 1919, 0, 0})},
+         {Rect(0, 0, 3840, 500), {}},
+         Rect(0, 600, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(usableArea(c.monitor, c.struts, root, c.hints), c.expected);
+    }
 }
 
 } // namespace
