@@ -120,6 +120,8 @@ Task<std::optional<std::string>> TerminalLauncher::launch(LayoutSlot slot, bool 
 
     if (const auto* p = std::get_if<CommandScriptPlan>(&*plan)) {
         if (!writeExecutableScript(p->scriptPath, p->scriptContents)) co_return std::nullopt;
+        configuration.workingDirectory =
+            exactFolder.value_or(TLP::resolvedWorkingDirectory(slot.workingDirectory, home));
         const auto app = workspace_.applicationPath(slot.bundleID);
         if (!app) co_return std::nullopt;
         const auto result =
@@ -234,8 +236,8 @@ std::function<void(const std::set<Uuid>&)> TerminalLauncher::staleLauncherCleanU
         std::lock_guard lock(launches_->mutex);
         list = ++launches_->lists;
     }
-    return [launchers = launchers_, home = home_, launches = launches_,
-            list](const std::set<Uuid>& ids) { cleanUp(launchers, home, ids, launches.get(), list); };
+    return [launchers = launchers_, home = home_, launches = launches_, list](
+               const std::set<Uuid>& ids) { cleanUp(launchers, home, ids, launches.get(), list); };
 }
 
 } // namespace vantory
