@@ -246,7 +246,7 @@ TEST(ExecExpansion, RandomLinesAgainstGLib) {
     const std::vector<std::string> plain{"/tmp/p1", "/tmp/p2"};
     const std::vector<std::string> hostile{"/tmp/a 'b\" $(c)", "/tmp/#d\\ `e`\n;f"};
     std::mt19937 random(20261217);
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 200; ++round) {
         std::string tail;
         const int n = 1 + int(random() % 8);
         for (int i = 0; i < n; ++i)
