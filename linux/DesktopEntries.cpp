@@ -62,14 +62,8 @@ bool keyBool(GKeyFile* file, const char* key) {
     return g_key_file_get_boolean(file, "Desktop Entry", key, nullptr);
 }
 
-// The program an Exec line starts, looking past "env VAR=value".
 std::string programOf(const std::vector<std::string>& argv) {
-    size_t i = 0;
-    if (i < argv.size() && std::filesystem::path(argv[i]).filename() == "env") {
-        ++i;
-        while (i < argv.size() && argv[i].find('=') != std::string::npos)
-            ++i;
-    }
+    const std::size_t i = programIndex(argv);
     if (i >= argv.size()) return {};
     return std::filesystem::path(argv[i]).filename().string();
 }
@@ -98,6 +92,16 @@ void collect(const std::filesystem::path& dir, const std::filesystem::path& base
 }
 
 } // namespace
+
+std::size_t programIndex(const std::vector<std::string>& argv) {
+    std::size_t i = 0;
+    if (i < argv.size() && std::filesystem::path(argv[i]).filename() == "env") {
+        ++i;
+        while (i < argv.size() && argv[i].find('=') != std::string::npos)
+            ++i;
+    }
+    return i;
+}
 
 std::string bundleIDForDesktopId(std::string_view desktopId) {
     for (const auto& known : knownApplications)
@@ -439,9 +443,14 @@ std::optional<std::vector<std::string>> expandExec(const DesktopEntry& entry,
         case 'c':
             if (!entry.name.empty()) line.value(entry.name);
             break;
-        case 'k':
-            if (!entry.path.empty()) line.value(entry.path);
+        case 'k': {
+            // The file itself: a role's entry carries its role after the file's name.
+            std::string_view file = entry.path;
+            if (const auto role = file.find(".desktop#"); role != std::string_view::npos)
+                file = file.substr(0, role + 8);
+            if (!file.empty()) line.value(file);
             break;
+        }
         case '%':
             line.append('%');
             break;

@@ -35,6 +35,10 @@ struct WindowIdentity {
     std::string executable; // base name of the process's program
 };
 
+// The index of the program a command starts, looking past "env VAR=value"; the size of the
+// command when there is none.
+std::size_t programIndex(const std::vector<std::string>& argv);
+
 // The identifier the program uses for a desktop-entry id (Chromium browsers, terminals).
 std::string bundleIDForDesktopId(std::string_view desktopId);
 

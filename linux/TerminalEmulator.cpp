@@ -1,5 +1,7 @@
 #include "linux/TerminalEmulator.h"
 
+#include "linux/DesktopEntries.h"
+
 #include <glib.h>
 
 #include <algorithm>
@@ -62,17 +64,6 @@ std::vector<std::string> executeOption(std::string_view program) {
 }
 
 namespace {
-
-// The index of the program in a command, looking past "env VAR=value".
-std::size_t programIndex(const std::vector<std::string>& argv) {
-    std::size_t i = 0;
-    if (i < argv.size() && std::filesystem::path(argv[i]).filename() == "env") {
-        ++i;
-        while (i < argv.size() && argv[i].find('=') != std::string::npos)
-            ++i;
-    }
-    return i;
-}
 
 // The base name of the program a path or command name runs, through links.
 std::string programName(const std::string& program) {

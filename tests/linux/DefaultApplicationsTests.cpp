@@ -2,6 +2,7 @@
 // that runs a session script in the user's terminal emulator.
 
 #include "core/DefaultWorkspaces.h"
+#include "core/TerminalKind.h"
 #include "core/WorkspaceEditRules.h"
 #include "linux/ApplicationIndex.h"
 #include "linux/DefaultApplications.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -175,6 +177,17 @@ TEST(DefaultApplications, RolesAreTheUsersDefaultsUnderTheWorkspacesIdentifiers)
     // The applications keep their own identity where they are matched by their windows.
     EXPECT_EQ(index.match({"", "", "", "firefox"})->bundleID, "firefox");
     EXPECT_EQ(index.byBundleID("firefox")->bundleID, "firefox");
+
+    // The pickers list the system terminal and xterm's own entry, each a terminal.
+    LinuxInstalledApplications listed(std::make_shared<ApplicationIndex>(index));
+    const auto apps = listed.installedApplications();
+    for (const auto& [bundleID, name] :
+         {std::pair{"com.apple.Terminal", "Terminal"}, std::pair{"debian-xterm", "XTerm"}}) {
+        SCOPED_TRACE(bundleID);
+        EXPECT_NE(std::find(apps.begin(), apps.end(), InstalledApplication{bundleID, name, ""}),
+                  apps.end());
+        EXPECT_TRUE(terminalAppKind(bundleID));
+    }
     fs::remove_all(root);
 }
 
