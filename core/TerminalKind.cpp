@@ -1,5 +1,6 @@
 #include "core/TerminalKind.h"
 
+#include "core/TerminalEmulators.h"
 #include "core/Text.h"
 
 #include <string>
@@ -17,7 +18,7 @@ struct KindData {
     std::optional<std::string_view> configPath;
 };
 
-constexpr std::array<KindData, 5> kKinds{{
+constexpr std::array<KindData, 6> kKinds{{
     {TerminalAppKind::appleTerminal, "appleTerminal", "com.apple.Terminal", "Terminal", {}, {}},
     {TerminalAppKind::warp, "warp", "dev.warp.Warp-Stable", "Warp", "warp",
      ".warp/launch_configurations"},
@@ -25,6 +26,7 @@ constexpr std::array<KindData, 5> kKinds{{
      "warppreview", ".warp-preview/launch_configurations"},
     {TerminalAppKind::iterm2, "iterm2", "com.googlecode.iterm2", "iTerm2", {}, {}},
     {TerminalAppKind::ghostty, "ghostty", "com.mitchellh.ghostty", "Ghostty", {}, {}},
+    {TerminalAppKind::emulator, "terminalEmulator", "debian-xterm", "Terminal emulator", {}, {}},
 }};
 
 const KindData& dataOf(TerminalAppKind kind) {
@@ -47,6 +49,7 @@ std::optional<TerminalAppKind> terminalAppKind(std::string_view bundleID) {
     const std::string lower = text::asciiLowercased(bundleID);
     for (const auto& [id, kind] : kIdentifiers)
         if (lower == id) return kind;
+    if (terminalEmulatorForDesktopId(lower)) return TerminalAppKind::emulator;
     return std::nullopt;
 }
 

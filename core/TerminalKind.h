@@ -1,7 +1,8 @@
 #pragma once
 
-// The five terminals whose slots can carry a working folder and startup commands, recognised by
-// bundle identifier, with the fixed data each launch needs.
+// The terminals whose slots can carry a working folder and startup commands, recognised by
+// bundle identifier, with the fixed data each launch needs: five with identifiers of their own,
+// and the terminal emulators of the desktop (known by their desktop ids), which are one kind.
 
 #include <array>
 #include <optional>
@@ -9,18 +10,20 @@
 
 namespace vantory {
 
-enum class TerminalAppKind { appleTerminal, warp, warpPreview, iterm2, ghostty };
+enum class TerminalAppKind { appleTerminal, warp, warpPreview, iterm2, ghostty, emulator };
 
-inline constexpr std::array<TerminalAppKind, 5> allTerminalAppKinds{
-    TerminalAppKind::appleTerminal, TerminalAppKind::warp, TerminalAppKind::warpPreview,
-    TerminalAppKind::iterm2, TerminalAppKind::ghostty};
+inline constexpr std::array<TerminalAppKind, 6> allTerminalAppKinds{
+    TerminalAppKind::appleTerminal, TerminalAppKind::warp,    TerminalAppKind::warpPreview,
+    TerminalAppKind::iterm2,        TerminalAppKind::ghostty, TerminalAppKind::emulator};
 
-// Lower-cases the identifier (no trimming) and matches it exactly; Warp Dev counts as Warp Preview.
+// Lower-cases the identifier (no trimming) and matches it exactly; Warp Dev counts as Warp Preview,
+// and the desktop id of every known terminal emulator is `emulator`.
 std::optional<TerminalAppKind> terminalAppKind(std::string_view bundleID);
 // Exactly one of the raw values, case-sensitive.
 std::optional<TerminalAppKind> terminalAppKindFromRaw(std::string_view raw);
 
 std::string_view rawValue(TerminalAppKind kind);
+// For `emulator`, xterm's desktop entry stands for all of them.
 std::string_view bundleIdentifier(TerminalAppKind kind);
 std::string_view displayName(TerminalAppKind kind);
 // The scheme of Warp's URLs; none for the others.

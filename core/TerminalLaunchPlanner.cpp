@@ -172,6 +172,7 @@ std::optional<TerminalLaunchPlan> plan(const LayoutSlot& slot, std::string_view 
     switch (*kind) {
     case TerminalAppKind::appleTerminal:
     case TerminalAppKind::iterm2:
+    case TerminalAppKind::emulator:
         return CommandScriptPlan{scriptPath, scriptContents(wd, cmds, title), title};
     case TerminalAppKind::ghostty:
         if (cmds.empty()) return GhosttyNewWindowPlan{wd, std::nullopt, std::nullopt, title};

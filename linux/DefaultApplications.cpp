@@ -63,7 +63,7 @@ void addDefaultApplications(DesktopEntryIndex& index, const DefaultHandlerLookup
         entry.exec += (entry.exec.empty() ? "" : " ") + escaped;
     }
     entry.program = entry.id;
-    entry.noDisplay = true;
+    // Listed with the installed applications: the one terminal every desktop has.
     index.add(std::move(entry));
 }
 

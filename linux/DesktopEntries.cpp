@@ -63,14 +63,8 @@ bool keyBool(GKeyFile* file, const char* key) {
     return g_key_file_get_boolean(file, "Desktop Entry", key, nullptr);
 }
 
-// The program an Exec line starts, looking past "env VAR=value".
 std::string programOf(const std::vector<std::string>& argv) {
-    size_t i = 0;
-    if (i < argv.size() && std::filesystem::path(argv[i]).filename() == "env") {
-        ++i;
-        while (i < argv.size() && argv[i].find('=') != std::string::npos)
-            ++i;
-    }
+    const std::size_t i = programIndex(argv);
     if (i >= argv.size()) return {};
     return std::filesystem::path(argv[i]).filename().string();
 }
@@ -99,6 +93,16 @@ void collect(const std::filesystem::path& dir, const std::filesystem::path& base
 }
 
 } // namespace
+
+std::size_t programIndex(const std::vector<std::string>& argv) {
+    std::size_t i = 0;
+    if (i < argv.size() && std::filesystem::path(argv[i]).filename() == "env") {
+        ++i;
+        while (i < argv.size() && argv[i].find('=') != std::string::npos)
+            ++i;
+    }
+    return i;
+}
 
 std::string bundleIDForDesktopId(std::string_view desktopId) {
     for (const auto& known : knownApplications)
@@ -264,67 +268,117 @@ std::optional<DesktopEntry> DesktopEntryIndex::match(const WindowIdentity& w) co
 
 namespace {
 
-// One argument of an Exec line: literal text and field codes, each code marked by whether it
-// stood inside quotes.
-struct ExecPiece {
-    std::string text;
-    char code = 0;
-    bool quoted = false;
-};
-using ExecArgument = std::vector<ExecPiece>;
-
-// Splits an Exec line by the desktop-entry quoting rules (double quotes, in which a backslash
-// escapes " ` $ and itself), also taking single quotes and backslashes outside quotes as a shell
-// would, since entries use them. Field codes are kept apart from the text around them.
-std::optional<std::vector<ExecArgument>> splitExec(std::string_view line) {
-    std::vector<ExecArgument> args;
-    ExecArgument current;
-    bool inArgument = false;
-    auto literal = [&](char c) {
-        if (current.empty() || current.back().code) current.push_back({});
-        current.back().text.push_back(c);
-        inArgument = true;
-    };
-    char quote = 0;
-    for (size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (c == '%' && i + 1 < line.size()) {
-            current.push_back({{}, line[++i], quote != 0});
-            inArgument = true;
-        } else if (quote == '\'') {
-            if (c == '\'')
-                quote = 0;
-            else
-                literal(c);
-        } else if (quote == '"') {
-            if (c == '"')
-                quote = 0;
-            else if (c == '\\' && i + 1 < line.size() &&
-                     std::string_view("\"`$\\").find(line[i + 1]) != std::string_view::npos)
-                literal(line[++i]);
-            else
-                literal(c);
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-            inArgument = true;
-        } else if (c == '\\' && i + 1 < line.size()) {
-            literal(line[++i]);
-        } else if (c == ' ' || c == '\t' || c == '\n') {
-            if (inArgument) args.push_back(std::move(current));
-            current.clear();
-            inArgument = false;
-        } else {
-            literal(c);
-        }
-    }
-    if (quote) return std::nullopt;
-    if (inArgument) args.push_back(std::move(current));
-    return args;
+std::string shellQuoted(std::string_view text) {
+    GString_ quoted(g_shell_quote(std::string(text).c_str()));
+    return quoted.get();
 }
 
-std::string shellQuoted(const std::string& text) {
-    GString_ quoted(g_shell_quote(text.c_str()));
-    return quoted.get();
+// Where the next character of a command line falls for GLib's word splitting
+// (g_shell_parse_argv): in no quotes, after a backslash, in a comment, or inside single or double
+// quotes; and whether a word has begun. Fed with the expanded line as it is built.
+class ShellSplitState {
+public:
+    void feed(char c) {
+        if (quote_ == '\\') {
+            if (c != '\n') word_ = true;
+            quote_ = 0;
+        } else if (quote_ == '#') {
+            // GLib skips the newline that ends a comment: it ends no word.
+            if (c == '\n') quote_ = 0;
+        } else if (quote_) {
+            if (c == quote_ && !(quote_ == '"' && escaped_)) quote_ = 0;
+            word_ = true;
+        } else if (c == '\n' || c == ' ' || c == '\t') {
+            word_ = false;
+        } else if (c == '\'' || c == '"') {
+            word_ = true;
+            quote_ = c;
+        } else if (c == '\\' || (c == '#' && (prev_ < 0 || prev_ == ' ' || prev_ == '\n'))) {
+            // A comment starts at the line's start or after a space or a newline as written,
+            // whatever quoting those had.
+            quote_ = c;
+        } else {
+            word_ = true;
+        }
+        escaped_ = c == '\\' && !escaped_;
+        prev_ = static_cast<unsigned char>(c);
+    }
+    char quote() const { return quote_; }
+    bool inWord() const { return word_; }
+
+private:
+    char quote_ = 0;
+    bool escaped_ = false;
+    bool word_ = false;
+    int prev_ = -1; // the character before, none at the start
+};
+
+// A value that reads the same, in any place of a command line, to GLib and to a shell.
+bool isPlainWord(std::string_view value) {
+    return std::all_of(value.begin(), value.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c >= 0x80 || g_ascii_isalnum(ch) ||
+               std::string_view("_./:@%+,=-").find(ch) != std::string_view::npos;
+    });
+}
+
+// Builds the command line the way GLib expands a desktop entry's Exec line: every value of a
+// field code goes in shell-quoted, and the whole line is then split by g_shell_parse_argv.
+class ExecLine {
+public:
+    void append(char c) {
+        line_.push_back(c);
+        state_.feed(c);
+    }
+    void append(std::string_view text) {
+        for (char c : text)
+            append(c);
+    }
+    // One value of a field code. Where the code stands outside quotes this is GLib's own
+    // expansion. Inside quotes GLib would let a value's quotes end the quoted text, so that the
+    // rest of it became words of the command, or shell code for a shell the entry runs: there
+    // the value arrives as one shell-quoted word instead (the same text for a plain value).
+    void value(std::string_view v) {
+        const std::string quoted = shellQuoted(v);
+        if (state_.quote() == 0 || isPlainWord(v)) return append(quoted);
+        switch (state_.quote()) {
+        case '"':
+            for (char c : quoted) {
+                if (c == '\\' || c == '"' || c == '$' || c == '`') append('\\');
+                append(c);
+            }
+            return;
+        case '\'':
+            append('\'');
+            append(shellQuoted(quoted));
+            append('\'');
+            return;
+        case '\\':
+            // The backslash before the code takes the quote GLib's value starts with, and the
+            // quote that ends it opens quoted text: so it is here too, around the value.
+            append('\'');
+            append(quoted);
+            append('\'');
+            return;
+        default:
+            // In a comment: it goes with the comment, up to a newline that would end it.
+            for (char c : quoted)
+                append(c == '\n' ? ' ' : c);
+            return;
+        }
+    }
+    const ShellSplitState& state() const { return state_; }
+    const std::string& line() const { return line_; }
+
+private:
+    std::string line_;
+    ShellSplitState state_;
+};
+
+// The local path a target names, when it names one.
+std::optional<std::string> localPath(const std::string& target) {
+    if (!target.starts_with('/')) return std::nullopt;
+    return target;
 }
 
 } // namespace
@@ -332,89 +386,105 @@ std::string shellQuoted(const std::string& text) {
 std::optional<std::vector<std::string>> expandExec(const DesktopEntry& entry,
                                                    const std::vector<std::string>& arguments,
                                                    const std::vector<std::string>& targets) {
-    const auto split = splitExec(entry.exec);
-    if (!split || split->empty()) return std::nullopt;
-    std::vector<std::string> out;
-    bool placed = false;
-    bool targetUsed = false;
-    auto place = [&](bool all) {
-        out.insert(out.end(), arguments.begin(), arguments.end());
-        if (all)
-            out.insert(out.end(), targets.begin(), targets.end());
-        else if (!targets.empty())
-            out.push_back(targets.front());
-        placed = true;
+    const std::string_view exec = entry.exec;
+    ExecLine line;
+    std::size_t next = 0; // the first target not used yet
+    bool argumentsPlaced = false;
+
+    // The value GLib gives a target for a code: the target itself, or the folder or the name of
+    // a local file; none for a code that wants a file and a target that is none.
+    auto targetValue = [&](char code, const std::string& target) -> std::optional<std::string> {
+        if (code == 'f' || code == 'F' || code == 'u' || code == 'U') return target;
+        const auto path = localPath(target);
+        if (!path) return std::nullopt;
+        GString_ part(code == 'd' || code == 'D' ? g_path_get_dirname(path->c_str())
+                                                 : g_path_get_basename(path->c_str()));
+        return std::string(part.get());
     };
-    for (const auto& arg : *split) {
-        if (arg.size() == 1 && arg[0].code && !arg[0].quoted) {
-            // A code standing alone: its values become arguments of their own.
-            switch (const char code = arg[0].code) {
-            case 'f':
-            case 'u':
-            case 'F':
-            case 'U':
-                if (!placed) place(code == 'F' || code == 'U');
-                break;
-            case 'c':
-                out.push_back(entry.name);
-                break;
-            case 'k':
-                out.push_back(entry.path);
-                break;
-            case '%':
-                out.emplace_back("%");
-                break;
-            default:
-                break; // %i (an icon pair), the deprecated codes and unknown ones
-            }
+    auto placeArguments = [&] {
+        for (std::size_t i = 0; i < arguments.size(); ++i) {
+            if (i) line.append(' ');
+            line.value(arguments[i]);
+        }
+        argumentsPlaced = true;
+    };
+
+    for (std::size_t i = 0; i < exec.size(); ++i) {
+        if (exec[i] != '%' || i + 1 == exec.size()) {
+            line.append(exec[i]);
             continue;
         }
-        // A code inside a longer argument. Within quotes the argument is usually a shell's text
-        // (sh -c "open %u"): its value goes in shell-quoted, so no target can become shell code,
-        // the way GLib expands such lines.
-        std::string expanded;
-        for (const auto& piece : arg) {
-            if (!piece.code) {
-                expanded += piece.text;
-                continue;
+        const char code = exec[++i];
+        switch (code) {
+        case 'f':
+        case 'u':
+        case 'd':
+        case 'n':
+        case 'F':
+        case 'U':
+        case 'D':
+        case 'N': {
+            const bool list = code == 'F' || code == 'U' || code == 'D' || code == 'N';
+            const bool fileOrURL = code == 'f' || code == 'u' || code == 'F' || code == 'U';
+            // Our own arguments go before the targets of the first code that stands as a word
+            // of its own; elsewhere they would become part of another word.
+            const bool alone = line.state().quote() == 0 && !line.state().inWord() &&
+                               (i + 1 == exec.size() || exec[i + 1] == ' ' || exec[i + 1] == '\t' ||
+                                exec[i + 1] == '\n');
+            if (fileOrURL && alone && !argumentsPlaced && !arguments.empty()) {
+                placeArguments();
+                if (next < targets.size()) line.append(' ');
             }
-            auto value = [&](const std::string& v) {
-                expanded += piece.quoted ? shellQuoted(v) : v;
-            };
-            switch (piece.code) {
-            case '%':
-                expanded.push_back('%');
-                break;
-            case 'c':
-                value(entry.name);
-                break;
-            case 'k':
-                value(entry.path);
-                break;
-            case 'f':
-            case 'u':
-            case 'F':
-            case 'U':
-                targetUsed = true;
-                if (targets.empty()) break;
-                if (piece.quoted && (piece.code == 'F' || piece.code == 'U')) {
-                    for (size_t t = 0; t < targets.size(); ++t)
-                        expanded += (t ? " " : "") + shellQuoted(targets[t]);
-                } else {
-                    value(targets.front());
-                }
-                break;
-            default:
-                break;
+            while (next < targets.size()) {
+                const auto v = targetValue(code, targets[next++]);
+                if (v) line.value(*v);
+                if (!list) break;
+                if (next < targets.size() && v) line.append(' ');
             }
+            break;
         }
-        out.push_back(std::move(expanded));
+        case 'i':
+            if (!entry.icon.empty()) {
+                line.append("--icon ");
+                line.value(entry.icon);
+            }
+            break;
+        case 'c':
+            if (!entry.name.empty()) line.value(entry.name);
+            break;
+        case 'k': {
+            // The file itself: a role's entry carries its role after the file's name.
+            std::string_view file = entry.path;
+            if (const auto role = file.find(".desktop#"); role != std::string_view::npos)
+                file = file.substr(0, role + 8);
+            if (!file.empty()) line.value(file);
+            break;
+        }
+        case '%':
+            line.append('%');
+            break;
+        default:
+            break; // the deprecated codes and unknown ones stand for nothing
+        }
     }
+    if (!argumentsPlaced)
+        for (const auto& a : arguments) {
+            line.append(' ');
+            line.value(a);
+        }
+    // Targets no code took go at the end, each a word of its own, as GLib adds one with %f.
+    if (next == 0)
+        for (const auto& t : targets) {
+            line.append(' ');
+            line.value(t);
+        }
+
+    gint argc = 0;
+    gchar** argv = nullptr;
+    if (!g_shell_parse_argv(line.line().c_str(), &argc, &argv, nullptr)) return std::nullopt;
+    std::vector<std::string> out(argv, argv + argc);
+    g_strfreev(argv);
     if (out.empty()) return std::nullopt;
-    if (!placed) {
-        out.insert(out.end(), arguments.begin(), arguments.end());
-        if (!targetUsed) out.insert(out.end(), targets.begin(), targets.end());
-    }
     return out;
 }
 

@@ -35,6 +35,10 @@ struct WindowIdentity {
     std::string executable; // base name of the process's program
 };
 
+// The index of the program a command starts, looking past "env VAR=value"; the size of the
+// command when there is none.
+std::size_t programIndex(const std::vector<std::string>& argv);
+
 // The identifier the program uses for a desktop-entry id (Chromium browsers, terminals).
 std::string bundleIDForDesktopId(std::string_view desktopId);
 
@@ -84,9 +88,13 @@ std::optional<DesktopEntry> readDesktopEntry(const std::filesystem::path& file, 
 // How many .desktop files this process has read so far, on any thread.
 std::size_t desktopEntryFilesRead();
 
-// The argument vector of an Exec line: arguments and then targets (files or URLs) go where the
-// first %f %F %u %U stands (the end when none does); %c is the name, %k the file, other field
-// codes are dropped. Never handed to a shell. None when the line does not parse.
+// The argument vector of an Exec line, split and quoted as GLib's launch of the entry would:
+// field codes expand to shell-quoted values (%f %u one target, %F %U all, %d %n %D %N the folder
+// and name of local files, %i "--icon" and the icon, %c the name, %k the file) and the line is
+// split as g_shell_parse_argv splits it; targets no code took are added at the end. Our own
+// arguments go before the targets of the first %f %F %u %U that stands as a word of its own,
+// else at the end. A value inside quotes arrives as one shell-quoted word (see
+// ExecLine::value). Never handed to a shell. None when the line does not parse.
 std::optional<std::vector<std::string>> expandExec(const DesktopEntry& entry,
                                                    const std::vector<std::string>& arguments,
                                                    const std::vector<std::string>& targets);

@@ -1,5 +1,6 @@
 #include "linux/LinuxWorkspace.h"
 
+#include "core/TerminalKind.h"
 #include "linux/TerminalEmulator.h"
 #include "linux/X11Control.h"
 #include "linux/X11Window.h"
@@ -142,15 +143,21 @@ void LinuxWorkspace::openDocuments(const std::vector<std::string>& documentPaths
     std::vector<std::string> targets;
     for (const auto& p : documentPaths)
         targets.push_back(std::filesystem::absolute(p).lexically_normal().string());
-    if (entry->bundleID == systemTerminalBundleID && targets.size() == 1) {
-        // The terminal runs the session script through its execute option.
-        auto terminal = expandExec(*entry, {}, {});
+    const auto kind = terminalAppKind(entry->bundleID);
+    const bool emulator = kind == TerminalAppKind::emulator;
+    if ((entry->bundleID == systemTerminalBundleID || emulator) && targets.size() == 1) {
+        // The terminal runs the session script through its own options. Of an installed
+        // emulator's entry only the program is kept; the system terminal keeps the options the
+        // user gave it.
+        auto terminal = expandExec(*entry, {}, {}).value_or(std::vector<std::string>{});
+        if (emulator) terminal = commandUpToProgram(std::move(terminal));
+        const auto* driving = terminalDriving(terminal, entry->id);
         const char* shell = std::getenv("SHELL");
-        complete(
-            std::move(completion),
-            launchArgv(*entry, terminalCommandForScript(
-                                   terminal.value_or(std::vector<std::string>{}), targets.front(),
-                                   shell ? std::optional<std::string>(shell) : std::nullopt)));
+        complete(std::move(completion),
+                 launchArgv(*entry,
+                            terminalCommandForScript(
+                                terminal, driving, configuration.workingDirectory, targets.front(),
+                                shell ? std::optional<std::string>(shell) : std::nullopt)));
         return;
     }
     complete(std::move(completion), launch(*entry, configuration.arguments, targets));

@@ -1,7 +1,10 @@
 #include "linux/TerminalEmulator.h"
 
+#include "linux/DesktopEntries.h"
+
 #include <glib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -60,20 +63,69 @@ std::vector<std::string> executeOption(std::string_view program) {
     return {"-e"};
 }
 
+namespace {
+
+// The base name of the program a path or command name runs, through links.
+std::string programName(const std::string& program) {
+    std::string path = program;
+    if (program.find('/') == std::string::npos)
+        if (auto found = inPath(program)) path = *found;
+    std::error_code ec;
+    const auto real = std::filesystem::canonical(path, ec);
+    return (ec ? std::filesystem::path(path) : real).filename().string();
+}
+
+} // namespace
+
+std::vector<std::string> commandUpToProgram(std::vector<std::string> argv) {
+    const std::size_t at = programIndex(argv);
+    if (at < argv.size()) argv.resize(at + 1);
+    return argv;
+}
+
+const TerminalEmulatorDriving* terminalDriving(const std::vector<std::string>& terminalArgv,
+                                               std::string_view desktopId) {
+    const std::size_t at = programIndex(terminalArgv);
+    if (at < terminalArgv.size()) {
+        const std::string& program = terminalArgv[at];
+        const std::string named = std::filesystem::path(program).filename().string();
+        if (const auto* known = terminalEmulatorForProgram(named)) return known;
+        if (const auto* known = terminalEmulatorForProgram(programName(program))) return known;
+    }
+    return terminalEmulatorForDesktopId(desktopId);
+}
+
 std::vector<std::string> terminalCommandForScript(const std::vector<std::string>& terminalArgv,
+                                                  const TerminalEmulatorDriving* driving,
+                                                  const std::optional<std::string>& folder,
                                                   const std::string& script,
                                                   const std::optional<std::string>& shellVariable) {
     std::vector<std::string> argv = terminalArgv;
     if (argv.empty()) return argv;
-    for (auto& option : executeOption(argv.front()))
-        argv.push_back(std::move(option));
+    std::vector<std::string> command;
     if (!shellVariable || shellVariable->empty()) {
-        argv.push_back(inPath("env").value_or("/usr/bin/env"));
-        argv.push_back("SHELL=" + loginShell());
+        command.push_back(inPath("env").value_or("/usr/bin/env"));
+        command.push_back("SHELL=" + loginShell());
     }
     // The script is written for zsh and keeps to what the POSIX shell understands too.
-    argv.push_back(inPath("zsh").value_or("/bin/sh"));
-    argv.push_back(script);
+    command.push_back(inPath("zsh").value_or("/bin/sh"));
+    command.push_back(script);
+
+    const std::size_t at = programIndex(argv);
+    const auto runs = [&](const TerminalEmulatorDriving* d) {
+        const std::string& program = argv[at];
+        return terminalEmulatorForProgram(std::filesystem::path(program).filename().string()) ==
+                   d ||
+               terminalEmulatorForProgram(programName(program)) == d;
+    };
+    if (driving && at < argv.size() && runs(driving)) {
+        for (auto& word : terminalEmulatorArguments(*driving, folder, command))
+            argv.push_back(std::move(word));
+        return argv;
+    }
+    for (auto& option : executeOption(argv[std::min(at, argv.size() - 1)]))
+        argv.push_back(std::move(option));
+    argv.insert(argv.end(), command.begin(), command.end());
     return argv;
 }
 

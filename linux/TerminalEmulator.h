@@ -5,6 +5,8 @@
 // A generated session script runs in it through the terminal's execute option, as an argument
 // vector; it runs with zsh where zsh is installed and with the POSIX shell elsewhere.
 
+#include "core/TerminalEmulators.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,10 +29,24 @@ std::optional<TerminalEmulator> findTerminalEmulator();
 // "-x" for Xfce's, none for kitty.
 std::vector<std::string> executeOption(std::string_view program);
 
-// The whole argument vector that opens a terminal window running the script. shellVariable is
-// $SHELL (none when unset): the script starts the user's shell from it, so an unset one is
-// filled with the login shell.
+// The command up to and including its program: what is left of a desktop entry's command to
+// which the driving arguments are added (its own options, such as a folder of its own, would
+// clash with them).
+std::vector<std::string> commandUpToProgram(std::vector<std::string> argv);
+
+// How the terminal a command starts is driven: the emulator its program is (looked up through
+// links, as x-terminal-emulator is one), else the one the desktop id names; null for neither.
+const TerminalEmulatorDriving* terminalDriving(const std::vector<std::string>& terminalArgv,
+                                               std::string_view desktopId);
+
+// The whole argument vector that opens a terminal window in the folder, running the script. A
+// terminal the program knows (driving, when its command runs that emulator) is given the folder
+// and the command its own way; another gets the script through executeOption and finds the
+// folder through the script. shellVariable is $SHELL (none when unset): the script starts
+// the user's shell from it, so an unset one is filled with the login shell.
 std::vector<std::string> terminalCommandForScript(const std::vector<std::string>& terminalArgv,
+                                                  const TerminalEmulatorDriving* driving,
+                                                  const std::optional<std::string>& folder,
                                                   const std::string& script,
                                                   const std::optional<std::string>& shellVariable);
 

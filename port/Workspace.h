@@ -23,6 +23,9 @@ struct OpenConfiguration {
     std::optional<bool> createsNewApplicationInstance{};
     // Each argument is handed to the application as it stands; nothing is parsed by a shell.
     std::vector<std::string> arguments{};
+    // For a terminal opening a session script: the folder the session starts in, for terminals
+    // that are told it (the script changes into it too).
+    std::optional<std::string> workingDirectory{};
     friend bool operator==(const OpenConfiguration&, const OpenConfiguration&) = default;
 };
 

@@ -24,6 +24,7 @@ std::string configurationText(const OpenConfiguration& c) {
     if (c.hides) out += " hide=1";
     if (c.createsNewApplicationInstance)
         out += std::string(" newInstance=") + (*c.createsNewApplicationInstance ? "1" : "0");
+    if (c.workingDirectory) out += " folder=" + *c.workingDirectory;
     return out;
 }
 

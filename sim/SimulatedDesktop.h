@@ -13,8 +13,8 @@
 //   setAttribute w12 AXPosition (10,20)       performAction w12 AXRaise
 //   createObserver 501 / addNotification app501 AXWindowMoved / removeObserver 501
 //   activate 501 / hide 501 / unhide 501      requestTrust prompt=1      activateWindow 12
-//   open com.apple.Terminal args=[a, b] activate=1 [hide=1] [newInstance=0|1]
-//   openDocuments com.apple.Terminal [/x.command] args=[] activate=1
+//   open com.apple.Terminal args=[a, b] activate=1 [hide=1] [newInstance=0|1] [folder=/x]
+//   openDocuments com.apple.Terminal [/x.command] args=[] activate=1 folder=/Users/ann
 //   openURL warp://launch/x args=[] activate=1 (with a configuration) / openURL https://x
 //   post keyDown 56 / post leftMouseDown (572,865) flags=0x20000 / dock activates 501
 //   warp (720,450)                            moveWindowsToSpace [12, 13] 2

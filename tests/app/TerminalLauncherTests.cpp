@@ -41,6 +41,7 @@ protected:
         desktop.setURLHandler("warp", "dev.warp.Warp-Stable");
         desktop.installApplication(installed("dev.warp.Warp-Preview", "Warp Preview"));
         desktop.setURLHandler("warppreview", "dev.warp.Warp-Preview");
+        desktop.installApplication(installed("org.gnome.Terminal", "GNOME Terminal"));
     }
 
     LayoutSlot slot(std::string bundleID, std::string appName, const char* id = kIdA) {
@@ -96,8 +97,14 @@ TEST_F(TerminalLauncherTest, EachKindMakesExactlyItsOpenCall) {
     const Case cases[] = {
         {"Terminal opens its script", "com.apple.Terminal", "Terminal", "~/api", "claude",
          std::nullopt, true,
-         "openDocuments com.apple.Terminal [" + script().string() + "] args=[] activate=1",
+         "openDocuments com.apple.Terminal [" + script().string() +
+             "] args=[] activate=1 folder=" + h + "/api",
          "api \u00B7 claude"},
+        {"an installed terminal emulator opens its script in the folder", "org.gnome.Terminal",
+         "GNOME Terminal", "/tmp", "claude", std::nullopt, false,
+         "openDocuments org.gnome.Terminal [" + script().string() +
+             "] args=[] activate=0 folder=/tmp",
+         "tmp \u00B7 claude"},
         {"Ghostty without commands", "com.mitchellh.ghostty", "Ghostty", std::nullopt, std::nullopt,
          std::nullopt, false,
          "open com.mitchellh.ghostty args=[--working-directory=" + h + "] activate=0 newInstance=1",

@@ -1,3 +1,4 @@
+#include "core/TerminalEmulators.h"
 #include "core/TerminalLaunchPlanner.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,15 @@ TEST(TerminalAppKind, RecognisesIdentifiersCaseInsensitivelyWithoutTrimming) {
         {"com.mitchellh.ghostty", TerminalAppKind::ghostty},
         {"com.apple.Terminal.extra", std::nullopt},
         {"", std::nullopt},
+        // The desktop ids of the terminal emulators of the desktop.
+        {"debian-xterm", TerminalAppKind::emulator},
+        {"org.gnome.Terminal", TerminalAppKind::emulator},
+        {"ORG.KDE.KONSOLE", TerminalAppKind::emulator},
+        {"Alacritty", TerminalAppKind::emulator},
+        {"kitty", TerminalAppKind::emulator},
+        {"org.wezfurlong.wezterm", TerminalAppKind::emulator},
+        {"debian-xterm ", std::nullopt},
+        {"org.gnome.TextEditor", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(terminalAppKind(c.id), c.kind) << c.id;
@@ -49,6 +59,49 @@ TEST(TerminalAppKind, RecognisesIdentifiersCaseInsensitivelyWithoutTrimming) {
     }
     EXPECT_EQ(bundleIdentifier(TerminalAppKind::ghostty).size(), 21u);
     EXPECT_EQ(terminalAppKindFromRaw("Warp"), std::nullopt);
+}
+
+// Every known emulator is found again by its ids and programs, and is told a folder and a command
+// in a form of its own kind; no folder leaves the folder out, no command the command.
+TEST(TerminalEmulators, EachIsToldTheFolderAndTheCommandItsOwnWay) {
+    using D = TerminalEmulatorDriving;
+    for (const auto& t : knownTerminalEmulators()) {
+        SCOPED_TRACE(std::string(t.name));
+        for (auto id : t.desktopIds)
+            EXPECT_EQ(terminalEmulatorForDesktopId(id), &t);
+        for (auto program : t.programs)
+            EXPECT_EQ(terminalEmulatorForProgram(program), &t);
+        EXPECT_EQ(terminalEmulatorForProgram(t.name), &t);
+        EXPECT_EQ(t.folder == D::Folder::none, t.folderOption.empty());
+        const auto bare = terminalEmulatorArguments(t, std::nullopt, {});
+        EXPECT_EQ(bare, std::vector<std::string>(t.leading.begin(), t.leading.end()));
+    }
+    const auto known = [](const char* program) { return *terminalEmulatorForProgram(program); };
+    using V = std::vector<std::string>;
+    const V command{"/bin/zsh", "/data/it's.command"};
+    struct Case {
+        const char* program;
+        V expected;
+    };
+    const Case cases[] = {
+        {"xterm", {"-e", "/bin/zsh", "/data/it's.command"}},
+        {"gnome-terminal", {"--working-directory=/w d", "--", "/bin/zsh", "/data/it's.command"}},
+        {"konsole", {"--workdir", "/w d", "-e", "/bin/zsh", "/data/it's.command"}},
+        {"kitty", {"--directory", "/w d", "/bin/zsh", "/data/it's.command"}},
+        {"wezterm", {"start", "--cwd", "/w d", "--", "/bin/zsh", "/data/it's.command"}},
+        {"tilix", {"--working-directory=/w d", "-e", "'/bin/zsh' '/data/it'\\''s.command'"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(terminalEmulatorArguments(known(c.program), "/w d", command), c.expected)
+            << c.program;
+    EXPECT_EQ(terminalEmulatorForDesktopId("org.gnome.TextEditor"), nullptr);
+    EXPECT_EQ(terminalEmulatorForProgram("bash"), nullptr);
+    // An emulator's session is a script, as the system terminal's is.
+    const auto plan = TLP::plan(slotOf("debian-xterm", "XTerm"), kHome, kLaunchers);
+    ASSERT_TRUE(plan);
+    const auto* script = std::get_if<CommandScriptPlan>(&*plan);
+    ASSERT_TRUE(script);
+    EXPECT_EQ(script->scriptPath, "/data/Vantory/Launchers/vantory-0a1b2c3d.command");
 }
 
 TEST(TerminalLaunchPlanner, ResolvesWorkingFolders) {

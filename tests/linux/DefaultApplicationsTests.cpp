@@ -2,6 +2,7 @@
 // that runs a session script in the user's terminal emulator.
 
 #include "core/DefaultWorkspaces.h"
+#include "core/TerminalKind.h"
 #include "core/WorkspaceEditRules.h"
 #include "linux/ApplicationIndex.h"
 #include "linux/DefaultApplications.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,36 +24,69 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(TerminalEmulator, ScriptRunsThroughTheExecuteOptionAsArguments) {
+TEST(TerminalEmulator, ScriptRunsWithTheFolderAndCommandEachTerminalTakes) {
+    const auto known = [](const char* program) { return terminalEmulatorForProgram(program); };
     struct Case {
         const char* name;
         std::vector<std::string> terminal;
+        const TerminalEmulatorDriving* driving;
         std::optional<std::string> shell;
         std::vector<std::string> head; // before the interpreter and the script
     };
+    const std::string folder = "/home/a b/work";
     const Case cases[] = {
-        {"Debian's x-terminal-emulator",
-         {"/usr/bin/x-terminal-emulator"},
+        {"a terminal it does not know",
+         {"/opt/odd/x-terminal-emulator"},
+         nullptr,
          "/bin/bash",
-         {"/usr/bin/x-terminal-emulator", "-e"}},
+         {"/opt/odd/x-terminal-emulator", "-e"}},
+        {"GNOME's terminal unknown",
+         {"/opt/odd/gnome-terminal"},
+         nullptr,
+         "/bin/bash",
+         {"/opt/odd/gnome-terminal", "--"}},
         {"GNOME's terminal",
          {"/usr/bin/gnome-terminal"},
+         known("gnome-terminal"),
          "/bin/bash",
-         {"/usr/bin/gnome-terminal", "--"}},
+         {"/usr/bin/gnome-terminal", "--working-directory=" + folder, "--"}},
         {"Xfce's terminal",
          {"/usr/bin/xfce4-terminal"},
+         known("xfce4-terminal"),
          "/bin/bash",
-         {"/usr/bin/xfce4-terminal", "-x"}},
-        {"kitty", {"/usr/bin/kitty"}, "/bin/bash", {"/usr/bin/kitty"}},
-        {"$TERMINAL with its own options",
+         {"/usr/bin/xfce4-terminal", "--working-directory=" + folder, "-x"}},
+        {"Konsole",
+         {"konsole"},
+         known("konsole"),
+         "/bin/bash",
+         {"konsole", "--workdir", folder, "-e"}},
+        {"kitty",
+         {"/usr/bin/kitty"},
+         known("kitty"),
+         "/bin/bash",
+         {"/usr/bin/kitty", "--directory", folder}},
+        {"WezTerm",
+         {"wezterm"},
+         known("wezterm"),
+         "/bin/bash",
+         {"wezterm", "start", "--cwd", folder, "--"}},
+        {"foot", {"foot"}, known("foot"), "/bin/bash", {"foot", "--working-directory=" + folder}},
+        {"urxvt", {"urxvt"}, known("urxvt"), "/bin/bash", {"urxvt", "-cd", folder, "-e"}},
+        {"xterm with its own options ($TERMINAL)",
          {"/usr/bin/xterm", "-fa", "Mono"},
+         known("xterm"),
          "/bin/bash",
          {"/usr/bin/xterm", "-fa", "Mono", "-e"}},
+        {"an emulator's table entry for another program",
+         {"/usr/bin/flatpak", "run", "org.wezfurlong.wezterm"},
+         known("wezterm"),
+         "/bin/bash",
+         {"/usr/bin/flatpak", "run", "org.wezfurlong.wezterm", "-e"}},
     };
     const std::string script = "/home/a b/Vantory/Launchers/vantory-0a1b2c3d.command";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto argv = terminalCommandForScript(c.terminal, script, c.shell);
+        const auto argv = terminalCommandForScript(c.terminal, c.driving, folder, script, c.shell);
         ASSERT_EQ(argv.size(), c.head.size() + 2);
         EXPECT_TRUE(std::equal(c.head.begin(), c.head.end(), argv.begin()));
         // zsh where it is installed, the POSIX shell elsewhere; the script path as one argument.
@@ -59,12 +94,26 @@ TEST(TerminalEmulator, ScriptRunsThroughTheExecuteOptionAsArguments) {
         EXPECT_TRUE(interpreter.ends_with("/zsh") || interpreter == "/bin/sh") << interpreter;
         EXPECT_EQ(argv.back(), script);
     }
+    // A terminal that takes one command text gets the words shell-quoted.
+    const auto tilix = terminalCommandForScript({"tilix"}, known("tilix"), folder, script, "/x");
+    ASSERT_EQ(tilix.size(), 4u);
+    EXPECT_EQ(tilix[1], "--working-directory=" + folder);
+    EXPECT_EQ(tilix[2], "-e");
+    EXPECT_TRUE(tilix[3].ends_with(" '/home/a b/Vantory/Launchers/vantory-0a1b2c3d.command'"))
+        << tilix[3];
     // Without $SHELL the script would start a shell that may not exist: the login shell.
-    const auto argv = terminalCommandForScript({"/usr/bin/xterm"}, script, std::nullopt);
+    const auto argv =
+        terminalCommandForScript({"/usr/bin/xterm"}, known("xterm"), folder, script, std::nullopt);
     ASSERT_EQ(argv.size(), 6u);
     EXPECT_TRUE(argv[2].ends_with("/env"));
     EXPECT_TRUE(argv[3].starts_with("SHELL=/"));
-    EXPECT_TRUE(terminalCommandForScript({}, script, "/bin/sh").empty());
+    EXPECT_TRUE(terminalCommandForScript({}, nullptr, folder, script, "/bin/sh").empty());
+    // An entry's own options go; "env" before the program stays.
+    EXPECT_EQ(commandUpToProgram({"env", "A=1", "wezterm", "start", "--cwd", "."}),
+              (std::vector<std::string>{"env", "A=1", "wezterm"}));
+    EXPECT_EQ(terminalDriving({"/usr/bin/env", "xterm"}, "nothing"), known("xterm"));
+    EXPECT_EQ(terminalDriving({"/opt/odd/term"}, "org.gnome.Terminal"), known("gnome-terminal"));
+    EXPECT_EQ(terminalDriving({"/opt/odd/term"}, "odd"), nullptr);
 }
 
 TEST(DefaultApplications, RolesAreTheUsersDefaultsUnderTheWorkspacesIdentifiers) {
@@ -128,6 +177,17 @@ TEST(DefaultApplications, RolesAreTheUsersDefaultsUnderTheWorkspacesIdentifiers)
     // The applications keep their own identity where they are matched by their windows.
     EXPECT_EQ(index.match({"", "", "", "firefox"})->bundleID, "firefox");
     EXPECT_EQ(index.byBundleID("firefox")->bundleID, "firefox");
+
+    // The pickers list the system terminal and xterm's own entry, each a terminal.
+    LinuxInstalledApplications listed(std::make_shared<ApplicationIndex>(index));
+    const auto apps = listed.installedApplications();
+    for (const auto& [bundleID, name] :
+         {std::pair{"com.apple.Terminal", "Terminal"}, std::pair{"debian-xterm", "XTerm"}}) {
+        SCOPED_TRACE(bundleID);
+        EXPECT_NE(std::find(apps.begin(), apps.end(), InstalledApplication{bundleID, name, ""}),
+                  apps.end());
+        EXPECT_TRUE(terminalAppKind(bundleID));
+    }
     fs::remove_all(root);
 }
 

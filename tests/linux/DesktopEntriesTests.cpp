@@ -201,6 +201,10 @@ TEST(DesktopExec, ExpandsFieldCodesIntoAnArgumentVector) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(expandExec(entry(c.exec), c.arguments, c.targets), c.expected);
     }
+    // A role's entry (the browser standing for another desktop's) names its file for %k.
+    auto role = entry("app %k");
+    role.path += "#com.apple.Safari";
+    EXPECT_EQ(expandExec(role, {}, {}), (V{"app", "/apps/my.desktop"}));
 }
 
 // A hostile entry run for real: whatever the target holds, the shell inside the Exec line sees

@@ -42,6 +42,10 @@ protected:
             << "[Desktop Entry]\nType=Application\nName=Apply Logo\nExec=xlogo -geometry 300x200 "
                "-title "
             << logoTitle_ << "\n";
+        // xterm's own entry, as Debian installs it.
+        std::ofstream(xdgFolder() / "data" / "applications" / "debian-xterm.desktop")
+            << "[Desktop Entry]\nType=Application\nName=XTerm\nExec=xterm\nTerminal=false\n"
+               "Categories=System;TerminalEmulator;\n";
         display_ = std::make_unique<testing::PrivateDisplay>();
         ASSERT_FALSE(display_->name().empty()) << "Xvfb with openbox did not start";
         // What the program launches opens its windows on this display.
@@ -183,33 +187,43 @@ TEST_F(X11ApplyTest, ASlotWhoseApplicationIsNotRunningIsLaunched) {
     expectWithinSlot(*launched, targets(group).at(group.slots[1].id));
 }
 
+// The system terminal, and xterm's own desktop entry as a terminal of its own.
 TEST_F(X11ApplyTest, TerminalSessionRunsItsCommandInItsFolderAndIsReused) {
-    const fs::path folder = home() / "project";
-    fs::create_directories(folder);
-    fs::remove(folder / "proof");
-    auto group = columnsOf("Session", {{"com.apple.Terminal", "Terminal"}});
-    group.slots[0].workingDirectory = folder.string();
-    group.slots[0].startupCommand = "pwd > proof";
-    const auto report = applyToEnd(group);
-    ASSERT_TRUE(report);
-    EXPECT_EQ(report->launchedTerminalCount, 1);
-    EXPECT_EQ(report->tiledCount, 1);
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(folder / "proof"); }));
-    std::string written;
-    std::getline(std::ifstream(folder / "proof"), written);
-    EXPECT_EQ(fs::path(written), folder);
-    const std::uint32_t session = engine_->slotSessionWindowIDs.at(group.slots[0].id);
-    expectWithinSlot(session, targets(group).at(group.slots[0].id));
+    ASSERT_TRUE(services_->workspace.applicationPath("debian-xterm"));
+    const std::pair<std::string, std::string> terminals[] = {{"com.apple.Terminal", "Terminal"},
+                                                             {"debian-xterm", "XTerm"}};
+    for (const auto& [bundleID, name] : terminals) {
+        SCOPED_TRACE(bundleID);
+        const fs::path folder = home() / ("project of " + name);
+        fs::create_directories(folder);
+        fs::remove(folder / "proof");
+        auto group = columnsOf("Session", {{bundleID, name}});
+        group.slots[0].workingDirectory = folder.string();
+        group.slots[0].startupCommand = "pwd > proof";
+        const auto report = applyToEnd(group);
+        ASSERT_TRUE(report);
+        EXPECT_EQ(report->launchedTerminalCount, 1);
+        EXPECT_EQ(report->tiledCount, 1);
+        ASSERT_TRUE(waitUntil([&] { return fs::exists(folder / "proof"); }));
+        std::string written;
+        std::getline(std::ifstream(folder / "proof"), written);
+        EXPECT_EQ(fs::path(written), folder);
+        const std::uint32_t session = engine_->slotSessionWindowIDs.at(group.slots[0].id);
+        const auto owner =
+            runningApplication(services_->applications, x11::windowPid(x(), session).value_or(0));
+        EXPECT_EQ(owner ? owner->bundleID : std::nullopt, std::optional<std::string>(bundleID));
+        expectWithinSlot(session, targets(group).at(group.slots[0].id));
 
-    // Moved away, then applied again: the same window comes back; no terminal is opened.
-    const auto launchedBefore = services_->context.launchedAlive().size();
-    engine_->setFrame(X11Accessibility::windowElement(session), 0, Rect(300, 300, 500, 300));
-    const auto again = applyToEnd(group);
-    ASSERT_TRUE(again);
-    EXPECT_EQ(again->reusedTerminalCount, 1);
-    EXPECT_EQ(again->launchedTerminalCount, 0);
-    EXPECT_EQ(services_->context.launchedAlive().size(), launchedBefore);
-    expectWithinSlot(session, targets(group).at(group.slots[0].id));
+        // Moved away, then applied again: the same window comes back; no terminal is opened.
+        const auto launchedBefore = services_->context.launchedAlive().size();
+        engine_->setFrame(X11Accessibility::windowElement(session), 0, Rect(300, 300, 500, 300));
+        const auto again = applyToEnd(group);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->reusedTerminalCount, 1);
+        EXPECT_EQ(again->launchedTerminalCount, 0);
+        EXPECT_EQ(services_->context.launchedAlive().size(), launchedBefore);
+        expectWithinSlot(session, targets(group).at(group.slots[0].id));
+    }
 }
 
 TEST_F(X11ApplyTest, ASecondApplyCancelsTheFirstAndItsLayoutWins) {
