@@ -36,7 +36,11 @@ std::chrono::milliseconds toMilliseconds(Seconds d) {
 
 QtScheduler::QtScheduler()
     : mainThread_(QThread::currentThread()), pool_(std::make_unique<QThreadPool>()),
-      context_(std::make_unique<QObject>()), idleTimer_(new QTimer(context_.get())) {
+      urgent_(std::make_unique<QThreadPool>()), context_(std::make_unique<QObject>()),
+      idleTimer_(new QTimer(context_.get())) {
+    urgent_->setMaxThreadCount(1);
+    // Its thread stays for the next piece: starting one would add to the wait.
+    urgent_->setExpiryTimeout(-1);
     idleTimer_->setSingleShot(true);
     idleTimer_->setTimerType(Qt::PreciseTimer);
     idleTimer_->setInterval(0);
@@ -46,10 +50,12 @@ QtScheduler::QtScheduler()
 QtScheduler::~QtScheduler() {
     // Background work posts back to context_, so it must end first.
     pool_->waitForDone();
+    urgent_->waitForDone();
     // Deleting the context removes its pending posted calls and its timers.
     context_.reset();
     idle_.clear();
     pool_.reset();
+    urgent_.reset();
 }
 
 MonotonicTime QtScheduler::monotonicNow() const {
@@ -128,8 +134,14 @@ void QtScheduler::background(std::function<std::function<void()>()> work) {
     pool_->start([this, work = std::move(work)] { post(work()); });
 }
 
+void QtScheduler::urgentBackground(std::function<std::function<void()>()> work) {
+    if (!work) return;
+    urgent_->start([this, work = std::move(work)] { post(work()); });
+}
+
 void QtScheduler::joinBackground() {
     pool_->waitForDone();
+    urgent_->waitForDone();
 }
 
 void QtScheduler::blockingSleep(Seconds duration) {
