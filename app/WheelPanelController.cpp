@@ -304,7 +304,12 @@ void WheelPanelController::showToast(const ActionToastPayload& payload) {
     if (!toastPanel_) toastPanel_ = surfaces_.makePanel(WheelSurface::toast, kToastPanel, frame);
     toastPanel_->setFrame(frame, true);
     toastPanel_->orderFrontRegardless();
-    toastDismissTask_ = desktop_.scheduler.after(kToastDuration, dismiss);
+    // Its time runs from when it shows: its picture may take a moment to make.
+    toastPanel_->onceShown([weak, dismiss] {
+        auto self = weak.lock();
+        if (!self) return;
+        (*self)->toastDismissTask_ = (*self)->desktop_.scheduler.after(kToastDuration, dismiss);
+    });
 }
 
 // ---- The Studio

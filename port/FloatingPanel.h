@@ -10,6 +10,7 @@
 #include "core/Geometry.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace vantory {
@@ -56,6 +57,13 @@ public:
     // Shows the panel above the others of its level, without activating the program.
     virtual void orderFrontRegardless() = 0;
     virtual void orderOut() = 0;
+    // Runs `shown` on the main thread once the panel, ordered front, shows what it was last
+    // given: a panel whose content is made off the main thread first shows it a little after
+    // the order. A later call, or orderOut, drops one still waiting. A panel that shows at
+    // once runs it in the call.
+    virtual void onceShown(std::function<void()> shown) {
+        if (shown) shown();
+    }
     virtual bool isVisible() const = 0;
     virtual void setIgnoresMouseEvents(bool ignores) = 0;
     virtual void setLevel(PanelLevel level) = 0;

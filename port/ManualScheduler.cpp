@@ -105,6 +105,11 @@ void ManualScheduler::background(std::function<std::function<void()>()> work) {
     post(work());
 }
 
+void ManualScheduler::urgentBackground(std::function<std::function<void()>()> work) {
+    if (!work) return;
+    post(work());
+}
+
 void ManualScheduler::blockingSleep(Seconds duration) {
     state_->now += toTicks(duration);
 }

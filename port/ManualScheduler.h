@@ -44,6 +44,8 @@ public:
     TimerHandle every(Seconds interval, Seconds tolerance, std::function<void()> fn) override;
     // Runs work inline, then posts the function it returns.
     void background(std::function<std::function<void()>()> work) override;
+    // The same; a subclass that holds background work back does not hold this.
+    void urgentBackground(std::function<std::function<void()>()> work) override;
     // Moves both clocks by duration without running anything; timers that became due fire on
     // the next advance or runUntilIdle.
     void blockingSleep(Seconds duration) override;

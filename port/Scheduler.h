@@ -52,6 +52,12 @@ public:
     virtual TimerHandle every(Seconds interval, Seconds tolerance, std::function<void()> fn) = 0;
     // Runs work off the main thread; the function it returns runs on the main queue.
     virtual void background(std::function<std::function<void()>()> work) = 0;
+    // The same on a worker of its own, for work a person waits to see (a toast's picture): it
+    // never queues behind `background` work, however much of it there is. One piece at a time,
+    // in the order given. A scheduler without such a worker runs it as background work.
+    virtual void urgentBackground(std::function<std::function<void()>()> work) {
+        background(std::move(work));
+    }
     // Blocks the main thread for a short while (a few milliseconds), running nothing else.
     virtual void blockingSleep(Seconds duration) = 0;
     virtual bool isMainThread() const = 0;

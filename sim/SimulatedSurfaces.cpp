@@ -26,8 +26,15 @@ public:
         log(" front");
     }
     void orderOut() override {
+        state_->heldShows.erase(kind_);
         inner_->orderOut();
         log(" out");
+    }
+    void onceShown(std::function<void()> shown) override {
+        if (state_->holdShows)
+            state_->heldShows[kind_] = std::move(shown);
+        else
+            inner_->onceShown(std::move(shown));
     }
     bool isVisible() const override { return inner_->isVisible(); }
     void setIgnoresMouseEvents(bool ignores) override { inner_->setIgnoresMouseEvents(ignores); }
@@ -98,6 +105,14 @@ std::optional<SimulatedSurfaces::PanelRecord> SimulatedSurfaces::panel(WheelSurf
     if (it == state_->latest.end()) return std::nullopt;
     const FloatingPanel& p = *it->second;
     return PanelRecord{p.config(), p.frame(), p.isVisible(), state_->made.at(kind)};
+}
+
+void SimulatedSurfaces::showHeld() {
+    auto held = std::exchange(state_->heldShows, {});
+    for (auto& [kind, shown] : held) {
+        state_->log.push_back(std::string(name(kind)) + " shown");
+        if (shown) shown();
+    }
 }
 
 void SimulatedSurfaces::closeStudio() {

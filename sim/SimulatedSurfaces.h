@@ -9,6 +9,7 @@
 #include "port/FloatingSurfaces.h"
 #include "sim/SimulatedFloatingPanels.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -42,6 +43,11 @@ public:
     bool studioVisible() const { return state_->studioVisible; }
     // The user closes the Studio with its close button.
     void closeStudio();
+    // On the real desktop the toast's panel shows its content once its picture is made, a
+    // moment after it is ordered front. While held, what a panel waits for once shown
+    // (FloatingPanel::onceShown) waits until showHeld.
+    void holdShows(bool hold) { state_->holdShows = hold; }
+    void showHeld();
 
     static std::string_view name(WheelSurface kind);
 
@@ -52,6 +58,8 @@ public:
         std::map<WheelSurface, int> made;
         int studiosMade = 0;
         bool studioVisible = false;
+        bool holdShows = false;
+        std::map<WheelSurface, std::function<void()>> heldShows;
     };
 
 private:

@@ -155,6 +155,7 @@ MenuBarPanelView::MenuBarPanelView(VantoryStore& store, MenuBarPanelActions acti
         update();
     });
     resize(sizeHint());
+    installPaintedAccessibility();
 }
 
 MenuBarPanelView::~MenuBarPanelView() = default;
@@ -540,6 +541,44 @@ void MenuBarPanelView::activate(const Target& t) {
         model_->request(PanelRequest::quit);
         break;
     }
+}
+
+std::vector<const MenuBarPanelView::Target*> MenuBarPanelView::accessibleTargets() const {
+    std::vector<const Target*> found;
+    for (const auto& t : layout().targets)
+        if (t.kind == Target::Kind::row) found.push_back(&t);
+    for (const auto& t : layout().targets)
+        if (t.kind == Target::Kind::tile) found.push_back(&t);
+    return found;
+}
+
+int MenuBarPanelView::accessiblePartCount() const {
+    return int(accessibleTargets().size());
+}
+
+PaintedPart MenuBarPanelView::accessiblePart(int index) const {
+    const Target& t = *accessibleTargets().at(std::size_t(index));
+    const auto& s = model_->state();
+    PaintedPart part;
+    part.role = QAccessible::Button;
+    part.rect = t.rect.toAlignedRect();
+    part.actions << QAccessibleActionInterface::pressAction();
+    if (t.kind == Target::Kind::row) {
+        const auto& row = s.rows.at(std::size_t(t.index));
+        part.name = text(row.group.name);
+        part.description = text(row.summary);
+    } else {
+        const auto& tile = s.tiles[std::size_t(t.index)];
+        part.name = text(tile.title);
+        part.description = text(tile.detail);
+    }
+    return part;
+}
+
+void MenuBarPanelView::doAccessibleAction(int index, const QString& action) {
+    if (action != QAccessibleActionInterface::pressAction()) return;
+    // A copy: the request may change the state and with it the layout.
+    activate(Target(*accessibleTargets().at(std::size_t(index))));
 }
 
 bool MenuBarPanelView::event(QEvent* e) {

@@ -3,10 +3,12 @@
 // The tray panel's content: a dark glass card with the header (product mark, status line, wheel
 // pills), the notices, the first five workspaces, the four action tiles and the footer. It paints
 // the state of its MenuBarPanelModel and turns the pointer into hover and requests; every size is
-// in points (one logical pixel).
+// in points (one logical pixel). A screen reader finds the workspace rows and the action tiles as
+// buttons; the panel takes no keyboard focus for them.
 
 #include "app/MenuBarPanelModel.h"
 #include "ui/KitViews.h"
+#include "ui/PaintedAccessibility.h"
 
 #include <QPainterPath>
 #include <QRectF>
@@ -17,7 +19,7 @@
 
 namespace vantory {
 
-class MenuBarPanelView : public QWidget {
+class MenuBarPanelView : public QWidget, public PaintedParts {
     Q_OBJECT
 public:
     // The panel is 380 points wide; the card 340, with transparent margins around it.
@@ -60,6 +62,11 @@ public:
     const std::vector<Target>& targets() const;
     QRectF cardRect() const;
 
+    QAccessible::Role accessibleRole() const override { return QAccessible::Pane; }
+    int accessiblePartCount() const override;
+    PaintedPart accessiblePart(int index) const override;
+    void doAccessibleAction(int index, const QString& action) override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -72,6 +79,8 @@ private:
     struct Layout;
     const Layout& layout() const;
     const Target* targetAt(QPointF point) const;
+    // The rows, then the tiles, as a screen reader lists them.
+    std::vector<const Target*> accessibleTargets() const;
     void hover(const Target* target);
     void activate(const Target& target);
 

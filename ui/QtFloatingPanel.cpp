@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <xcb/xcb.h>
 
 namespace vantory {
@@ -209,6 +210,24 @@ void QtFloatingPanel::showWhenPrepared() {
     detachFromGroup();
     raise();
     if (owner_) owner_->restack(this);
+    runOnceShown();
+}
+
+void QtFloatingPanel::onceShown(std::function<void()> shown) {
+    onceShown_ = std::move(shown);
+    // Hidden: it runs when the show comes.
+    if (!QWidget::isVisible()) return;
+    // Shown, with a picture on its way for what it was last given: it runs when that is painted.
+    if (auto* prepared = dynamic_cast<PreparedPainting*>(content_))
+        if (!prepared->isPrepared(devicePixelRatioF(), opaqueFallback_, [this] {
+                if (QWidget::isVisible()) runOnceShown();
+            }))
+            return;
+    runOnceShown();
+}
+
+void QtFloatingPanel::runOnceShown() {
+    if (auto shown = std::exchange(onceShown_, {})) shown();
 }
 
 void QtFloatingPanel::keepOnScreenOfGeometry() {
@@ -237,6 +256,7 @@ void QtFloatingPanel::compositorChanged(bool running) {
 
 void QtFloatingPanel::orderOut() {
     showPending_ = false;
+    onceShown_ = {};
     if (companion_) companion_->hide();
     hide();
 }

@@ -78,6 +78,8 @@ public:
     Rect frame() const override { return frame_; }
     void orderFrontRegardless() override;
     void orderOut() override;
+    // A view whose picture is made off the main thread shows it once made: shown then.
+    void onceShown(std::function<void()> shown) override;
     bool isVisible() const override { return QWidget::isVisible(); }
     void setIgnoresMouseEvents(bool ignores) override;
     void setLevel(PanelLevel level) override;
@@ -149,6 +151,9 @@ private:
     bool opaqueFallback_ = false;
     // Ordered front, and waiting for the view's picture.
     bool showPending_ = false;
+    // Runs once what the panel was last given shows.
+    std::function<void()> onceShown_;
+    void runOnceShown();
     // Shapes found in settled paintings, by their key and the panel's size, the last used first:
     // a wheel opened again, or hovered as before, is not painted again for them.
     struct SettledShape {

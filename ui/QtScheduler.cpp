@@ -2,6 +2,7 @@
 
 #include "ui/StallLog.h"
 
+#include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -36,7 +37,11 @@ std::chrono::milliseconds toMilliseconds(Seconds d) {
 
 QtScheduler::QtScheduler()
     : mainThread_(QThread::currentThread()), pool_(std::make_unique<QThreadPool>()),
-      context_(std::make_unique<QObject>()), idleTimer_(new QTimer(context_.get())) {
+      urgent_(std::make_unique<QThreadPool>()), context_(std::make_unique<QObject>()),
+      idleTimer_(new QTimer(context_.get())) {
+    urgent_->setMaxThreadCount(1);
+    // Its thread stays for the next piece: starting one would add to the wait.
+    urgent_->setExpiryTimeout(-1);
     idleTimer_->setSingleShot(true);
     idleTimer_->setTimerType(Qt::PreciseTimer);
     idleTimer_->setInterval(0);
@@ -46,10 +51,12 @@ QtScheduler::QtScheduler()
 QtScheduler::~QtScheduler() {
     // Background work posts back to context_, so it must end first.
     pool_->waitForDone();
+    urgent_->waitForDone();
     // Deleting the context removes its pending posted calls and its timers.
     context_.reset();
     idle_.clear();
     pool_.reset();
+    urgent_.reset();
 }
 
 MonotonicTime QtScheduler::monotonicNow() const {
@@ -128,8 +135,15 @@ void QtScheduler::background(std::function<std::function<void()>()> work) {
     pool_->start([this, work = std::move(work)] { post(work()); });
 }
 
+void QtScheduler::urgentBackground(std::function<std::function<void()>()> work) {
+    if (!work) return;
+    urgent_->start([this, work = std::move(work)] { post(work()); });
+}
+
 bool QtScheduler::joinBackground(std::chrono::milliseconds within) {
-    return pool_->waitForDone(static_cast<int>(within.count()));
+    const QDeadlineTimer deadline(within.count());
+    const bool pool = pool_->waitForDone(static_cast<int>(deadline.remainingTime()));
+    return urgent_->waitForDone(static_cast<int>(deadline.remainingTime())) && pool;
 }
 
 void QtScheduler::blockingSleep(Seconds duration) {

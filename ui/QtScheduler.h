@@ -40,6 +40,8 @@ public:
     TimerHandle every(Seconds interval, Seconds tolerance, std::function<void()> fn) override;
     // Runs work on this scheduler's thread pool; an exception escaping work ends the program.
     void background(std::function<std::function<void()>()> work) override;
+    // Runs work on a thread of its own, kept waiting for it, beside the pool.
+    void urgentBackground(std::function<std::function<void()>()> work) override;
     void blockingSleep(Seconds duration) override;
     bool isMainThread() const override;
 
@@ -61,6 +63,8 @@ private:
 
     QThread* mainThread_;
     std::unique_ptr<QThreadPool> pool_;
+    // One thread, for urgentBackground alone.
+    std::unique_ptr<QThreadPool> urgent_;
     std::unique_ptr<QObject> context_; // receives posts and parents the timers
     QTimer* idleTimer_;                // a child of context_
     std::deque<IdleWork> idle_;

@@ -7,6 +7,7 @@
 
 #include <QFontMetricsF>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace vantory {
@@ -160,7 +162,9 @@ SidebarRowGeometry sidebarRowGeometry(const SidebarRowState& row, double width,
     const double textWidth = std::max(0.0, labelRight - textX);
     const double nameWidth = std::max(0.0, textWidth - (row.live ? 6 + kDotSide : 0));
     auto* paintDevice = const_cast<QPaintDevice*>(device);
-    g.nameLines = elidedLines(qtext(row.name), name, device, std::max(nameWidth, 1.0), 2);
+    // As many lines as the name needs: the row grows with it.
+    g.nameLines = elidedLines(qtext(row.name), name, device, std::max(nameWidth, 1.0),
+                              std::numeric_limits<int>::max());
     QSizeF nameSize(0, 0);
     if (!g.nameLines.isEmpty()) {
         const QFontMetricsF metrics(name, paintDevice);
@@ -234,6 +238,7 @@ SidebarList::SidebarList(GroupEditorState& state, const AppIconSource& icons, QW
     viewport()->setMouseTracking(true);
     verticalScrollBar()->setSingleStep(20);
     tops_.push_back(endMargin);
+    installPaintedAccessibility();
     sync();
 }
 
@@ -549,6 +554,91 @@ void SidebarList::mouseReleaseEvent(QMouseEvent* e) {
         state_.applyGroup(group);
     else if (pressed == Press::main && g.label.contains(inRow))
         state_.selectGroup(group);
+}
+
+std::optional<int> SidebarList::selectedIndex() const {
+    if (state_.activeTab() != EditorTab::workspaces || !shownID_) return std::nullopt;
+    return indexOf(*shownID_);
+}
+
+void SidebarList::scrollToRow(int index) {
+    if (index < 0 || index >= count()) return;
+    QScrollBar* bar = verticalScrollBar();
+    // Rows that come into view are measured and may move the row: a few passes settle it.
+    for (int pass = 0; pass < 4; ++pass) {
+        const int height = int(std::ceil(measuredRow(index).geometry.height));
+        if (height != entries_[std::size_t(index)].height) {
+            entries_[std::size_t(index)].height = height;
+            recomputeTops(index);
+            bar->setRange(0, std::max(0, contentHeight() - viewport()->height()));
+        }
+        const int top = tops_[std::size_t(index)];
+        const int bottom = top + height;
+        const int value = bar->value();
+        int wanted = value;
+        // The margin above the first row and below the last come into view with them.
+        const int above = index == 0 ? endMargin : 0;
+        const int below = index == count() - 1 ? endMargin : 0;
+        if (bottom + below > value + viewport()->height())
+            wanted = bottom + below - viewport()->height();
+        if (top - above < wanted) wanted = top - above;
+        if (wanted == value) return;
+        bar->setValue(wanted);
+        layoutRows();
+    }
+}
+
+void SidebarList::keyPressEvent(QKeyEvent* e) {
+    const int key = e->key();
+    const bool moves =
+        key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Home || key == Qt::Key_End;
+    if (!moves || count() == 0 || (e->modifiers() & ~Qt::KeypadModifier)) {
+        QAbstractScrollArea::keyPressEvent(e);
+        return;
+    }
+    e->accept();
+    // Without a selected row (the Trigger tab) the arrows start at the first row.
+    const std::optional<int> current = selectedIndex();
+    int target = 0;
+    if (key == Qt::Key_End)
+        target = count() - 1;
+    else if (key == Qt::Key_Up && current)
+        target = std::max(0, *current - 1);
+    else if (key == Qt::Key_Down && current)
+        target = std::min(count() - 1, *current + 1);
+    // The row already selected stays as it is: selecting it again would reset its slot.
+    if (target != current) state_.selectGroup(state_.store().groups()[std::size_t(target)]);
+    scrollToRow(target);
+    notifyPaintedFocus(this, target);
+}
+
+PaintedPart SidebarList::accessiblePart(int index) const {
+    const SidebarRowState row = rowAt(index);
+    PaintedPart part;
+    part.role = QAccessible::ListItem;
+    part.name = qtext(row.name);
+    part.description = qtext(row.summary);
+    part.rect = rowRect(index).toAlignedRect().translated(viewport()->mapTo(this, QPoint(0, 0)));
+    part.selectable = true;
+    part.selected = row.selected;
+    part.focusable = true;
+    part.focused = row.selected && hasFocus();
+    part.actions << QAccessibleActionInterface::pressAction();
+    // The apply button is there for a screen reader only while it shows.
+    if (row.applyShown()) part.actions << QStringLiteral("Apply");
+    return part;
+}
+
+void SidebarList::doAccessibleAction(int index, const QString& action) {
+    const WorkspaceGroup group = state_.store().groups()[std::size_t(index)];
+    if (action == QAccessibleActionInterface::pressAction())
+        state_.selectGroup(group);
+    else if (action == QStringLiteral("Apply") && rowAt(index).applyShown())
+        state_.applyGroup(group);
+}
+
+int SidebarList::focusedAccessiblePart() const {
+    return selectedIndex().value_or(-1);
 }
 
 bool SidebarList::viewportEvent(QEvent* e) {

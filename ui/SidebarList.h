@@ -4,10 +4,13 @@
 // rows in view are worked out (summary, text lines) and painted; the others keep the height they
 // had when last seen, or the height of a one-line row, so a file of 20,000 groups shows and
 // scrolls as quickly as one of 20. Rows are found by index: hit tests, hover, tooltips, clicks.
+// Up, Down, Home and End move the selection; a screen reader finds each row as an item of a
+// list.
 
 #include "app/GroupEditorActions.h"
 #include "app/GroupEditorState.h"
 #include "ui/KitViews.h"
+#include "ui/PaintedAccessibility.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>
@@ -35,7 +38,7 @@ struct SidebarRowGeometry {
     // The row's main button: everything but the apply button's column.
     QRectF label;
     QRectF name;
-    // At most two; a longer name ends in an ellipsis.
+    // The name wrapped to the row's width, every line of it.
     QStringList nameLines;
     QRectF summary;
     std::optional<QRectF> dot;
@@ -81,7 +84,7 @@ private:
     std::vector<Made> made_;
 };
 
-class SidebarList final : public QAbstractScrollArea {
+class SidebarList final : public QAbstractScrollArea, public PaintedParts {
 public:
     // Around and between the rows, as the sidebar always had them.
     static constexpr int sideMargin = 8;
@@ -111,6 +114,15 @@ public:
     Hit hitTest(QPointF viewportPoint) const;
     QString toolTipAt(QPointF viewportPoint) const;
 
+    // Scrolls as little as it takes to show the whole row (its top, when taller than the view).
+    void scrollToRow(int index);
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::List; }
+    int accessiblePartCount() const override { return count(); }
+    PaintedPart accessiblePart(int index) const override;
+    void doAccessibleAction(int index, const QString& action) override;
+    int focusedAccessiblePart() const override;
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
@@ -119,6 +131,7 @@ protected:
     void mouseMoveEvent(QMouseEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
     bool viewportEvent(QEvent*) override;
 
 private:
@@ -157,6 +170,8 @@ private:
     // then, with whether each one's group changed); the whole viewport when rows moved.
     QRegion changedRows(int scroll, int first, const std::vector<int>& topsBefore,
                         const std::vector<bool>& groupChanged) const;
+    // The row that looks selected; none on the Trigger tab or without groups.
+    std::optional<int> selectedIndex() const;
     void setHovered(std::optional<Uuid> id);
     void updateHover(QPointF viewportPoint);
 

@@ -2,6 +2,7 @@
 
 #include "app/WorkspaceEditor.h"
 #include "ui/GlassStyle.h"
+#include "ui/PaintedAccessibility.h"
 #include "ui/StudioEditorWidgets.h"
 #include "ui/Symbols.h"
 
@@ -41,10 +42,33 @@ QFont rowFont(const QWidget* w, bool current) {
 
 } // namespace
 
-class VisualAppPickerPopover::Sections final : public QWidget {
+// A screen reader finds the entries as the items of a list, the current one selected.
+class VisualAppPickerPopover::Sections final : public QWidget, public PaintedParts {
 public:
     explicit Sections(VisualAppPickerPopover& owner) : QWidget(&owner), owner_(owner) {
         setMouseTracking(true);
+        installPaintedAccessibility();
+    }
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::List; }
+    int accessiblePartCount() const override { return int(items().size()); }
+    PaintedPart accessiblePart(int index) const override {
+        const Item& item = items().at(std::size_t(index));
+        PaintedPart part;
+        part.role = QAccessible::ListItem;
+        part.name = QString::fromStdString(item.app.name);
+        part.description = item.tile ? QStringLiteral("Open now") : QStringLiteral("All apps");
+        part.rect = item.rect.toAlignedRect();
+        part.selectable = true;
+        part.selected = item.current;
+        part.actions << QAccessibleActionInterface::pressAction();
+        return part;
+    }
+    void doAccessibleAction(int index, const QString& action) override {
+        if (action != QAccessibleActionInterface::pressAction()) return;
+        // A copy: the host's pick handler may change the lists.
+        const CatalogApp app = items().at(std::size_t(index)).app;
+        if (owner_.onPick) owner_.onPick(app.bundleID, app.name);
     }
 
 protected:
@@ -83,6 +107,15 @@ protected:
     }
 
 private:
+    // Laid out once for every question a screen reader asks, until the lists or the search change.
+    const std::vector<Item>& items() const {
+        if (itemsFor_ != std::pair(owner_.generation_, width())) {
+            items_ = owner_.layoutItems(width());
+            itemsFor_ = {owner_.generation_, width()};
+        }
+        return items_;
+    }
+
     void paintItem(QPainter& p, const Item& item) const {
         const QString name = QString::fromStdString(item.app.name);
         const QImage icon = owner_.icons_ ? owner_.icons_(item.app.bundleID) : QImage();
@@ -120,6 +153,9 @@ private:
     }
 
     VisualAppPickerPopover& owner_;
+    mutable std::vector<Item> items_;
+    // The layout and width they were laid out for.
+    mutable std::pair<int, int> itemsFor_{-1, -1};
 };
 
 VisualAppPickerPopover::VisualAppPickerPopover(AppIconSource icons, QWidget* parent)
@@ -231,6 +267,7 @@ void VisualAppPickerPopover::relayout() {
     const double width = 316;
     double height = 0;
     layoutItems(width, &height);
+    ++generation_;
     sections_->resize(int(width), int(std::ceil(height)));
     sections_->update();
 }

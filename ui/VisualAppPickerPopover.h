@@ -56,6 +56,8 @@ private:
     StudioTextField* search_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QWidget* sections_ = nullptr;
+    // Counts the layouts, so what was laid out for an earlier one is known to be stale.
+    int generation_ = 0;
 };
 
 } // namespace vantory

@@ -500,7 +500,8 @@ bool ActionToastView::isPrepared(double ratio, bool opaque, std::function<void()
         return false;
     making_ = Making{*toast, ratio, opaque, size()};
     const int serial = ++serial_;
-    scheduler_.background([this, alive = alive_, serial, making = *making_] {
+    // On the worker kept for it: behind a pack, a scan or a save on the pool it would wait.
+    scheduler_.urgentBackground([this, alive = alive_, serial, making = *making_] {
         auto picture = std::make_shared<Picture>(
             paintPicture(making.toast, making.ratio, making.opaque, making.size));
         return std::function<void()>([this, alive, serial, picture] {

@@ -61,6 +61,9 @@ public:
     void background(std::function<std::function<void()>()> work) override {
         inner_.background(std::move(work));
     }
+    void urgentBackground(std::function<std::function<void()>()> work) override {
+        inner_.urgentBackground(std::move(work));
+    }
     void blockingSleep(Seconds duration) override { inner_.blockingSleep(duration); }
     bool isMainThread() const override { return inner_.isMainThread(); }
 

@@ -431,6 +431,51 @@ TEST_F(WheelTest, ToastsShowAtTheTopCentreAndOnlyTheNewestDismisses) {
     EXPECT_EQ(surfaces.panel(WheelSurface::toast)->made, 1);
 }
 
+// On the real desktop a toast shows once its picture is made, a moment after the request; its
+// 2.2 seconds run from that show. A toast replaced before it showed never starts a time of its
+// own: only the newest one's show does.
+TEST_F(WheelTest, AToastsTimeRunsFromWhenItShows) {
+    desktop().setPointerLocation({720, 470});
+    surfaces.holdShows(true);
+    const auto visible = [&] { return surfaces.panel(WheelSurface::toast)->visible; };
+    const auto late = toast("Late");
+    controller->showToast(late);
+    fx.scheduler.advance(Seconds{0.5});
+    EXPECT_EQ(store->activeToast(), late);
+    surfaces.showHeld(); // shown 0.5 s after the request
+    fx.scheduler.advance(Seconds{2.15});
+    EXPECT_EQ(store->activeToast(), late);
+    EXPECT_TRUE(visible());
+    fx.scheduler.advance(Seconds{0.05}); // 2.2 s after the show
+    EXPECT_FALSE(store->activeToast());
+    EXPECT_FALSE(visible());
+
+    // Replaced while its picture was made: the first never counts, the second from its show.
+    const auto first = toast("First");
+    const auto second = toast("Second");
+    controller->showToast(first);
+    fx.scheduler.advance(Seconds{0.3});
+    controller->showToast(second);
+    fx.scheduler.advance(Seconds{0.2});
+    surfaces.showHeld();
+    EXPECT_EQ(fx.scheduler.pendingTimers(), 1u);
+    fx.scheduler.advance(Seconds{2.15});
+    EXPECT_EQ(store->activeToast(), second);
+    fx.scheduler.advance(Seconds{0.05});
+    EXPECT_FALSE(store->activeToast());
+    EXPECT_FALSE(visible());
+
+    // Dismissed before it showed (no screen for the next one): its show never comes.
+    controller->showToast(toast("Gone"));
+    desktop().setScreens({});
+    desktop().setMainScreenIndex(std::nullopt);
+    controller->showToast(toast("Nowhere"));
+    surfaces.showHeld();
+    fx.scheduler.advance(Seconds{2.2});
+    EXPECT_FALSE(store->activeToast());
+    EXPECT_EQ(fx.scheduler.pendingTimers(), 0u);
+}
+
 TEST_F(WheelTest, OnAScreenAtRatioTwoEverySurfaceKeepsItsSizeInPoints) {
     // A 4K primary at ratio 2 and a plain screen to its right; frames are in device pixels.
     Screen hidpi{{0, 0, 3840, 2160}, {0, 0, 3840, 2112}, 1};

@@ -13,12 +13,14 @@
 #include "ui/StudioControls.h"
 #include "ui/TriggerSettingsPane.h"
 
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
-#include <functional>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QRegion>
 #include <QScrollBar>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -268,22 +270,44 @@ TEST_F(StudioViewTest, AStagedBuildMakesItsPartsOnlyOnceTheEmptyFrameHasPainted)
     }
 }
 
-TEST_F(StudioViewTest, AVeryLongNameTakesTwoLinesAndEndsInAnEllipsis) {
-    const std::string longName = "Quarterly planning with the design, research and platform teams "
-                                 "and everyone else who wants to join in";
-    auto groups = setGroups({"A workspace with a name far longer than the row", longName});
-    auto view = makeView(EditorTab::workspaces, groups[0].id);
+// A name wraps onto as many lines as it needs, never cut, and its row grows with it; the rows
+// below move down by as much.
+TEST_F(StudioViewTest, ALongNameWrapsOntoEveryLineItNeeds) {
+    const std::string fiveLines = "Quarterly planning with the design, research and platform "
+                                  "teams and everyone who joins";
+    auto groups = setGroups({"Deep Work", fiveLines, "Review"});
+    auto view = makeView(EditorTab::workspaces, groups[1].id);
+    const SidebarList& list = *view->sidebarList();
+    ASSERT_EQ(list.count(), 3);
     for (double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
         QImage image(view->size() * ratio, QImage::Format_ARGB32);
         image.setDevicePixelRatio(ratio);
         image.fill(Qt::transparent);
         view->render(&image);
-        testing::saveRender(image, ratio == 1 ? "studio-long-name" : "studio-long-name@2x");
+        testing::saveRender(image,
+                            ratio == 1 ? "studio-five-line-name" : "studio-five-line-name@2x");
+
+        const SidebarRowGeometry g = list.rowGeometry(1);
+        ASSERT_EQ(g.nameLines.size(), 5);
+        // Every word shown, none cut or ellipsised.
+        EXPECT_EQ(g.nameLines.join(' ').toStdString(), fiveLines);
+        const double lineHeight = g.name.height() / 5;
+        // Taller than a one-line row by the four extra lines, and the next row starts below it.
+        EXPECT_NEAR(list.rowRect(1).height() - list.rowRect(0).height(), 4 * lineHeight,
+                    lineHeight);
+        EXPECT_GE(list.rowRect(2).top(), list.rowRect(1).bottom());
+        EXPECT_TRUE(list.rowRect(1).contains(g.summary));
+        // Text is painted on the fifth line, inside the selected row's background.
+        const QPoint origin = list.viewport()->mapTo(view.get(), QPoint(0, 0));
+        const QRectF lastLine(g.name.left(), g.name.bottom() - lineHeight, g.name.width(),
+                              lineHeight);
+        int bright = 0;
+        for (int y = int(lastLine.top() * ratio); y < int(lastLine.bottom() * ratio); ++y)
+            for (int x = int(lastLine.left() * ratio); x < int(lastLine.right() * ratio); ++x)
+                if (image.pixelColor(QPoint(x, y) + origin * ratio).lightnessF() > 0.7) ++bright;
+        EXPECT_GT(bright, 10);
     }
-    const SidebarList& list = *view->sidebarList();
-    ASSERT_EQ(list.count(), 2);
-    // Two lines at most, like the name that just wraps once.
-    EXPECT_EQ(list.rowRect(1).height(), list.rowRect(0).height());
 }
 
 TEST_F(StudioViewTest, AListOfTwentyThousandGroupsHitsAndShowsRowsByIndex) {
@@ -392,6 +416,65 @@ TEST_F(StudioViewTest, RowButtonsSelectAndApplyOnlyWhereShown) {
     EXPECT_EQ(view->state().activeTab(), EditorTab::workspaces);
     EXPECT_EQ(store->selectedEditorTab(), EditorTab::workspaces);
     EXPECT_EQ(view->currentPage(), view->workspacesContent());
+}
+
+// The list takes Up, Down, Home and End as every list does: the selection moves, stops at the
+// ends, and the row it lands on is scrolled into view; from the Trigger tab the keys start at the
+// first row. A key on the row already selected keeps its slot.
+TEST_F(StudioViewTest, TheSidebarsArrowKeysMoveTheSelection) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 30; ++i)
+        names.push_back("Workspace " + std::to_string(i + 1));
+    auto groups = setGroups(names);
+    auto view = makeView(EditorTab::workspaces, groups[2].id);
+    SidebarList& list = *view->sidebarList();
+    ASSERT_GT(list.verticalScrollBar()->maximum(), 0);
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent e(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(&list, &e);
+        return e.isAccepted();
+    };
+    const auto selected = [&] {
+        for (int i = 0; i < list.count(); ++i)
+            if (list.rowAt(i).selected) return i;
+        return -1;
+    };
+    const auto inView = [&](int i) {
+        return QRectF(list.viewport()->rect()).contains(list.rowRect(i));
+    };
+    struct Step {
+        Qt::Key key;
+        int selected;
+    };
+    for (const Step& step : {Step{Qt::Key_Down, 3}, Step{Qt::Key_Up, 2}, Step{Qt::Key_Home, 0},
+                             Step{Qt::Key_Up, 0}, Step{Qt::Key_End, 29}, Step{Qt::Key_Down, 29},
+                             Step{Qt::Key_Up, 28}, Step{Qt::Key_Home, 0}}) {
+        SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
+        view->state().setSelectedSlotIndex(1);
+        const int before = selected();
+        EXPECT_TRUE(press(step.key));
+        EXPECT_EQ(selected(), step.selected);
+        EXPECT_EQ(view->state().selectedGroupID(), groups[std::size_t(step.selected)].id);
+        EXPECT_TRUE(inView(step.selected));
+        // Selecting a row starts at its first slot; staying on one keeps the slot.
+        EXPECT_EQ(view->state().selectedSlotIndex(), before == step.selected ? 1 : 0);
+    }
+    // With a modifier the keys leave the selection alone.
+    press(Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(selected(), 0);
+
+    // From the Trigger tab: Down and Up start at the first row, End at the last; each switches to
+    // the Workspaces tab.
+    for (const Step& step : {Step{Qt::Key_Down, 0}, Step{Qt::Key_Up, 0}, Step{Qt::Key_End, 29}}) {
+        SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
+        view->state().selectGroup(groups[10]);
+        view->state().setActiveTab(EditorTab::settings);
+        EXPECT_EQ(selected(), -1);
+        EXPECT_TRUE(press(step.key));
+        EXPECT_EQ(view->state().activeTab(), EditorTab::workspaces);
+        EXPECT_EQ(selected(), step.selected);
+        EXPECT_TRUE(inView(step.selected));
+    }
 }
 
 TEST_F(StudioViewTest, TabSwitchAndStoreRequestsMirrorEachOther) {

@@ -12,6 +12,7 @@
 #include "ui/GlassStyle.h"
 #include "ui/KitUnits.h"
 #include "ui/QtFloatingPanel.h"
+#include "ui/QtScheduler.h"
 #include "ui/WheelOverlayView.h"
 #include "ui/WheelPainter.h"
 #include "ui/WheelSurfaceViews.h"
@@ -19,10 +20,15 @@
 #include <QCoreApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <numbers>
 #include <thread>
 
@@ -606,6 +612,9 @@ public:
         held_.push_back(std::move(work));
         ++started_;
     }
+    void urgentBackground(std::function<std::function<void()>()> work) override {
+        background(std::move(work));
+    }
     std::size_t held() const { return held_.size(); }
     std::size_t started() const { return started_; }
     // Finishes one, then runs its result and anything else posted.
@@ -797,6 +806,81 @@ TEST_F(WheelViewTest, ToastsShowInOrderOnceTheirPicturesAreMade) {
     EXPECT_TRUE(shows(narrow));
     // Mapped three times, each time with the toast it was to show.
     EXPECT_EQ(mapped, (std::vector<std::string>{narrow.title, other.title, narrow.title}));
+}
+
+// Runs the event loop until `done` holds; false if it never did within a generous deadline (a
+// hang, not a measure of speed).
+bool runUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// Work on a scheduler's pool that waits until let go (at the latest when this goes).
+class PoolFiller {
+public:
+    PoolFiller(QtScheduler& scheduler, int pieces) : scheduler_(scheduler) {
+        for (int i = 0; i < pieces; ++i)
+            scheduler.background([this] {
+                ++running;
+                std::unique_lock lock(mutex_);
+                released_.wait(lock, [this] { return release_; });
+                ++finished;
+                return std::function<void()>();
+            });
+    }
+    ~PoolFiller() { letGo(); }
+    void letGo() {
+        {
+            std::lock_guard lock(mutex_);
+            release_ = true;
+        }
+        released_.notify_all();
+        scheduler_.joinBackground(std::chrono::minutes(1));
+    }
+    std::atomic<int> running{0}, finished{0};
+
+private:
+    QtScheduler& scheduler_;
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool release_ = false;
+};
+
+// With every thread of the program's pool kept busy (a pack, scans, saves) and more work queued
+// behind, a toast still shows: its picture is made on a worker of its own, and the panel tells
+// when it shows.
+TEST_F(WheelViewTest, AToastShowsWhileThePoolIsFull) {
+    StoreFixture fx;
+    QtScheduler scheduler;
+    const int threads = std::max(1, QThread::idealThreadCount());
+    PoolFiller pool(scheduler, 2 * threads);
+    ASSERT_TRUE(runUntil([&] { return pool.running >= threads; }));
+
+    QtFloatingPanels panels;
+    const FloatingPanelConfig config{.level = PanelLevel::status, .ignoresMouseEvents = true};
+    auto panel = panels.makeQtPanel(Rect(0, 0, 560, 96), config);
+    panel->setContentWidget(new ActionToastView(*fx.store, scheduler));
+    const ActionToastPayload toast{Uuid::random(), "Archive Packed", "report.zip",
+                                   "archivebox.fill", "#F472B6"};
+    fx.store->setActiveToast(toast);
+    panel->setFrame(Rect(0, 0, 560, 96), true);
+    panel->orderFrontRegardless();
+    bool shown = false;
+    panel->onceShown([&] { shown = true; });
+    EXPECT_TRUE(runUntil([&] { return shown; }));
+    EXPECT_TRUE(panel->isVisible());
+    // None of the pool's work ran meanwhile.
+    EXPECT_EQ(pool.finished, 0);
+    EXPECT_EQ(pool.running, threads);
+    QImage image = kitImage(QSizeF(560, 96));
+    panel->contentWidget()->render(&image, {}, {}, QWidget::DrawChildren);
+    EXPECT_TRUE(image == toastPaintedOnTheSpot(toast, 1, false));
+    pool.letGo();
+    EXPECT_EQ(pool.finished, 2 * threads);
 }
 
 TEST_F(WheelViewTest, ToastsWithAndWithoutSubtitleAndABadColour) {
