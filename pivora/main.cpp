@@ -108,9 +108,9 @@ bool catchEndingSignals() {
     return true;
 }
 
-// Qt ends the program itself, with exit(1) and a line of its own, when its X connection breaks.
-// What can be undone without the display is undone then, from here: the event loop no longer
-// runs, but everything main made is still there.
+// Qt ends the program itself, with a line of its own and exit(1), when its X connection breaks.
+// What needs no display is finished then, from here (at its line, or at the exit when that
+// comes some other way): the event loop no longer runs, but everything main made is still there.
 std::function<void()> endOutsideTheLoop;
 
 extern "C" void onExitOutsideTheLoop() {
@@ -130,10 +130,19 @@ int xcbErrorIn(const QString& message) {
     return 0;
 }
 
+// The display is gone: its one line on standard error says all there is to say.
+bool displayLost = false;
+
 void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke"))) {
         std::fputs(x11::connectionLostLine(xcbErrorIn(message)).c_str(), stderr);
-        return;
+        displayLost = true;
+        // Qt calls exit(1) next, whose destructors take the toolkit's statics from under work
+        // still running in the background: the end runs here instead, and the process ends
+        // without them.
+        onExitOutsideTheLoop();
+        std::fflush(nullptr);
+        std::_Exit(1);
     }
     qtMessages(type, context, message);
 }
@@ -145,7 +154,9 @@ constexpr std::chrono::milliseconds backgroundGrace{1500};
 // Work left running may still use anything main made, so nothing is destroyed: the process ends
 // here, with what it wrote flushed. The system closes its connections.
 [[noreturn]] void endLeavingWorkBehind(int status) {
-    std::fputs("Pivora: background work did not stop in time; Pivora ends without it\n", stderr);
+    if (!displayLost)
+        std::fputs("Pivora: background work did not stop in time; Pivora ends without it\n",
+                   stderr);
     std::fflush(nullptr);
     std::_Exit(status);
 }
@@ -266,6 +277,7 @@ int main(int argc, char** argv) {
     // The connection's line on standard error says what happened; the program ends with a
     // failure status, after undoing what it can without the display.
     context.onConnectionLost = [&notifier, &end] {
+        displayLost = true;
         notifier.setEnabled(false);
         end(1);
     };
