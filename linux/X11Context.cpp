@@ -302,7 +302,7 @@ std::vector<x11::WindowFacts> X11Context::windowFacts(const std::vector<x11::Win
     return out;
 }
 
-const X11Context::DesktopArea& X11Context::desktopArea() {
+X11Context::DesktopArea X11Context::desktopArea() {
     catchUp();
     if (area_) return *area_;
     auto& x = *x_;

@@ -90,7 +90,7 @@ public:
         std::vector<x11::Strut> struts;
         x11::WorkAreaHints hints;
     };
-    const DesktopArea& desktopArea();
+    DesktopArea desktopArea();
     // Minimised (see x11::isMinimized), from the kept states where the window manager has them.
     std::vector<bool> areMinimized(const std::vector<x11::WindowId>& windows);
     bool isMinimized(x11::WindowId window) { return areMinimized({window}).front(); }

@@ -17,7 +17,7 @@ Rect toBottomLeft(const Rect& root, const Rect& primary) {
 } // namespace
 
 std::vector<Screen> X11Screens::screens() {
-    const auto& area = ctx_.desktopArea();
+    const auto area = ctx_.desktopArea();
     auto monitors = x11::monitors(ctx_.x(), area.struts, area.hints);
     const Rect primary = monitors.front().frame;
     std::vector<Screen> out;
@@ -28,7 +28,7 @@ std::vector<Screen> X11Screens::screens() {
 
 std::optional<Screen> X11Screens::mainScreen() {
     auto& x = ctx_.x();
-    const auto& area = ctx_.desktopArea();
+    const auto area = ctx_.desktopArea();
     auto monitors = x11::monitors(x, area.struts, area.hints);
     const Rect primary = monitors.front().frame;
     // The monitor holding the centre of the active window, else the one under the pointer.
