@@ -141,6 +141,8 @@ Task<std::optional<std::string>> TerminalLauncher::launch(LayoutSlot slot, bool 
 
     if (const auto* p = std::get_if<CommandScriptPlan>(&*plan)) {
         if (!writeExecutableScript(p->scriptPath, p->scriptContents)) co_return std::nullopt;
+        configuration.workingDirectory =
+            exactFolder.value_or(TLP::resolvedWorkingDirectory(slot.workingDirectory, home));
         const auto app = workspace_.applicationPath(slot.bundleID);
         if (!app) co_return std::nullopt;
         const auto result =

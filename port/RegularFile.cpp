@@ -70,8 +70,10 @@ RegularFile RegularFile::open(const std::filesystem::path& path, std::size_t max
     file.size_ = static_cast<std::int64_t>(st.st_size);
     file.device_ = static_cast<std::uint64_t>(st.st_dev);
     file.inode_ = static_cast<std::uint64_t>(st.st_ino);
-    file.modified_ =
-        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    // A stamp to compare, not a date: wraps rather than overflows for dates centuries ahead.
+    file.modified_ = static_cast<std::int64_t>(
+        static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1'000'000'000u +
+        static_cast<std::uint64_t>(st.st_mtim.tv_nsec));
     return file;
 }
 

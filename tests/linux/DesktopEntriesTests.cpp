@@ -82,8 +82,9 @@ TEST_F(DesktopEntriesTest, EntriesThatAreNoRegularFilesArePassedOverWithoutBlock
     fs::create_symlink("/dev/zero", root_ / "a" / "zero.desktop");
     write("a", "huge.desktop",
           "Type=Application\nName=Huge\nExec=huge\nComment=" + std::string(5 << 20, 'x') + "\n");
+    const auto idx = index();
     std::vector<std::string> ids;
-    for (const auto& e : index().entries())
+    for (const auto& e : idx.entries())
         ids.push_back(e.id);
     EXPECT_EQ(ids, (std::vector<std::string>{"real"}));
     EXPECT_FALSE(readDesktopEntry(root_ / "a" / "pipe.desktop", "pipe"));
