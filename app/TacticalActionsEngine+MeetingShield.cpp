@@ -6,10 +6,7 @@
 
 #include "app/TacticalActionsEngine.h"
 #include "port/AtomicFile.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "port/RegularFile.h"
 
 #include <set>
 #include <string>
@@ -23,7 +20,7 @@ namespace {
 // Below the data folder: one record (and one lock) per display.
 constexpr const char* shieldRecordFolderName = "MeetingShield";
 // Far beyond any record; a larger file is no record of the shield's.
-constexpr off_t maximumRecordSize = 4 * 1024 * 1024;
+constexpr std::size_t maximumRecordSize = 4 * 1024 * 1024;
 
 struct Muting {
     MicrophoneRecord record;
@@ -48,17 +45,9 @@ void writeRecord(const fs::path& path, const ShieldUndoRecord& record) {
 // Read without ever waiting: a step that hung here would hold up the program's end.
 std::optional<ShieldUndoRecord> readRecord(const fs::path& path) {
     if (path.empty()) return std::nullopt;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    std::string text;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maximumRecordSize) {
-        char buffer[8192];
-        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-            text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return decodeShieldUndoRecord(text);
+    const auto file = readRegularFile(path, maximumRecordSize);
+    if (!file) return std::nullopt;
+    return decodeShieldUndoRecord(file.bytes);
 }
 
 // What a start finds: whether this run owns the display's record, and the record an earlier run
