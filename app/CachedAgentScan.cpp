@@ -15,19 +15,36 @@ std::optional<double> ageSeconds(WallTime now, WallTime date) {
     return std::chrono::duration<double>(WallTime::duration(diff)).count();
 }
 
+constexpr double ageLimits[] = {AgentLogScanner::activeWindow, AgentLogScanner::recentWindow,
+                                AgentLogScanner::maxSessionAge};
+
 } // namespace
 
 bool crossesAgeLimit(const std::vector<AgentSessionInfo>& sessions, WallTime from, WallTime to) {
-    static constexpr double limits[] = {AgentLogScanner::activeWindow,
-                                        AgentLogScanner::recentWindow,
-                                        AgentLogScanner::maxSessionAge};
     for (const auto& s : sessions) {
         auto before = ageSeconds(from, s.updatedAt), after = ageSeconds(to, s.updatedAt);
         if (!before || !after) return true;
-        for (double limit : limits)
+        for (double limit : ageLimits)
             if (*before <= limit && *after > limit) return true;
     }
     return false;
+}
+
+std::optional<Seconds> untilNextAgeLimit(const std::vector<AgentSessionInfo>& sessions,
+                                         WallTime now) {
+    // A millisecond past the limit: the clocks' rounding must not leave the age on it.
+    constexpr double margin = 0.001;
+    std::optional<Seconds> next;
+    for (const auto& s : sessions) {
+        const auto age = ageSeconds(now, s.updatedAt);
+        if (!age) continue;
+        for (double limit : ageLimits)
+            if (*age <= limit) {
+                const Seconds wait(limit - *age + margin);
+                if (!next || wait < *next) next = wait;
+            }
+    }
+    return next;
 }
 
 std::vector<AgentSessionInfo> CachedAgentScan::scan(const std::filesystem::path& home,

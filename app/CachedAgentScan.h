@@ -48,5 +48,9 @@ private:
 // True when some session's age (now − updatedAt) crosses one of the scanner's limits between
 // the two moments, or cannot be worked out.
 bool crossesAgeLimit(const std::vector<AgentSessionInfo>& sessions, WallTime from, WallTime to);
+// How long from now until the first of the sessions' ages crosses one of the scanner's limits
+// (just past it, as crossesAgeLimit sees it); nullopt when none is left to cross.
+std::optional<Seconds> untilNextAgeLimit(const std::vector<AgentSessionInfo>& sessions,
+                                         WallTime now);
 
 } // namespace vantory

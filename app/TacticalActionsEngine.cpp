@@ -3,6 +3,7 @@
 #include "app/CachedAgentScan.h"
 #include "app/WindowEngine.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -44,6 +45,7 @@ TacticalActionsEngine::TacticalActionsEngine(VantoryStore& store, WindowEngine& 
 
 TacticalActionsEngine::~TacticalActionsEngine() {
     agentTimer_.cancel();
+    agentFoldersChanged_.cancel();
     shieldClaimRetry_.cancel();
 }
 
@@ -51,7 +53,16 @@ void TacticalActionsEngine::start() {
     claimMeetingShield();
     removeAbandonedStaging();
     agentTimer_.cancel();
+    agentFoldersChanged_.cancel();
+    scanning_ = true;
+    // Until a scan is in and shows whether the watch tells of changes.
+    pollAgents();
     scheduleAgentScan();
+}
+
+void TacticalActionsEngine::pollAgents() {
+    pollingAgents_ = true;
+    agentTimer_.cancel();
     agentTimer_ = services_.scheduler.every(agentScanInterval, agentScanTolerance,
                                             [alive = std::weak_ptr<int>(alive_), this] {
                                                 if (alive.lock()) scheduleAgentScan();
@@ -59,18 +70,55 @@ void TacticalActionsEngine::start() {
 }
 
 void TacticalActionsEngine::stop() {
+    scanning_ = false;
     agentTimer_.cancel();
+    agentFoldersChanged_.cancel();
     shieldClaimRetry_.cancel();
     dropFocusPanel();
 }
 
 void TacticalActionsEngine::scheduleAgentScan() {
     const auto generation = ++scansStarted_;
+    lastAgentScan_ = services_.scheduler.monotonicNow();
+    // The watch may start afresh during the scan: it is watched again once the scan is in.
+    agentFoldersChanged_.cancel();
+    if (!pollingAgents_) agentTimer_.cancel();
     inBackground([scan = scan_, home = services_.home,
                   now = services_.scheduler.wallNow()] { return scan(home, now); },
                  [this, generation](std::vector<AgentSessionInfo> sessions) {
+                     if (scanning_ && generation == scansStarted_) awaitAgentChanges(sessions);
                      publishAgentSessions(generation, std::move(sessions));
                  });
+}
+
+void TacticalActionsEngine::awaitAgentChanges(const std::vector<AgentSessionInfo>& sessions) {
+    auto& scheduler = services_.scheduler;
+    // The earliest a next scan may come.
+    auto intervalLeft = [this] {
+        const Seconds since = services_.scheduler.monotonicNow() - lastAgentScan_;
+        return std::max(Seconds(0), agentScanInterval - since);
+    };
+    std::weak_ptr<int> alive = alive_;
+    agentFoldersChanged_ =
+        services_.agentFolderWatch.whenChanged(scheduler, [this, alive, intervalLeft] {
+            if (!alive.lock() || !scanning_) return;
+            // A transcript being written changes all the time: at most a scan an interval.
+            agentTimer_.cancel();
+            agentTimer_ =
+                services_.scheduler.after(intervalLeft(), [this] { scheduleAgentScan(); });
+        });
+    if (!agentFoldersChanged_.isActive()) {
+        // Nothing tells of changes: every interval, as long as the engine runs.
+        if (!pollingAgents_) pollAgents();
+        return;
+    }
+    pollingAgents_ = false;
+    agentTimer_.cancel();
+    const Seconds untilLimit =
+        untilNextAgeLimit(sessions, scheduler.wallNow()).value_or(agentScanLongestWait);
+    agentTimer_ =
+        scheduler.after(std::max(std::min(untilLimit, agentScanLongestWait), intervalLeft()),
+                        [this] { scheduleAgentScan(); });
 }
 
 void TacticalActionsEngine::publishAgentSessions(std::uint64_t generation,

@@ -99,6 +99,10 @@ class TacticalActionsEngine {
 public:
     static constexpr Seconds agentScanInterval{4.0};
     static constexpr Seconds agentScanTolerance{0.8};
+    // Where the folder watch tells of changes, scans follow them (no closer together than
+    // agentScanInterval) and the moments a session's age crosses a limit; this bounds how long
+    // a jump of the wall clock can go unnoticed.
+    static constexpr Seconds agentScanLongestWait{60.0};
     static constexpr int packedImageQuality = 78;
     // How often a start asks again for a Meeting Shield record that a run still ending holds.
     static constexpr Seconds shieldClaimInterval{0.5};
@@ -119,7 +123,8 @@ public:
     // Adopts a Meeting Shield that an earlier run on this display left on (it reads as on, and
     // the next toggle releases it; nothing on the desktop is changed now), waiting for that run
     // to end first when it still runs. Removes unfinished packs' staging folders of runs that
-    // ended. Then scans at once and every agentScanInterval until stop.
+    // ended. Then scans at once and every agentScanInterval until stop; where the folder watch
+    // tells of changes, only when a folder changed or a session's age crosses a limit.
     void start();
     // Stops the scans and puts the Focus Dim overlay away; a scan already running still
     // publishes. Meeting Shield, the Focus Dim switch and the pins stay as they are.
@@ -153,13 +158,17 @@ public:
     VantoryStore& store;
     WindowEngine& windowEngine;
     const MeetingShieldState& meetingShield() const { return meetingShield_; }
-    bool isScanning() const { return agentTimer_.isActive(); }
+    bool isScanning() const { return scanning_; }
     bool hasFocusPanel() const { return focusPanel_ != nullptr; }
     std::size_t pinPanelCount() const { return pinPanels_.size(); }
 
 private:
     // Agent sessions
     void scheduleAgentScan();
+    // After a scan: waits for the next change the watch tells of or the next age limit a
+    // session crosses, else polls every agentScanInterval.
+    void awaitAgentChanges(const std::vector<AgentSessionInfo>& sessions);
+    void pollAgents();
     void publishAgentSessions(std::uint64_t generation, std::vector<AgentSessionInfo> sessions);
     void focus(const AgentSessionInfo& session);
     bool focusHostWindow(const AgentSessionInfo& session,
@@ -256,6 +265,10 @@ private:
     // packs in flight too.
     std::shared_ptr<const packing::StagingLedger> staging_;
     TimerHandle agentTimer_;
+    TimerHandle agentFoldersChanged_;
+    bool scanning_ = false;
+    bool pollingAgents_ = false;
+    MonotonicTime lastAgentScan_{};
     std::uint64_t scansStarted_ = 0;
     std::uint64_t newestPublishedScan_ = 0;
     std::unique_ptr<FocusDimPanel> focusPanel_;

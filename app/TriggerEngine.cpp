@@ -44,9 +44,12 @@ TriggerEngine::~TriggerEngine() {
 void TriggerEngine::start() {
     assert(env_.scheduler.isMainThread());
     started_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    mayBeFreeObserver_ = env_.input.observeHeldCombinationsMayBeFree([this, alive] {
+        if (alive.lock() && !eventTap_) refreshIfAlive();
+    });
     // The refresh installs the tap, or the fallback hot keys where no tap can be made.
     refreshPermissionState();
-    std::weak_ptr<bool> alive = alive_;
     const Pid own = env_.applications.ownPid();
     appActiveObserver_ = env_.workspace.observeApplicationActivated(
         [this, alive, own](std::optional<RunningApplication> app) {
@@ -58,6 +61,7 @@ void TriggerEngine::start() {
 void TriggerEngine::stop() {
     permissionTimer_.cancel();
     appActiveObserver_.reset();
+    mayBeFreeObserver_.reset();
     started_ = false;
     removeHotKeyFallbacks();
     removeEventTap();
@@ -83,9 +87,19 @@ void TriggerEngine::refreshPermissionState() {
 void TriggerEngine::schedulePermissionPoll() {
     // Only a started engine polls: a refresh asked for after stop must not revive the timer.
     if (!started_) return;
-    const double desired = env_.store.accessibilityGranted() && env_.store.eventTapActive()
-                               ? trustedPollInterval
-                               : untrustedPollInterval;
+    const bool settled = env_.store.accessibilityGranted() && env_.store.eventTapActive();
+    double desired = settled ? trustedPollInterval : untrustedPollInterval;
+    if (!env_.accessibility.trustCanChange()) {
+        // Nothing can take an installed tap away: a poll would find nothing, only wake the
+        // program.
+        if (settled) {
+            permissionTimer_.cancel();
+            permissionPollInterval_ = 0;
+            return;
+        }
+        // The desktop tells when a refused combination may be free; the poll is for the rest.
+        if (mayBeFreeObserver_) desired = heldElsewherePollInterval;
+    }
     if (permissionTimer_.isActive() && std::abs(permissionPollInterval_ - desired) <= 0.05) return;
     permissionTimer_.cancel();
     permissionPollInterval_ = desired;

@@ -42,6 +42,9 @@ public:
     static constexpr double latchThreshold = 0.34;
     static constexpr double trustedPollInterval = 3.0;
     static constexpr double untrustedPollInterval = 0.5;
+    // Where trust cannot change and the desktop tells when a held combination may be free, the
+    // poll only stands in for what it does not tell.
+    static constexpr double heldElsewherePollInterval = 10.0;
 
     explicit TriggerEngine(TriggerEngineEnvironment environment);
     // Stops: no tap, hot key, timer or observer outlives the engine.
@@ -84,7 +87,7 @@ public:
     void setActiveHoldSource(std::optional<HoldSource> hold) { activeHoldSource_ = hold; }
     bool hasEventTap() const { return eventTap_ != nullptr; }
     bool hasHotKeyFallbacks() const { return workspaceFallbackHotKey_ || tacticalFallbackHotKey_; }
-    // 0 before the first schedule; the timer's interval otherwise.
+    // 0 before the first schedule and while no poll is needed; the timer's interval otherwise.
     double permissionPollInterval() const { return permissionPollInterval_; }
     bool hasPermissionTimer() const { return permissionTimer_.isActive(); }
 
@@ -106,6 +109,7 @@ private:
     TimerHandle permissionTimer_;
     double permissionPollInterval_ = 0;
     std::optional<Subscription> appActiveObserver_;
+    std::optional<Subscription> mayBeFreeObserver_;
     std::optional<Subscription> workspaceFallbackHotKey_;
     std::optional<Subscription> tacticalFallbackHotKey_;
     // Nothing means the distant past.

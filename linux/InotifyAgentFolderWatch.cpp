@@ -188,6 +188,11 @@ void InotifyAgentFolderWatch::drain(AgentFolderChanges& changes) {
     }
 }
 
+TimerHandle InotifyAgentFolderWatch::whenChanged(Scheduler& scheduler,
+                                                 std::function<void()> onChange) {
+    return scheduler.whenReadable(fd_, std::move(onChange));
+}
+
 AgentFolderChanges InotifyAgentFolderWatch::changesSinceLastCheck(const fs::path& home) {
     AgentFolderChanges changes{false, false, false};
     if (home_ != home || fd_ < 0) {

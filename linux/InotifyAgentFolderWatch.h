@@ -9,6 +9,7 @@
 
 #include "port/AgentFolderWatch.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -25,6 +26,8 @@ public:
     InotifyAgentFolderWatch& operator=(const InotifyAgentFolderWatch&) = delete;
 
     AgentFolderChanges changesSinceLastCheck(const std::filesystem::path& home) override;
+    // When the inotify queue has something to read.
+    TimerHandle whenChanged(Scheduler& scheduler, std::function<void()> onChange) override;
 
     // How many folders are watched now (for tests).
     std::size_t watchCount() const { return watches_.size(); }
@@ -53,7 +56,8 @@ private:
     bool arm(Source source);
     bool add(const std::filesystem::path& folder, Watch use, bool follow = true);
 
-    int fd_ = -1;
+    // Read by whenChanged on the main thread, between the checks of background threads.
+    std::atomic<int> fd_{-1};
     std::optional<std::filesystem::path> home_;
     std::map<int, std::vector<Watch>> watches_;
     bool reliable_ = true;

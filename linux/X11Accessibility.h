@@ -17,6 +17,7 @@ public:
 
     bool isProcessTrusted() override { return true; }
     bool requestTrust(bool) override { return true; }
+    bool trustCanChange() override { return false; }
 
     AXElement applicationElement(Pid pid) override;
     std::optional<AXValue> copyAttribute(const AXElement& element,

@@ -188,6 +188,20 @@ std::vector<X11Input::Grab> X11Input::grabsForButton(int button) const {
     return out;
 }
 
+void X11Input::forgetRefusals() {
+    if (refused_.empty()) return;
+    refused_.clear();
+    std::weak_ptr<bool> alive = alive_;
+    context_.scheduler().post([this, alive] {
+        if (alive.lock()) mayBeFree_.forEach([](const auto& tell) { tell(); });
+    });
+}
+
+std::optional<Subscription>
+X11Input::observeHeldCombinationsMayBeFree(std::function<void()> onMaybeFree) {
+    return mayBeFree_.add(std::move(onMaybeFree));
+}
+
 bool X11Input::stillRefused(const Grab& grab) {
     if (refused_.empty()) return false;
     if (context_.scheduler().monotonicNow() - refusedAt_ >= refusalLife) {

@@ -10,6 +10,7 @@
 
 #include "linux/X11Context.h"
 #include "linux/X11Keys.h"
+#include "port/HandlerList.h"
 #include "port/Input.h"
 
 #include <map>
@@ -44,6 +45,9 @@ public:
                                              EventTapHandler handler) override;
     std::optional<Subscription> registerHotKey(KeyCombination combination,
                                                std::function<void()> onPressed) override;
+    // Told at the events that forget refusals (below), once something was refused.
+    std::optional<Subscription>
+    observeHeldCombinationsMayBeFree(std::function<void()> onMaybeFree) override;
     // Reading another client's drag needs the drop protocol, which this backend does not speak.
     std::vector<std::filesystem::path> draggedFileURLs() override { return {}; }
 
@@ -68,8 +72,9 @@ private:
     bool acquire(const std::vector<Grab>& grabs);
     // A grab refused not long ago, which nothing X tells of has freed since.
     bool stillRefused(const Grab& grab);
-    // Something X tells of may have freed a refused grab: the next attempt asks again.
-    void forgetRefusals() { refused_.clear(); }
+    // Something X tells of may have freed a refused grab: the next attempt asks again, and
+    // those who wait for one are told (after this event's turn).
+    void forgetRefusals();
     // Takes what it can, one key at a time: any modifiers, else the plain key.
     std::vector<Grab> acquireLoosely(const std::vector<std::uint16_t>& keys);
     void release(const std::vector<Grab>& grabs);
@@ -101,6 +106,7 @@ private:
     std::set<Grab> refused_;
     MonotonicTime refusedAt_{};
     static constexpr Seconds refusalLife{10.0};
+    HandlerList<std::function<void()>> mayBeFree_;
     std::set<xcb_keycode_t> keysDown_;
     std::shared_ptr<Tap> tap_;
     struct HotKey {

@@ -98,6 +98,9 @@ public:
     virtual bool isProcessTrusted() = 0;
     // Asks for trust, showing the system's prompt when asked to; answers as isProcessTrusted.
     virtual bool requestTrust(bool prompt) = 0;
+    // False where the answer of isProcessTrusted holds for the whole run, so that asking again
+    // could only wake the program.
+    virtual bool trustCanChange() { return true; }
 
     virtual AXElement applicationElement(Pid pid) = 0;
     // nullopt when the read failed or the attribute has no value.

@@ -4,7 +4,10 @@
 // last looked, so that a scan of folders that did not change can reuse what it found. Answers
 // "changed" whenever it cannot be sure. Called from background threads, one call at a time.
 
+#include "port/Scheduler.h"
+
 #include <filesystem>
+#include <functional>
 
 namespace vantory {
 
@@ -23,6 +26,15 @@ public:
     // for a home), and watches from now on. A folder reported changed is watched afresh before
     // this returns, so a change made during the caller's following scan is reported next time.
     virtual AgentFolderChanges changesSinceLastCheck(const std::filesystem::path& home) = 0;
+    // Runs onChange once on the main queue when something may have changed since the last
+    // check; for the main thread, between checks. An inactive handle where this watch cannot
+    // tell (before the first check, or past the system's watch limit): then only checking
+    // finds out.
+    virtual TimerHandle whenChanged(Scheduler& scheduler, std::function<void()> onChange) {
+        (void)scheduler;
+        (void)onChange;
+        return {};
+    }
 };
 
 } // namespace vantory

@@ -162,6 +162,14 @@ public:
     // combination of the interest is held by another client).
     virtual std::unique_ptr<EventTap> createEventTap(const TapInterest& interest,
                                                      EventTapHandler handler) = 0;
+    // Runs onMaybeFree on the main queue when something may have freed a combination another
+    // client held, so that a refused tap or hot key is worth asking for again. nullopt where the
+    // desktop does not tell: then only asking again finds out.
+    virtual std::optional<Subscription>
+    observeHeldCombinationsMayBeFree(std::function<void()> onMaybeFree) {
+        (void)onMaybeFree;
+        return std::nullopt;
+    }
     // A system-wide hot key: onPressed runs on the main queue at each press (not at repeats).
     // nullopt when it cannot be registered (another client holds the combination).
     virtual std::optional<Subscription> registerHotKey(KeyCombination combination,

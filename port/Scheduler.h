@@ -50,6 +50,14 @@ public:
     virtual TimerHandle idle(std::function<void()> fn) { return after(Seconds(0), std::move(fn)); }
     // Runs fn on the main queue every interval; each firing may come up to tolerance late.
     virtual TimerHandle every(Seconds interval, Seconds tolerance, std::function<void()> fn) = 0;
+    // Runs fn once on the main queue when fd has something to read (an inotify queue, a socket),
+    // so that nothing need poll it; watching again is the caller's, once it has read. An
+    // inactive handle where this scheduler cannot watch descriptors.
+    virtual TimerHandle whenReadable(int fd, std::function<void()> fn) {
+        (void)fd;
+        (void)fn;
+        return {};
+    }
     // Runs work off the main thread; the function it returns runs on the main queue.
     virtual void background(std::function<std::function<void()>()> work) = 0;
     // The same on a worker of its own, for work a person waits to see (a toast's picture): it

@@ -196,6 +196,8 @@ public:
 
     // ---- Accessibility tree beyond applications and windows
     void setTrusted(bool trusted) { trusted_ = trusted; }
+    // As on X11: trust holds for the whole run, so polling it finds nothing.
+    void setTrustFixed(bool fixed) { trustFixed_ = fixed; }
     // A new element with no attributes (a list, a tile, …).
     AXElement makeElement();
     // Makes a read of that attribute answer value (nullopt: no value), on any element; this
@@ -234,6 +236,7 @@ public:
 
     // ---- Accessibility
     bool isProcessTrusted() override;
+    bool trustCanChange() override { return !trustFixed_; }
     bool requestTrust(bool prompt) override;
     AXElement applicationElement(Pid pid) override;
     std::optional<AXValue> copyAttribute(const AXElement& element,
@@ -390,6 +393,7 @@ private:
     std::uint32_t nextWindowNumber_ = 11;
 
     bool trusted_ = true;
+    bool trustFixed_ = false;
     std::uint64_t nextNode_ = 1;
     std::unordered_map<AXElement, AttributeMap> overrides_;
 

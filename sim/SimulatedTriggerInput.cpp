@@ -1,5 +1,7 @@
 #include "sim/SimulatedTriggerInput.h"
 
+#include "port/HandlerList.h"
+
 #include <algorithm>
 #include <map>
 
@@ -16,6 +18,7 @@ struct SimulatedTriggerInput::State {
     std::map<int, std::pair<KeyCombination, std::shared_ptr<std::function<void()>>>> hotKeys;
     int nextHotKey = 1;
     std::vector<KeyCombination> heldElsewhere;
+    HandlerList<std::function<void()>> mayBeFree;
 
     bool takenElsewhere(const KeyCombination& c) const {
         return std::find(heldElsewhere.begin(), heldElsewhere.end(), c) != heldElsewhere.end();
@@ -76,6 +79,17 @@ void SimulatedTriggerInput::disableTap(TapEvent::Kind reason) {
 
 void SimulatedTriggerInput::holdElsewhere(KeyCombination combination) {
     state_->heldElsewhere.push_back(combination);
+}
+
+void SimulatedTriggerInput::releaseElsewhere(KeyCombination combination) {
+    std::erase(state_->heldElsewhere, combination);
+    if (tells_) state_->mayBeFree.forEach([](const auto& tell) { tell(); });
+}
+
+std::optional<Subscription>
+SimulatedTriggerInput::observeHeldCombinationsMayBeFree(std::function<void()> onMaybeFree) {
+    if (!tells_) return std::nullopt;
+    return state_->mayBeFree.add(std::move(onMaybeFree));
 }
 
 bool SimulatedTriggerInput::tapInstalled() const {

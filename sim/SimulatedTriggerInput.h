@@ -28,6 +28,10 @@ public:
 
     // Another client holds the combination: neither a tap nor a hot key can take it.
     void holdElsewhere(KeyCombination combination);
+    // The other client lets it go. As on X11, those observing are told only once told to tell
+    // (tellWhenHeldMayBeFree); otherwise only asking again finds out.
+    void releaseElsewhere(KeyCombination combination);
+    void tellWhenHeldMayBeFree(bool tell) { tells_ = tell; }
     void setDraggedFileURLs(std::vector<std::filesystem::path> urls) { dragged_ = std::move(urls); }
 
     bool tapInstalled() const;
@@ -46,6 +50,8 @@ public:
     std::optional<Subscription> registerHotKey(KeyCombination combination,
                                                std::function<void()> onPressed) override;
     std::vector<std::filesystem::path> draggedFileURLs() override { return dragged_; }
+    std::optional<Subscription>
+    observeHeldCombinationsMayBeFree(std::function<void()> onMaybeFree) override;
 
     struct State;
 
@@ -55,6 +61,7 @@ private:
     std::vector<std::filesystem::path> dragged_;
     std::vector<TapEvent> delivered_;
     int tapsCreated_ = 0;
+    bool tells_ = false;
 };
 
 } // namespace vantory

@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -128,6 +129,25 @@ void QtScheduler::runIdle() {
 TimerHandle QtScheduler::every(Seconds interval, Seconds tolerance, std::function<void()> fn) {
     const bool precise = tolerance.count() < interval.count() * kCoarseShare;
     return startTimer(std::max(interval, kMinimumInterval), true, precise, std::move(fn));
+}
+
+TimerHandle QtScheduler::whenReadable(int fd, std::function<void()> fn) {
+    if (fd < 0 || !fn) return {};
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, context_.get());
+    QObject::connect(notifier, &QSocketNotifier::activated, context_.get(),
+                     [notifier, fn = std::move(fn)] {
+                         // Once: the descriptor stays readable until the caller reads it.
+                         if (!notifier->isEnabled()) return;
+                         notifier->setEnabled(false);
+                         notifier->deleteLater();
+                         stalls::noteWork(fn.target_type());
+                         fn();
+                     });
+    return TimerHandle([weak = QPointer<QSocketNotifier>(notifier)] {
+        if (!weak) return;
+        weak->setEnabled(false);
+        weak->deleteLater();
+    });
 }
 
 void QtScheduler::background(std::function<std::function<void()>()> work) {

@@ -42,6 +42,8 @@ public:
     void background(std::function<std::function<void()>()> work) override;
     // Runs work on a thread of its own, kept waiting for it, beside the pool.
     void urgentBackground(std::function<std::function<void()>()> work) override;
+    // Through a QSocketNotifier that ends at its first notice.
+    TimerHandle whenReadable(int fd, std::function<void()> fn) override;
     void blockingSleep(Seconds duration) override;
     bool isMainThread() const override;
 

@@ -33,6 +33,54 @@ TEST_F(TacticalTest, ScansAtOnceThenEveryFourSecondsAndNeverAfterStop) {
     EXPECT_EQ(scansRun, 4);
 }
 
+// As with inotify: the watch tells of changes, so scans follow them and the moments a session's
+// age crosses a limit, and nothing runs in between.
+TEST_F(TacticalTest, WhereTheWatchTellsOfChangesScansFollowThemAndTheAgeLimits) {
+    folderWatch.tells = true;
+    auto sessionAged = [&](double seconds) {
+        auto s = session("claude-a", CodingAgentKind::claudeCode, CodingAgentStatus::working);
+        s.updatedAt =
+            scheduler.wallNow() - std::chrono::duration_cast<WallTime::duration>(Seconds(seconds));
+        return s;
+    };
+    scanResult = {sessionAged(10)};
+    engine->start();
+    scheduler.runUntilIdle();
+    EXPECT_EQ(scansRun, 1);
+    // The session turns from active to recent 20 s after its last write.
+    scheduler.advance(Seconds{9.99});
+    EXPECT_EQ(scansRun, 1);
+    scheduler.advance(Seconds{0.02});
+    EXPECT_EQ(scansRun, 2);
+
+    // A transcript written on and on: a scan at once, then at most one an interval.
+    scheduler.advance(Seconds{30});
+    const int before = scansRun;
+    folderWatch.change({true, false, false});
+    scheduler.runUntilIdle();
+    EXPECT_EQ(scansRun, before + 1);
+    for (int i = 0; i < 8; ++i) {
+        folderWatch.change({true, false, false});
+        scheduler.advance(Seconds{0.5});
+    }
+    EXPECT_EQ(scansRun, before + 2);
+
+    // Nothing left to cross, nothing changing: one look a minute, in case the clock jumped.
+    scanResult.clear();
+    scheduler.advance(Seconds{4});
+    const int quiet = scansRun;
+    scheduler.advance(Seconds{59});
+    EXPECT_EQ(scansRun, quiet);
+    scheduler.advance(Seconds{1});
+    EXPECT_EQ(scansRun, quiet + 1);
+
+    engine->stop();
+    folderWatch.change({true, false, false});
+    scheduler.advance(Seconds{120});
+    EXPECT_EQ(scansRun, quiet + 1);
+    EXPECT_EQ(scheduler.pendingTimers(), 0u);
+}
+
 TEST_F(TacticalTest, OnlyAChangedListIsPublished) {
     scanResult = {session("claude-a", CodingAgentKind::claudeCode, CodingAgentStatus::working)};
     engine->start();

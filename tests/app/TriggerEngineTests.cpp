@@ -446,6 +446,47 @@ TEST_F(TriggerEngineTest, ACombinationHeldElsewhereLeavesTheTapNotInstalled) {
     EXPECT_TRUE(input.hotKeys().empty());
 }
 
+// As on X11: trust holds for the whole run and the desktop tells when a key another program
+// held may be free. The poll then runs only for what the desktop does not tell.
+TEST_F(TriggerEngineTest, WhereTrustIsFixedOnlyWhatTheDesktopDoesNotTellIsPolled) {
+    f.desktop.setTrustFixed(true);
+    struct Case {
+        const char* name;
+        bool tells;
+        bool held;
+        double interval; // 0: no timer
+    };
+    const Case cases[] = {
+        {"tap installed: nothing left to notice", true, false, 0},
+        {"held elsewhere, told when it may be free", true, true,
+         TriggerEngine::heldElsewherePollInterval},
+        {"held elsewhere, never told", false, true, TriggerEngine::untrustedPollInterval},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        input.tellWhenHeldMayBeFree(c.tells);
+        if (c.held) input.holdElsewhere({tab, O});
+        engine->start();
+        EXPECT_EQ(engine->permissionPollInterval(), c.interval);
+        EXPECT_EQ(engine->hasPermissionTimer(), c.interval != 0);
+        EXPECT_EQ(store->eventTapActive(), !c.held);
+        if (c.held) {
+            // Let go: told at once, or found at the next poll.
+            input.releaseElsewhere({tab, O});
+            if (!c.tells) f.scheduler.advance(Seconds(c.interval));
+            EXPECT_TRUE(store->eventTapActive());
+            EXPECT_TRUE(input.hotKeys().empty());
+            EXPECT_FALSE(engine->hasPermissionTimer());
+        }
+        // Idle: nothing wakes.
+        const int taps = input.tapsCreated();
+        f.scheduler.advance(Seconds(60));
+        EXPECT_EQ(f.scheduler.pendingTimers(), 0u);
+        EXPECT_EQ(input.tapsCreated(), taps);
+        engine->stop();
+    }
+}
+
 TEST_F(TriggerEngineTest, StoppingTwiceOrUnstartedLeavesNothingBehind) {
     engine->stop();
     engine->start();

@@ -370,9 +370,9 @@ TEST_F(X11InputTest, PointerMonitorsHearMovesAndClicksAndTellOurWindowsApart) {
     EXPECT_EQ(global.size(), before);
 }
 
-// Another program holds Alt+Tab, then lets it go without a word: the refusal is remembered, so
-// the poll asks the server nothing until X tells of something that may have freed the keys, or
-// until a slow retry comes due.
+// Another program holds Alt+Tab, then lets it go without a word: nothing asks the server again
+// until X tells of something that may have freed the keys (the engine is told at once), or until
+// the slow poll comes due.
 TEST_F(X11InputTest, AKeyHeldElsewhereIsAskedForAgainOnlyWhenXTellsOfAChangeOrAfterAWhile) {
     auto other = x11::X11Connection::open(display_->name());
     ASSERT_TRUE(other);
@@ -443,16 +443,19 @@ TEST_F(X11TakenInputTest, ACombinationHeldElsewhereLeavesTheTapNotInstalled) {
     engine_->start();
     EXPECT_TRUE(store_->accessibilityGranted());
     EXPECT_FALSE(store_->eventTapActive());
-    EXPECT_EQ(engine_->permissionPollInterval(), TriggerEngine::untrustedPollInterval);
+    // X tells when Alt+Tab may be free: the poll only stands in for what it does not tell.
+    EXPECT_EQ(engine_->permissionPollInterval(), TriggerEngine::heldElsewherePollInterval);
     // The Control-Tab fallback still opens the wheel, latched.
     xdotool({"key", "ctrl+Tab"});
     ASSERT_TRUE(logHas(1));
     EXPECT_EQ(log_.front(), "open tactical");
     EXPECT_TRUE(engine_->isLatchedOpen());
-    // Modes that need no Alt+Tab get their tap at the next poll.
+    // Modes that need no Alt+Tab get their tap at the refresh a mode change brings, and then
+    // nothing is polled.
     store_->setTriggerMode(TriggerMode::middleMouse);
-    scheduler_.advance(Seconds(0.5));
+    engine_->refreshPermissionState();
     EXPECT_TRUE(store_->eventTapActive());
+    EXPECT_FALSE(engine_->hasPermissionTimer());
 }
 
 } // namespace

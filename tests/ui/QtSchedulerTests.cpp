@@ -213,3 +213,35 @@ TEST_F(QtSchedulerTest, JoiningAtTheEndLeavesWorkThatNeverReturnsBehind) {
     ::close(pipe[0]);
     ::close(pipe[1]);
 }
+
+// A descriptor is watched once: the notice comes when it turns readable, and not again until
+// asked again, however long it stays readable; a cancelled watch tells nothing.
+TEST_F(QtSchedulerTest, AReadableDescriptorIsToldOnceAndACancelledWatchNever) {
+    QtScheduler s;
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
+    int told = 0;
+    auto watch = s.whenReadable(fds[0], [&] { ++told; });
+    ASSERT_TRUE(watch.isActive());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told, 0);
+    ASSERT_EQ(::write(fds[1], "x", 1), 1);
+    ASSERT_TRUE(runUntil([&] { return told == 1; }));
+    // Still unread: the loop turns without a second notice.
+    bool turned = false;
+    s.after(0.05s, [&] { turned = true; });
+    ASSERT_TRUE(runUntil([&] { return turned; }));
+    EXPECT_EQ(told, 1);
+    // Asked again while readable: told at once.
+    s.whenReadable(fds[0], [&] { ++told; });
+    ASSERT_TRUE(runUntil([&] { return told == 2; }));
+    // Cancelled before the loop turns.
+    s.whenReadable(fds[0], [&] { ++told; }).cancel();
+    turned = false;
+    s.after(0.05s, [&] { turned = true; });
+    ASSERT_TRUE(runUntil([&] { return turned; }));
+    EXPECT_EQ(told, 2);
+    EXPECT_FALSE(s.whenReadable(-1, [] {}).isActive());
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
