@@ -27,8 +27,8 @@ std::optional<std::uint32_t> rememberedWindow(const WindowEngine& engine, const 
 
 } // namespace
 
-Task<WindowEngine::SlotOutcome> WindowEngine::terminalSlot(ApplyRunState& state,
-                                                           const LayoutSlot& asked, bool activates) {
+Task<WindowEngine::SlotOutcome>
+WindowEngine::terminalSlot(ApplyRunState& state, const LayoutSlot& asked, bool activates) {
     // From here on the slot is the terminal that opens the session.
     const TerminalSessionTarget target = terminalSessionTarget(asked);
     const LayoutSlot& slot = target.slot;

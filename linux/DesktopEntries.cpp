@@ -149,8 +149,8 @@ std::optional<DesktopEntry> readDesktopEntry(const std::filesystem::path& file, 
     e.startupNotify = keyBool(keys.get(), "StartupNotify");
     e.icon = keyString(keys.get(), "Icon", false);
     gsize count = 0;
-    if (gchar** categories =
-            g_key_file_get_string_list(keys.get(), "Desktop Entry", "Categories", &count, nullptr)) {
+    if (gchar** categories = g_key_file_get_string_list(keys.get(), "Desktop Entry", "Categories",
+                                                        &count, nullptr)) {
         for (gsize i = 0; i < count; ++i)
             if (std::string_view(categories[i]) == "TerminalEmulator") e.terminalEmulator = true;
         g_strfreev(categories);

@@ -26,7 +26,7 @@ struct DesktopEntry {
     std::string startupWMClass;
     std::string icon; // Icon: a theme icon name or an absolute file
     bool noDisplay = false;
-    bool startupNotify = false; // the application ends a startup notification it was given
+    bool startupNotify = false;    // the application ends a startup notification it was given
     bool terminalEmulator = false; // its Categories name TerminalEmulator
 };
 
