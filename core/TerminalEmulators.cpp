@@ -150,9 +150,10 @@ struct Publications {
     }
 };
 
+// Never destroyed: a source may go during the program's exit, after a static would be gone.
 Publications& publications() {
-    static Publications p;
-    return p;
+    static auto* p = new Publications;
+    return *p;
 }
 
 } // namespace
