@@ -48,10 +48,13 @@ std::string summary(const WorkspaceApplyReport& report, const WorkspaceGroup& gr
 
 ActionToastPayload applyReportToast(const WorkspaceApplyReport& report,
                                     const WorkspaceGroup& group) {
+    std::string subtitle = summary(report, group);
+    for (const auto& note : report.notes)
+        subtitle += separator + note;
     return ActionToastPayload{
         .id = Uuid::random(),
         .title = report.groupName,
-        .subtitle = summary(report, group),
+        .subtitle = std::move(subtitle),
         .symbolName = group.symbolName,
         .accentHex = report.missingApps.empty() ? group.accentHex : missingAccentHex,
     };

@@ -176,15 +176,19 @@ Task<WindowEngine::SlotOutcome> WindowEngine::launchFallback(ApplyRunState& stat
     };
 
     if (terminalAppKind(slot.bundleID)) {
-        takeSnapshot();
+        const TerminalSessionTarget target = terminalSessionTarget(slot);
+        const LayoutSlot& session = target.slot;
+        snapshot = windowIDs(session.bundleID);
+        snapshot.insert(state.claimedWindowIDs.begin(), state.claimedWindowIDs.end());
         if (!applyServices_.terminalLauncher) co_return SlotOutcome::missing();
-        const auto title = co_await applyServices_.terminalLauncher->launch(slot, activates);
+        const auto title = co_await applyServices_.terminalLauncher->launch(session, activates);
         if (bool stop = co_await cancelled(); stop) co_return SlotOutcome::stop();
         if (!title) co_return SlotOutcome::missing();
-        const auto found = co_await waitForNewWindow(slot.bundleID, *title, std::move(snapshot),
+        const auto found = co_await waitForNewWindow(session.bundleID, *title, std::move(snapshot),
                                                      false, state.claimedElements);
         if (bool stop = co_await cancelled(); stop) co_return SlotOutcome::stop();
         if (!found) co_return SlotOutcome::missing();
+        if (target.note) addNote(state, *target.note);
         co_return SlotOutcome::chosen(found->pid, found->element);
     }
 

@@ -230,6 +230,7 @@ void WindowEngine::recordApply(ApplyRunState& state) {
     report.reusedBrowserCount = state.reusedBrowserCount;
     report.didSwapDisplays = !state.movedWindowIDs.empty();
     report.swappedGroupName = state.swappedGroupName;
+    report.notes = state.notes;
     state.completion(report);
 }
 

@@ -27,8 +27,11 @@ std::optional<std::uint32_t> rememberedWindow(const WindowEngine& engine, const 
 
 } // namespace
 
-Task<WindowEngine::SlotOutcome> WindowEngine::terminalSlot(ApplyRunState& state,
-                                                           const LayoutSlot& slot, bool activates) {
+Task<WindowEngine::SlotOutcome>
+WindowEngine::terminalSlot(ApplyRunState& state, const LayoutSlot& asked, bool activates) {
+    // From here on the slot is the terminal that opens the session.
+    const TerminalSessionTarget target = terminalSessionTarget(asked);
+    const LayoutSlot& slot = target.slot;
     auto& apps = desktop_.applications;
     const std::string signature = terminalSessionSignature(slot);
     const auto instances = runningApplications(apps, slot.bundleID);
@@ -79,6 +82,7 @@ Task<WindowEngine::SlotOutcome> WindowEngine::terminalSlot(ApplyRunState& state,
     if (!found) co_return SlotOutcome::missing();
     remember(found->windowID);
     ++state.launchedTerminalCount;
+    if (target.note) addNote(state, *target.note);
     co_return SlotOutcome::chosen(found->pid, found->element);
 }
 

@@ -5,8 +5,11 @@
 #include "app/WindowEngine.h"
 
 #include "core/BrowserLaunchPlanner.h"
+#include "core/TerminalKind.h"
 #include "core/TerminalLaunchPlanner.h"
 #include "core/Text.h"
+
+#include <algorithm>
 
 namespace vantory {
 
@@ -46,6 +49,20 @@ bool isUsableNumber(std::uint32_t number, const WindowNumberSet& excluded) {
 std::string WindowEngine::terminalSessionSignature(const LayoutSlot& slot) {
     return "term|" + slot.bundleID + "|" + trimmedOrEmpty(slot.workingDirectory) + "|" +
            trimmedOrEmpty(slot.startupCommand);
+}
+
+WindowEngine::TerminalSessionTarget WindowEngine::terminalSessionTarget(const LayoutSlot& slot) {
+    if (terminalCanBeDriven(slot.bundleID)) return {slot, std::nullopt};
+    LayoutSlot system = slot;
+    system.bundleID = std::string(bundleIdentifier(TerminalAppKind::appleTerminal));
+    system.appName = std::string(displayName(TerminalAppKind::appleTerminal));
+    const std::string& name = slot.appName.empty() ? slot.bundleID : slot.appName;
+    return {std::move(system), name + " could not be driven: the system terminal was used"};
+}
+
+void WindowEngine::addNote(ApplyRunState& state, std::string note) {
+    if (std::ranges::find(state.notes, note) == state.notes.end())
+        state.notes.push_back(std::move(note));
 }
 
 std::string WindowEngine::browserSessionSignature(const LayoutSlot& slot) {

@@ -173,6 +173,15 @@ public:
     static std::string terminalSessionSignature(const LayoutSlot& slot);
     static std::string browserSessionSignature(const LayoutSlot& slot);
     static std::optional<std::string> titleHint(const LayoutSlot& slot);
+    // Where a terminal slot's session opens: in its own terminal, or, when that terminal cannot
+    // be given a folder and a command, in the system terminal, with the note that says so.
+    struct TerminalSessionTarget {
+        LayoutSlot slot;
+        std::optional<std::string> note;
+    };
+    static TerminalSessionTarget terminalSessionTarget(const LayoutSlot& slot);
+    // Adds the note once.
+    static void addNote(ApplyRunState& state, std::string note);
     // The window by number among the processes' windows, else pulled from another Space.
     Task<std::optional<std::pair<Pid, AXElement>>>
     recoverSessionWindow(std::uint32_t windowID, std::vector<Pid> pids, Rect screenFrame);

@@ -40,6 +40,8 @@ struct WorkspaceApplyReport {
     bool didSwapDisplays = false;
     // The workspace moved to the other display as a whole.
     std::optional<std::string> swappedGroupName;
+    // What the user should know of how the apply went, one plain sentence each, no repeats.
+    std::vector<std::string> notes;
 };
 
 using ApplyCompletion = std::function<void(const WorkspaceApplyReport&)>;
@@ -105,6 +107,7 @@ struct ApplyRunState {
     std::int64_t reusedTerminalCount = 0;
     std::int64_t launchedBrowserCount = 0;
     std::int64_t reusedBrowserCount = 0;
+    std::vector<std::string> notes;
 
     // Written by the display swap.
     WindowNumberSet movedWindowIDs;

@@ -4,6 +4,7 @@
 #include "core/Text.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace vantory {
 
@@ -129,6 +130,60 @@ const TerminalEmulatorDriving* terminalEmulatorForProgram(std::string_view progr
     for (const auto& t : knownTerminalEmulators())
         if (std::ranges::find(t.programs, program) != t.programs.end()) return &t;
     return nullptr;
+}
+
+namespace {
+
+struct Publications {
+    std::mutex mutex;
+    std::uint64_t next = 0;
+    std::map<std::uint64_t, InstalledTerminalEmulators> bySource;
+    std::shared_ptr<const InstalledTerminalEmulators> merged =
+        std::make_shared<const InstalledTerminalEmulators>();
+
+    // Under the mutex.
+    void merge() {
+        auto all = std::make_shared<InstalledTerminalEmulators>();
+        for (const auto& [id, emulators] : bySource)
+            all->insert(emulators.begin(), emulators.end());
+        merged = std::move(all);
+    }
+};
+
+// Never destroyed: a source may go during the program's exit, after a static would be gone.
+Publications& publications() {
+    static auto* p = new Publications;
+    return *p;
+}
+
+} // namespace
+
+TerminalEmulatorPublication::TerminalEmulatorPublication() {
+    auto& p = publications();
+    std::lock_guard lock(p.mutex);
+    id_ = p.next++;
+}
+
+TerminalEmulatorPublication::~TerminalEmulatorPublication() {
+    auto& p = publications();
+    std::lock_guard lock(p.mutex);
+    if (p.bySource.erase(id_) != 0) p.merge();
+}
+
+void TerminalEmulatorPublication::publish(InstalledTerminalEmulators emulators) {
+    InstalledTerminalEmulators lower;
+    for (auto& [id, driving] : emulators)
+        lower.emplace(text::asciiLowercased(id), driving);
+    auto& p = publications();
+    std::lock_guard lock(p.mutex);
+    p.bySource[id_] = std::move(lower);
+    p.merge();
+}
+
+std::shared_ptr<const InstalledTerminalEmulators> publishedTerminalEmulators() {
+    auto& p = publications();
+    std::lock_guard lock(p.mutex);
+    return p.merged;
 }
 
 std::vector<std::string> terminalEmulatorArguments(const TerminalEmulatorDriving& driving,

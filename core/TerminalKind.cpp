@@ -35,7 +35,8 @@ const KindData& dataOf(TerminalAppKind kind) {
 
 } // namespace
 
-std::optional<TerminalAppKind> terminalAppKind(std::string_view bundleID) {
+std::optional<TerminalAppKind> terminalAppKind(std::string_view bundleID,
+                                               const InstalledTerminalEmulators& installed) {
     static constexpr std::array<std::pair<std::string_view, TerminalAppKind>, 6> kIdentifiers{{
         {"com.apple.terminal", TerminalAppKind::appleTerminal},
         {"dev.warp.warp-stable", TerminalAppKind::warp},
@@ -49,8 +50,25 @@ std::optional<TerminalAppKind> terminalAppKind(std::string_view bundleID) {
     const std::string lower = text::asciiLowercased(bundleID);
     for (const auto& [id, kind] : kIdentifiers)
         if (lower == id) return kind;
-    if (terminalEmulatorForDesktopId(lower)) return TerminalAppKind::emulator;
+    if (terminalEmulatorForDesktopId(lower) || installed.contains(lower))
+        return TerminalAppKind::emulator;
     return std::nullopt;
+}
+
+std::optional<TerminalAppKind> terminalAppKind(std::string_view bundleID) {
+    return terminalAppKind(bundleID, *publishedTerminalEmulators());
+}
+
+bool terminalCanBeDriven(std::string_view bundleID, const InstalledTerminalEmulators& installed) {
+    if (terminalAppKind(bundleID, installed) != TerminalAppKind::emulator) return true;
+    // What the desktop says of its entry wins over the table: the entry may start another
+    // program than its name suggests.
+    const auto found = installed.find(text::asciiLowercased(bundleID));
+    return found == installed.end() || found->second != nullptr;
+}
+
+bool terminalCanBeDriven(std::string_view bundleID) {
+    return terminalCanBeDriven(bundleID, *publishedTerminalEmulators());
 }
 
 std::optional<TerminalAppKind> terminalAppKindFromRaw(std::string_view raw) {

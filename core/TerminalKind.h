@@ -4,6 +4,8 @@
 // bundle identifier, with the fixed data each launch needs: five with identifiers of their own,
 // and the terminal emulators of the desktop (known by their desktop ids), which are one kind.
 
+#include "core/TerminalEmulators.h"
+
 #include <array>
 #include <optional>
 #include <string_view>
@@ -17,8 +19,15 @@ inline constexpr std::array<TerminalAppKind, 6> allTerminalAppKinds{
     TerminalAppKind::iterm2,        TerminalAppKind::ghostty, TerminalAppKind::emulator};
 
 // Lower-cases the identifier (no trimming) and matches it exactly; Warp Dev counts as Warp Preview,
-// and the desktop id of every known terminal emulator is `emulator`.
+// and the desktop id of every known terminal emulator, and every installed one, is `emulator`.
+std::optional<TerminalAppKind> terminalAppKind(std::string_view bundleID,
+                                               const InstalledTerminalEmulators& installed);
+// With the installed terminal emulators published so far.
 std::optional<TerminalAppKind> terminalAppKind(std::string_view bundleID);
+// Whether a session of the terminal can be opened in a folder running a command: false only for
+// an installed emulator whose program takes options the program does not know.
+bool terminalCanBeDriven(std::string_view bundleID, const InstalledTerminalEmulators& installed);
+bool terminalCanBeDriven(std::string_view bundleID);
 // Exactly one of the raw values, case-sensitive.
 std::optional<TerminalAppKind> terminalAppKindFromRaw(std::string_view raw);
 

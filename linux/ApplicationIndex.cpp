@@ -21,8 +21,11 @@ constexpr std::uint32_t folderChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | 
 
 } // namespace
 
-ApplicationIndex::ApplicationIndex(DesktopEntryIndex entries)
-    : current_(std::make_shared<const DesktopEntryIndex>(std::move(entries))), ready_(true) {}
+ApplicationIndex::ApplicationIndex(DesktopEntryIndex entries) : ready_(true) {
+    entries.setTerminalEmulators(installedTerminalEmulators(entries.entries()));
+    terminals_.publish(entries.terminalEmulators());
+    current_ = std::make_shared<const DesktopEntryIndex>(std::move(entries));
+}
 
 ApplicationIndex::ApplicationIndex(Scheduler& scheduler, std::vector<fs::path> folders,
                                    Extension extend)
@@ -129,6 +132,7 @@ void ApplicationIndex::startRead() {
             auto entries =
                 std::make_shared<DesktopEntryIndex>(DesktopEntryIndex::fromDirectories(folders));
             if (extend) extend(*entries);
+            entries->setTerminalEmulators(installedTerminalEmulators(entries->entries()));
             // A simulated scheduler runs background work inline, on the main thread: the read is
             // taken at once there, as the lookups that follow expect.
             if (!scheduler->isMainThread()) return entries;
@@ -143,6 +147,7 @@ void ApplicationIndex::arrive(std::shared_ptr<DesktopEntryIndex> entries) {
     // Folders found below the applications folders are watched too. One that appeared since the
     // start may have got entries between the read and its watch: once more.
     if (watchFolders(entries->foldersRead()) && ready_) changedDuringRead_ = true;
+    terminals_.publish(entries->terminalEmulators());
     {
         std::lock_guard lock(mutex_);
         current_ = std::move(entries);

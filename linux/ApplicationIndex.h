@@ -3,7 +3,8 @@
 // The one index of installed applications the whole program shares: the desktop entries of the
 // applications folders (with the user's default applications added), read off the main thread at
 // start and read again, off the main thread, whenever inotify reports a change in one of the
-// folders. Lookups only read the snapshot in memory: none reads a file, none rescans.
+// folders. Lookups only read the snapshot in memory: none reads a file, none rescans. Each read
+// publishes the installed terminal emulators it found.
 
 #include "linux/DesktopEntries.h"
 #include "port/HandlerList.h"
@@ -78,6 +79,8 @@ private:
     bool reading_ = false;
     bool changedDuringRead_ = false;
     HandlerList<std::function<void()>> listeners_;
+    // What the entries say of terminal emulators, for the terminal kinds to see.
+    TerminalEmulatorPublication terminals_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

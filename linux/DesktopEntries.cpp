@@ -148,6 +148,13 @@ std::optional<DesktopEntry> readDesktopEntry(const std::filesystem::path& file, 
     e.noDisplay = keyBool(keys.get(), "NoDisplay");
     e.startupNotify = keyBool(keys.get(), "StartupNotify");
     e.icon = keyString(keys.get(), "Icon", false);
+    gsize count = 0;
+    if (gchar** categories = g_key_file_get_string_list(keys.get(), "Desktop Entry", "Categories",
+                                                        &count, nullptr)) {
+        for (gsize i = 0; i < count; ++i)
+            if (std::string_view(categories[i]) == "TerminalEmulator") e.terminalEmulator = true;
+        g_strfreev(categories);
+    }
     return e;
 }
 

@@ -4,6 +4,8 @@
 // identifiers, their Exec lines as the way to launch. A well-known application whose
 // identifier the program knows from elsewhere is reported under that identifier.
 
+#include "core/TerminalEmulators.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -24,7 +26,8 @@ struct DesktopEntry {
     std::string startupWMClass;
     std::string icon; // Icon: a theme icon name or an absolute file
     bool noDisplay = false;
-    bool startupNotify = false; // the application ends a startup notification it was given
+    bool startupNotify = false;    // the application ends a startup notification it was given
+    bool terminalEmulator = false; // its Categories name TerminalEmulator
 };
 
 // What a window tells about the application behind it.
@@ -58,6 +61,11 @@ public:
     bool refresh();
     // After the installed ones: they win every match by window.
     void add(DesktopEntry entry) { entries_.push_back(std::move(entry)); }
+    // The installed terminal emulators among the entries, as their reader found them.
+    const InstalledTerminalEmulators& terminalEmulators() const { return terminalEmulators_; }
+    void setTerminalEmulators(InstalledTerminalEmulators found) {
+        terminalEmulators_ = std::move(found);
+    }
     // Adds entries of its own now and after every refresh.
     void setExtension(std::function<void(DesktopEntryIndex&)> extend);
     // By bundle identifier or desktop id, ignoring ASCII case.
@@ -77,6 +85,7 @@ private:
     static std::vector<Stamp> stampsOf(const std::vector<std::filesystem::path>& folders);
 
     std::vector<DesktopEntry> entries_;
+    InstalledTerminalEmulators terminalEmulators_;
     std::function<void(DesktopEntryIndex&)> extension_;
     std::vector<std::filesystem::path> dirs_;
     std::vector<Stamp> stamps_;

@@ -1,5 +1,6 @@
 #include "linux/TerminalEmulator.h"
 
+#include "core/TerminalKind.h"
 #include "linux/DesktopEntries.h"
 
 #include <glib.h>
@@ -83,16 +84,32 @@ std::vector<std::string> commandUpToProgram(std::vector<std::string> argv) {
     return argv;
 }
 
+const TerminalEmulatorDriving* programDriving(const std::vector<std::string>& terminalArgv) {
+    const std::size_t at = programIndex(terminalArgv);
+    if (at >= terminalArgv.size()) return nullptr;
+    const std::string& program = terminalArgv[at];
+    const std::string named = std::filesystem::path(program).filename().string();
+    if (const auto* known = terminalEmulatorForProgram(named)) return known;
+    return terminalEmulatorForProgram(programName(program));
+}
+
 const TerminalEmulatorDriving* terminalDriving(const std::vector<std::string>& terminalArgv,
                                                std::string_view desktopId) {
-    const std::size_t at = programIndex(terminalArgv);
-    if (at < terminalArgv.size()) {
-        const std::string& program = terminalArgv[at];
-        const std::string named = std::filesystem::path(program).filename().string();
-        if (const auto* known = terminalEmulatorForProgram(named)) return known;
-        if (const auto* known = terminalEmulatorForProgram(programName(program))) return known;
-    }
+    if (const auto* known = programDriving(terminalArgv)) return known;
     return terminalEmulatorForDesktopId(desktopId);
+}
+
+InstalledTerminalEmulators installedTerminalEmulators(const std::vector<DesktopEntry>& entries) {
+    InstalledTerminalEmulators found;
+    for (const auto& entry : entries) {
+        if (!entry.terminalEmulator && entry.program != "x-terminal-emulator") continue;
+        // Those with kinds of their own are driven their own way.
+        const auto kind = terminalAppKind(entry.bundleID, {});
+        if (kind && kind != TerminalAppKind::emulator) continue;
+        const auto argv = expandExec(entry, {}, {});
+        found.emplace(entry.bundleID, argv ? programDriving(*argv) : nullptr);
+    }
+    return found;
 }
 
 std::vector<std::string> terminalCommandForScript(const std::vector<std::string>& terminalArgv,

@@ -6,6 +6,7 @@
 // vector; it runs with zsh where zsh is installed and with the POSIX shell elsewhere.
 
 #include "core/TerminalEmulators.h"
+#include "linux/DesktopEntries.h"
 
 #include <optional>
 #include <string>
@@ -34,10 +35,18 @@ std::vector<std::string> executeOption(std::string_view program);
 // clash with them).
 std::vector<std::string> commandUpToProgram(std::vector<std::string> argv);
 
+// The emulator the program of a command is (looked up through links); null for none known.
+const TerminalEmulatorDriving* programDriving(const std::vector<std::string>& terminalArgv);
+
 // How the terminal a command starts is driven: the emulator its program is (looked up through
 // links, as x-terminal-emulator is one), else the one the desktop id names; null for neither.
 const TerminalEmulatorDriving* terminalDriving(const std::vector<std::string>& terminalArgv,
                                                std::string_view desktopId);
+
+// The installed terminal emulators of these entries: those in the TerminalEmulator category and
+// those that start x-terminal-emulator, each with the driving of its program. Looks programs up
+// in PATH: not for the main thread.
+InstalledTerminalEmulators installedTerminalEmulators(const std::vector<DesktopEntry>& entries);
 
 // The whole argument vector that opens a terminal window in the folder, running the script. A
 // terminal the program knows (driving, when its command runs that emulator) is given the folder

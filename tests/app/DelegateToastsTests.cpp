@@ -78,6 +78,16 @@ TEST(DelegateToasts, ApplyReportSubtitleTakesTheFirstRowThatApplies) {
                   r.swappedGroupName = "Comms";
               }),
          true, "2/4 tiled \u00B7 Unavailable: Slack, Figma", "#FF9F0A"},
+        {"notes follow the summary",
+         with(report(2, 2),
+              [](auto& r) {
+                  r.launchedTerminalCount = 1;
+                  r.notes = {"Foo Term could not be driven: the system terminal was used"};
+              }),
+         false,
+         "2/2 tiled \u00B7 1 command launched \u00B7 Snapped \u00B7 Foo Term could not be driven: "
+         "the system terminal was used",
+         "#7C3AED"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -4,6 +4,7 @@
 
 #include "app/GroupEditorActions.h"
 #include "app/WorkspaceEditor.h"
+#include "core/TerminalEmulators.h"
 #include "core/TerminalLaunchPlanner.h"
 #include "core/WorkspaceEditRules.h"
 #include "tests/app/ApplyTestSupport.h"
@@ -32,20 +33,16 @@ public:
 struct Emulator {
     const char* bundleID;
     const char* name;
+    // Known to the desktop only by its entry's category: published as the application index
+    // publishes it, with the options of its program (none: they are unknown).
+    bool categoryOnly = false;
+    const char* programOptionsOf = nullptr;
 };
 
-// An installed terminal emulator of the simulated desktop. Each open shows a window titled as
-// the session script it was handed sets its title, as a terminal running the script does; the
-// scripts it ran are kept.
-Pid installEmulator(ApplyWorld& w, const Emulator& e, bool running,
-                    std::vector<std::string>& scripts) {
-    SimAppSpec spec;
-    spec.bundleID = e.bundleID;
-    spec.name = e.name;
-    spec.bundlePath = std::string("/usr/share/applications/") + e.bundleID + ".desktop";
-    SimInstalledApp app;
-    app.app = spec;
-    app.onOpen = [&w, &scripts](SimulatedDesktop&, Pid pid, const SimOpenRequest& request) {
+// Each open shows a window titled as the session script it was handed sets its title, as a
+// terminal running the script does; the scripts it ran are kept.
+SimOpenHandler runsTheScript(ApplyWorld& w, std::vector<std::string>& scripts) {
+    return [&w, &scripts](SimulatedDesktop&, Pid pid, const SimOpenRequest& request) {
         if (request.documents.size() != 1) return;
         const std::string script = readFile(request.documents.front());
         scripts.push_back(script);
@@ -58,6 +55,18 @@ Pid installEmulator(ApplyWorld& w, const Emulator& e, bool running,
         window.frame = Rect(200, 200, 640, 400);
         w.addWindowLater(0.3, pid, window);
     };
+}
+
+// An installed terminal emulator of the simulated desktop.
+Pid installEmulator(ApplyWorld& w, const Emulator& e, bool running,
+                    std::vector<std::string>& scripts) {
+    SimAppSpec spec;
+    spec.bundleID = e.bundleID;
+    spec.name = e.name;
+    spec.bundlePath = std::string("/usr/share/applications/") + e.bundleID + ".desktop";
+    SimInstalledApp app;
+    app.app = spec;
+    app.onOpen = runsTheScript(w, scripts);
     w.desktop().installApplication(app);
     if (!running) return 0;
     const Pid pid = w.desktop().addApplication(spec);
@@ -67,12 +76,16 @@ Pid installEmulator(ApplyWorld& w, const Emulator& e, bool running,
 
 } // namespace
 
+// A terminal that cannot be given a folder and a command opens the session in the system
+// terminal instead, and the report says so.
 TEST(StudioTerminalSlot, AnInstalledTerminalFromThePickerOpensInTheFolderRunningTheCommand) {
     const Emulator emulators[] = {
         {"debian-xterm", "XTerm"},
         {"org.gnome.Terminal", "Terminal"},
         {"org.kde.konsole", "Konsole"},
         {"kitty", "kitty"},
+        {"my-alacritty", "My Alacritty", true, "alacritty"},
+        {"foo-term", "Foo Term", true},
     };
     for (const bool running : {false, true})
         for (const auto& e : emulators) {
@@ -80,6 +93,20 @@ TEST(StudioTerminalSlot, AnInstalledTerminalFromThePickerOpensInTheFolderRunning
             ApplyWorld w;
             std::vector<std::string> scripts;
             installEmulator(w, e, running, scripts);
+            TerminalEmulatorPublication desktopIndex;
+            if (e.categoryOnly)
+                desktopIndex.publish({{e.bundleID, e.programOptionsOf ? terminalEmulatorForProgram(
+                                                                            e.programOptionsOf)
+                                                                      : nullptr}});
+            const bool driven = !e.categoryOnly || e.programOptionsOf;
+            const std::string opener = driven ? e.bundleID : DesktopFixture::terminalBundleID;
+            const std::vector<std::string> notes =
+                driven ? std::vector<std::string>{}
+                       : std::vector<std::string>{std::string(e.name) +
+                                                  " could not be driven: the system terminal "
+                                                  "was used"};
+            w.desktop().installedApplication(DesktopFixture::terminalBundleID)->onOpen =
+                runsTheScript(w, scripts);
             Installed installed;
             installed.apps.push_back({e.bundleID, e.name, ""});
             std::filesystem::create_directories(w.home() / "proj");
@@ -131,14 +158,14 @@ TEST(StudioTerminalSlot, AnInstalledTerminalFromThePickerOpensInTheFolderRunning
             ASSERT_TRUE(w.report);
             EXPECT_EQ(w.report->launchedTerminalCount, 1);
             EXPECT_EQ(w.report->reusedTerminalCount, 0);
+            EXPECT_EQ(w.report->notes, notes);
 
             // That terminal was handed the session script and the folder.
             const std::string folder = (w.home() / "proj").string();
             const auto opens = w.desktop().eventLog("openDocuments ");
             ASSERT_EQ(opens.size(), 1u);
             const auto open = opens.begin();
-            EXPECT_TRUE(open->starts_with(std::string("openDocuments ") + e.bundleID + " ["))
-                << *open;
+            EXPECT_TRUE(open->starts_with("openDocuments " + opener + " [")) << *open;
             EXPECT_TRUE(open->ends_with(" folder=" + folder)) << *open;
             ASSERT_EQ(scripts.size(), 1u);
             EXPECT_NE(scripts[0].find("cd " + TerminalLaunchPlanner::shellQuoted(folder)),
@@ -155,6 +182,7 @@ TEST(StudioTerminalSlot, AnInstalledTerminalFromThePickerOpensInTheFolderRunning
             w.scheduler().advanceUntilIdle(Seconds{60});
             ASSERT_TRUE(w.report);
             EXPECT_EQ(w.report->reusedTerminalCount, 1);
+            EXPECT_TRUE(w.report->notes.empty());
             EXPECT_EQ(scripts.size(), 1u);
         }
 }

@@ -1,4 +1,5 @@
 #include "core/TerminalEmulators.h"
+#include "core/TerminalKind.h"
 #include "core/TerminalLaunchPlanner.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,68 @@ TEST(TerminalAppKind, RecognisesIdentifiersCaseInsensitivelyWithoutTrimming) {
     }
     EXPECT_EQ(bundleIdentifier(TerminalAppKind::ghostty).size(), 21u);
     EXPECT_EQ(terminalAppKindFromRaw("Warp"), std::nullopt);
+}
+
+// Installed emulators beyond the table are terminals too; one whose program is unknown cannot be
+// given a folder and a command, and what the desktop says of an entry wins over the table.
+TEST(TerminalAppKind, InstalledEmulatorsAreTerminalsDrivenAsTheirProgramAllows) {
+    const auto* xterm = terminalEmulatorForProgram("xterm");
+    ASSERT_NE(xterm, nullptr);
+    const InstalledTerminalEmulators installed{
+        {"foo-term", nullptr},           // only its category says it is a terminal
+        {"my-xterm", xterm},             // its own entry for xterm
+        {"org.kde.konsole", nullptr},    // a known id whose entry starts something else
+        {"com.apple.terminal", nullptr}, // kinds of their own stay what they are
+    };
+    struct Case {
+        const char* id;
+        std::optional<TerminalAppKind> kind;
+        bool driven;
+    };
+    const Case cases[] = {
+        {"foo-term", TerminalAppKind::emulator, false},
+        {"FOO-TERM", TerminalAppKind::emulator, false},
+        {"foo-term ", std::nullopt, true},
+        {"my-xterm", TerminalAppKind::emulator, true},
+        {"org.kde.konsole", TerminalAppKind::emulator, false},
+        {"debian-xterm", TerminalAppKind::emulator, true},
+        {"com.apple.Terminal", TerminalAppKind::appleTerminal, true},
+        {"dev.warp.Warp-Stable", TerminalAppKind::warp, true},
+        {"org.gnome.TextEditor", std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(terminalAppKind(c.id, installed), c.kind) << c.id;
+        EXPECT_EQ(terminalCanBeDriven(c.id, installed), c.driven) << c.id;
+        // Nothing published: only the table counts.
+        EXPECT_TRUE(terminalCanBeDriven(c.id, {})) << c.id;
+    }
+    EXPECT_EQ(terminalAppKind("foo-term", {}), std::nullopt);
+}
+
+// What a source of installed applications publishes counts while it stands, merged with what
+// others publish, and is withdrawn when it goes.
+TEST(TerminalAppKind, PublishedEmulatorsCountWhileTheirSourceStands) {
+    EXPECT_EQ(terminalAppKind("foo-term"), std::nullopt);
+    {
+        TerminalEmulatorPublication first;
+        first.publish({{"Foo-Term", nullptr}});
+        EXPECT_EQ(terminalAppKind("foo-term"), TerminalAppKind::emulator);
+        EXPECT_FALSE(terminalCanBeDriven("foo-term"));
+        {
+            TerminalEmulatorPublication second;
+            second.publish({{"bar-term", terminalEmulatorForProgram("kitty")}});
+            EXPECT_EQ(terminalAppKind("foo-term"), TerminalAppKind::emulator);
+            EXPECT_EQ(terminalAppKind("bar-term"), TerminalAppKind::emulator);
+            EXPECT_TRUE(terminalCanBeDriven("bar-term"));
+        }
+        EXPECT_EQ(terminalAppKind("bar-term"), std::nullopt);
+        // A new read replaces what the source said before.
+        first.publish({});
+        EXPECT_EQ(terminalAppKind("foo-term"), std::nullopt);
+        first.publish({{"foo-term", nullptr}});
+    }
+    EXPECT_EQ(terminalAppKind("foo-term"), std::nullopt);
+    EXPECT_TRUE(terminalCanBeDriven("foo-term"));
 }
 
 // Every known emulator is found again by its ids and programs, and is told a folder and a command

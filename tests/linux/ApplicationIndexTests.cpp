@@ -1,3 +1,4 @@
+#include "core/TerminalKind.h"
 #include "linux/ApplicationIndex.h"
 #include "linux/LinuxInstalledApplications.h"
 #include "port/ManualScheduler.h"
@@ -7,6 +8,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 
@@ -122,6 +124,61 @@ TEST_F(ApplicationIndexTest, LookupsAndUnrelatedChangesReadNoEntryFile) {
         EXPECT_TRUE(installed.application("app7"));
     }
     EXPECT_EQ(desktopEntryFilesRead(), readsAfterStart);
+}
+
+// The terminal emulators among the entries are terminal kinds while the index stands, and
+// listed under their own names; those whose program takes options the program does not know
+// cannot be driven. A change in the folders is seen as with any other entry.
+TEST_F(ApplicationIndexTest, TerminalEmulatorsOfTheEntriesAreTerminalKinds) {
+    const auto entry = [&](const std::string& id, const std::string& name, const std::string& exec,
+                           const std::string& categories) {
+        std::ofstream(root_ / "a" / (id + ".desktop"))
+            << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=" << exec
+            << "\nCategories=" << categories << "\n";
+    };
+    entry("foo-term", "Foo Term", "foo-term --login", "System;TerminalEmulator;");
+    entry("my-xterm", "My XTerm", "xterm -fa Mono", "TerminalEmulator");
+    entry("shell-here", "Shell Here", "x-terminal-emulator", "System;");
+    entry("env-kitty", "Env Kitty", "env A=1 /opt/kitty/bin/kitty", "GTK;TerminalEmulator;");
+    entry("mousepad", "Mousepad", "mousepad %F", "Utility;TextEditor;");
+    entry("near-miss", "Near Miss", "near-miss", "TerminalEmulators;");
+    {
+        ApplicationIndex index(scheduler_, {root_ / "a"});
+        scheduler_.runUntilIdle();
+        ASSERT_TRUE(index.ready());
+        struct Case {
+            const char* bundleID;
+            bool terminal;
+            bool driven;
+        };
+        const Case cases[] = {
+            {"foo-term", true, false}, {"my-xterm", true, true},   {"env-kitty", true, true},
+            {"mousepad", false, true}, {"near-miss", false, true},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.bundleID);
+            EXPECT_EQ(terminalAppKind(c.bundleID),
+                      c.terminal ? std::optional(TerminalAppKind::emulator) : std::nullopt);
+            EXPECT_EQ(terminalCanBeDriven(c.bundleID), c.driven);
+        }
+        // Whatever the system terminal is, an entry that starts it is a terminal.
+        EXPECT_EQ(terminalAppKind("shell-here"), TerminalAppKind::emulator);
+
+        // The picker's list has it under its own name.
+        const auto apps =
+            LinuxInstalledApplications(std::make_shared<ApplicationIndex>(
+                                           DesktopEntryIndex::fromDirectories({root_ / "a"})))
+                .installedApplications();
+        EXPECT_NE(
+            std::find(apps.begin(), apps.end(), InstalledApplication{"foo-term", "Foo Term", ""}),
+            apps.end());
+
+        fs::remove(root_ / "a" / "foo-term.desktop");
+        ASSERT_TRUE(until(index, [&] { return !index.current()->byBundleID("foo-term"); }));
+        EXPECT_EQ(terminalAppKind("foo-term"), std::nullopt);
+        EXPECT_EQ(terminalAppKind("my-xterm"), TerminalAppKind::emulator);
+    }
+    EXPECT_EQ(terminalAppKind("my-xterm"), std::nullopt);
 }
 
 } // namespace

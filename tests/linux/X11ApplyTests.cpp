@@ -8,6 +8,7 @@
 #include "app/TerminalLauncher.h"
 #include "app/VantoryStore.h"
 #include "app/WindowEngine.h"
+#include "core/TerminalKind.h"
 #include "linux/LinuxDesktopServices.h"
 #include "linux/X11Control.h"
 #include "port/ManualScheduler.h"
@@ -45,6 +46,14 @@ protected:
         // xterm's own entry, as Debian installs it.
         std::ofstream(xdgFolder() / "data" / "applications" / "debian-xterm.desktop")
             << "[Desktop Entry]\nType=Application\nName=XTerm\nExec=xterm\nTerminal=false\n"
+               "Categories=System;TerminalEmulator;\n";
+        // Terminals known only by their category: one that starts xterm with options of its
+        // own, and one whose program takes options nobody knows.
+        std::ofstream(xdgFolder() / "data" / "applications" / "vantory-mono-xterm.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Mono XTerm\nExec=xterm -fa Mono\n"
+               "Categories=TerminalEmulator;\n";
+        std::ofstream(xdgFolder() / "data" / "applications" / "vantory-odd-term.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Odd Term\nExec=vantory-odd-term\n"
                "Categories=System;TerminalEmulator;\n";
         display_ = std::make_unique<testing::PrivateDisplay>();
         ASSERT_FALSE(display_->name().empty()) << "Xvfb with openbox did not start";
@@ -187,13 +196,28 @@ TEST_F(X11ApplyTest, ASlotWhoseApplicationIsNotRunningIsLaunched) {
     expectWithinSlot(*launched, targets(group).at(group.slots[1].id));
 }
 
-// The system terminal, and xterm's own desktop entry as a terminal of its own.
+// The system terminal, xterm's own desktop entry and one known only by its category as terminals
+// of their own; a terminal that cannot be driven leaves the session to the system terminal.
 TEST_F(X11ApplyTest, TerminalSessionRunsItsCommandInItsFolderAndIsReused) {
     ASSERT_TRUE(services_->workspace.applicationPath("debian-xterm"));
-    const std::pair<std::string, std::string> terminals[] = {{"com.apple.Terminal", "Terminal"},
-                                                             {"debian-xterm", "XTerm"}};
-    for (const auto& [bundleID, name] : terminals) {
+    struct Terminal {
+        std::string bundleID;
+        std::string name;
+        std::string opener;
+    };
+    const Terminal terminals[] = {
+        {"com.apple.Terminal", "Terminal", "com.apple.Terminal"},
+        {"debian-xterm", "XTerm", "debian-xterm"},
+        {"vantory-mono-xterm", "Mono XTerm", "vantory-mono-xterm"},
+        {"vantory-odd-term", "Odd Term", "com.apple.Terminal"},
+    };
+    for (const auto& [bundleID, name, opener] : terminals) {
         SCOPED_TRACE(bundleID);
+        ASSERT_EQ(terminalAppKind(bundleID).has_value(), true);
+        const std::vector<std::string> notes =
+            opener == bundleID ? std::vector<std::string>{}
+                               : std::vector<std::string>{
+                                     name + " could not be driven: the system terminal was used"};
         const fs::path folder = home() / ("project of " + name);
         fs::create_directories(folder);
         fs::remove(folder / "proof");
@@ -204,6 +228,7 @@ TEST_F(X11ApplyTest, TerminalSessionRunsItsCommandInItsFolderAndIsReused) {
         ASSERT_TRUE(report);
         EXPECT_EQ(report->launchedTerminalCount, 1);
         EXPECT_EQ(report->tiledCount, 1);
+        EXPECT_EQ(report->notes, notes);
         ASSERT_TRUE(waitUntil([&] { return fs::exists(folder / "proof"); }));
         std::string written;
         std::getline(std::ifstream(folder / "proof"), written);
@@ -211,7 +236,7 @@ TEST_F(X11ApplyTest, TerminalSessionRunsItsCommandInItsFolderAndIsReused) {
         const std::uint32_t session = engine_->slotSessionWindowIDs.at(group.slots[0].id);
         const auto owner =
             runningApplication(services_->applications, x11::windowPid(x(), session).value_or(0));
-        EXPECT_EQ(owner ? owner->bundleID : std::nullopt, std::optional<std::string>(bundleID));
+        EXPECT_EQ(owner ? owner->bundleID : std::nullopt, std::optional<std::string>(opener));
         expectWithinSlot(session, targets(group).at(group.slots[0].id));
 
         // Moved away, then applied again: the same window comes back; no terminal is opened.
