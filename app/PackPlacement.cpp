@@ -114,7 +114,8 @@ std::optional<droppack::LeftOutReason> leftOutReason(const fs::path& item) {
         return dangling ? LeftOutReason::brokenLink : LeftOutReason::unreadable;
     }
     if (!fs::is_regular_file(status) && !fs::is_directory(status)) return LeftOutReason::notAFile;
-    // Opened as another program's file is: what took its place since cannot block the pack.
+    // Opened without blocking: a pipe put in its place since it was looked at cannot hold up
+    // the pack.
     const auto opened = RegularFile::open(item, std::numeric_limits<std::size_t>::max());
     if (!opened && opened.error() != std::errc::is_a_directory) return LeftOutReason::unreadable;
     return std::nullopt;

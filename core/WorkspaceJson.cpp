@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <string_view>
@@ -118,8 +119,19 @@ void putString(std::string& out, std::string_view text) {
 
 void putNumber(std::string& out, double value) {
     if (!std::isfinite(value)) throw NotFinite{};
-    // nlohmann's round-trip form ("8.0", "0.58", "1e-300"), which the file has always held:
-    // its digits are not always the shortest that std::to_chars finds.
+    // Whole numbers below 10^15 (sizes, gaps, the edges 0 and 1), most of a file's numbers:
+    // their digits and ".0", as nlohmann writes them, without its serializer's allocations.
+    if (std::abs(value) < 1e15 && value == std::trunc(value)) {
+        if (value == 0 && std::signbit(value)) out += '-';
+        char digits[24];
+        const auto written =
+            std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value));
+        out.append(digits, written.ptr);
+        out += ".0";
+        return;
+    }
+    // nlohmann's round-trip form ("0.58", "1e-300"), which the file has always held: its digits
+    // are not always the shortest that std::to_chars finds.
     out += Json(value).dump();
 }
 
