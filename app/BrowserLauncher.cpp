@@ -4,10 +4,7 @@
 #include "port/RegularFile.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <filesystem>
-#include <unistd.h>
 
 namespace vantory {
 

@@ -8,8 +8,8 @@
 // always the one a full scan would give.
 
 #include "core/AgentVocabulary.h"
+#include "core/FileTree.h"
 #include "port/AgentFolderWatch.h"
-#include "port/FileTree.h"
 #include "port/Scheduler.h"
 
 #include <array>

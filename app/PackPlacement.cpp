@@ -2,13 +2,11 @@
 
 #include "core/DropAndPackRules.h"
 #include "core/Uuid.h"
+#include "port/FileSystem.h"
+#include "port/RegularFile.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
+#include <limits>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace vantory::packing {
@@ -19,16 +17,6 @@ namespace {
 
 // Names tried before giving up; a folder holding that many copies is not worth more.
 constexpr int maxNumberedNames = 10000;
-
-// 0 when moved, else the errno; EEXIST means the name is taken.
-int moveWithoutReplacing(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // File systems without the no-replace rename: a hard link fails on an existing name too.
-    if (::link(from.c_str(), to.c_str()) != 0) return errno;
-    ::unlink(from.c_str());
-    return 0;
-}
 
 constexpr std::string_view scratchPrefix = ".vantory-";
 
@@ -45,10 +33,8 @@ void removeListed(const fs::path& list) {
     for (fs::directory_iterator it(list, ec), end; !ec && it != end; it.increment(ec))
         entries.push_back(it->path());
     for (const auto& entry : entries) {
-        struct stat link;
-        if (::lstat(entry.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) continue;
         std::error_code e;
-        const fs::path folder = fs::read_symlink(entry, e);
+        const fs::path folder = fs::read_symlink(entry, e); // fails for all but a link
         if (e) continue;
         const std::string name = folder.filename().string();
         const std::string id = entry.filename().string();
@@ -56,10 +42,7 @@ void removeListed(const fs::path& list) {
         // and not a link: an entry that points anywhere else removes nothing but itself.
         const bool ours = folder.is_absolute() && name.starts_with(scratchPrefix) &&
                           name.size() > id.size() && name.ends_with("-" + id);
-        struct stat st;
-        if (ours && ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-            st.st_uid == ::getuid())
-            fs::remove_all(folder, e);
+        if (ours && isOwnEntry(folder, fs::file_type::directory)) fs::remove_all(folder, e);
         removeEntry(entry);
     }
 }
@@ -74,9 +57,11 @@ std::optional<ScratchFolder> ScratchFolder::create(const fs::path& parent, std::
     if (!ledger.empty()) {
         // Best effort: a data folder that cannot take the entry (a full disk) does not stop the
         // pack; only a crash during it would then leave the folder behind.
-        if (::symlink(path.c_str(), (ledger / id).c_str()) == 0) entry = ledger / id;
+        std::error_code ec;
+        fs::create_symlink(path, ledger / id, ec);
+        if (!ec) entry = ledger / id;
     }
-    if (::mkdir(path.c_str(), 0700) != 0) {
+    if (makePrivateFolder(path)) {
         removeEntry(entry);
         return std::nullopt;
     }
@@ -113,33 +98,33 @@ std::optional<fs::path> publishWithoutReplacing(const fs::path& file, const fs::
                                                 std::string_view stem, std::string_view extension) {
     for (int n = 1; n <= maxNumberedNames; ++n) {
         fs::path target = folder / droppack::numberedName(stem, extension, n);
-        int error = moveWithoutReplacing(file, target);
-        if (error == 0) return target;
-        if (error != EEXIST) return std::nullopt;
+        const auto error = moveWithoutReplacing(file, target);
+        if (!error) return target;
+        if (error != std::errc::file_exists) return std::nullopt;
     }
     return std::nullopt;
 }
 
 std::optional<droppack::LeftOutReason> leftOutReason(const fs::path& item) {
     using droppack::LeftOutReason;
-    struct stat st;
-    if (::stat(item.c_str(), &st) != 0) {
-        struct stat link;
-        const bool dangling = ::lstat(item.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+    std::error_code ec;
+    const auto status = fs::status(item, ec);
+    if (ec) {
+        const bool dangling = fs::is_symlink(fs::symlink_status(item, ec));
         return dangling ? LeftOutReason::brokenLink : LeftOutReason::unreadable;
     }
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return LeftOutReason::notAFile;
-    // Non-blocking: opening a FIFO that a link leads to must not wait for a writer.
-    const int fd = ::open(item.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return LeftOutReason::unreadable;
-    ::close(fd);
+    if (!fs::is_regular_file(status) && !fs::is_directory(status)) return LeftOutReason::notAFile;
+    // Opened without blocking: a pipe put in its place since it was looked at cannot hold up
+    // the pack.
+    const auto opened = RegularFile::open(item, std::numeric_limits<std::size_t>::max());
+    if (!opened && opened.error() != std::errc::is_a_directory) return LeftOutReason::unreadable;
     return std::nullopt;
 }
 
 std::int64_t fileSize(const fs::path& file) {
-    struct stat st;
-    if (::stat(file.c_str(), &st) != 0) return 0;
-    return static_cast<std::int64_t>(st.st_size);
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    return ec ? 0 : static_cast<std::int64_t>(size);
 }
 
 } // namespace vantory::packing

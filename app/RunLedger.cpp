@@ -1,12 +1,9 @@
 #include "app/RunLedger.h"
 
 #include "core/Uuid.h"
+#include "port/FileSystem.h"
 
-#include <fcntl.h>
 #include <string>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace vantory {
@@ -21,22 +18,20 @@ std::shared_ptr<RunLedger> RunLedger::open(const fs::path& folder) {
     // another run cleaning up at this moment cannot take it for the list of a run that is over.
     const fs::path making = folder / ("." + id);
     fs::path entries = folder / id;
-    if (::mkdir(making.c_str(), 0700) != 0) return nullptr;
-    // Not inherited by the programs Pivora launches: the lock ends with this process.
-    const int lock = ::open(making.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0 ||
-        ::rename(making.c_str(), entries.c_str()) != 0) {
-        if (lock >= 0) ::close(lock);
-        ::rmdir(making.c_str());
+    if (makePrivateFolder(making)) return nullptr;
+    auto lock = FileLock::onFolder(making);
+    if (lock.held()) fs::rename(making, entries, ec);
+    if (!lock.held() || ec) {
+        fs::remove(making, ec);
         return nullptr;
     }
-    return std::shared_ptr<RunLedger>(new RunLedger(folder, std::move(entries), lock));
+    return std::shared_ptr<RunLedger>(new RunLedger(folder, std::move(entries), std::move(lock)));
 }
 
 RunLedger::~RunLedger() {
     // A list that still names something is left to the next run.
-    ::rmdir(entries_.c_str());
-    ::close(lock_);
+    std::error_code ec;
+    fs::remove(entries_, ec);
 }
 
 void RunLedger::visitLists(const fs::path& folder, const fs::path& own, const Visit& visit) {
@@ -46,13 +41,11 @@ void RunLedger::visitLists(const fs::path& folder, const fs::path& own, const Vi
         if (!it->path().filename().string().starts_with('.') && it->path() != own)
             lists.push_back(it->path());
     for (const auto& list : lists) {
-        const int fd = ::open(list.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) continue;
-        // A lock that cannot be taken is held by a run still at work.
-        const bool over = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-        visit(list, !over);
-        if (over) ::rmdir(list.c_str());
-        ::close(fd);
+        // A lock that cannot be taken is held by a run still at work (or stands for nothing to
+        // visit: a list gone since, or no list at all).
+        const auto lock = FileLock::onFolder(list);
+        visit(list, !lock.held());
+        if (lock.held()) fs::remove(list, ec);
     }
 }
 

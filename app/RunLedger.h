@@ -6,6 +6,8 @@
 // it ends), so a list whose lock can be taken belongs to a run that is over, however recently it
 // ended, and what a run still at work listed is never touched by another.
 
+#include "port/FileLock.h"
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -35,11 +37,11 @@ public:
                            const Visit& visit);
 
 private:
-    RunLedger(std::filesystem::path folder, std::filesystem::path entries, int lock)
-        : folder_(std::move(folder)), entries_(std::move(entries)), lock_(lock) {}
+    RunLedger(std::filesystem::path folder, std::filesystem::path entries, FileLock lock)
+        : folder_(std::move(folder)), entries_(std::move(entries)), lock_(std::move(lock)) {}
     std::filesystem::path folder_;
     std::filesystem::path entries_;
-    int lock_;
+    FileLock lock_;
 };
 
 } // namespace vantory

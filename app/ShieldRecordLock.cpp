@@ -1,11 +1,8 @@
 #include "app/ShieldRecordLock.h"
 
-#include <cerrno>
+#include "port/FileSystem.h"
+
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vantory {
 
@@ -18,31 +15,16 @@ ShieldRecordLock::ShieldRecordLock(fs::path folder, std::string_view display)
     lockPath_ = folder_ / (key + ".lock");
 }
 
-ShieldRecordLock::~ShieldRecordLock() {
-    // The lock file stays: removing it could let two runs hold locks on two different files.
-    if (lock_ >= 0) ::close(lock_);
-}
-
 bool ShieldRecordLock::tryOwn() {
     if (owns()) return true;
     std::error_code ec;
     // The records name the applications that were open: the folder is the user's alone.
-    if (fs::create_directories(folder_, ec)) ::chmod(folder_.c_str(), 0700);
-    // Not inherited by the programs Pivora launches: the lock ends with this process.
-    const int fd = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        // Without a folder the record cannot be written either; the run stands alone.
-        unlockable_ = true;
-        return true;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        lock_ = fd;
-        return true;
-    }
-    const int error = errno;
-    ::close(fd);
-    if (error == EWOULDBLOCK) return false;
-    unlockable_ = true;
+    fs::create_directories(folder_.parent_path(), ec);
+    makePrivateFolder(folder_);
+    lock_ = FileLock::onFile(lockPath_, FileLock::Wait::no);
+    if (lock_.busy()) return false;
+    // No lock at all (no folder, a file system without locks): the run stands alone.
+    unlockable_ = !lock_.held();
     return true;
 }
 

@@ -7,6 +7,8 @@
 // belongs to a run still at work (during a relaunch, the copy that is ending) and is left alone.
 // Records of other displays are never looked at. Not thread-safe: one step at a time.
 
+#include "port/FileLock.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -17,7 +19,6 @@ class ShieldRecordLock {
 public:
     // folder: where the records of every display live; display: the one this run works on.
     ShieldRecordLock(std::filesystem::path folder, std::string_view display);
-    ~ShieldRecordLock();
     ShieldRecordLock(const ShieldRecordLock&) = delete;
     ShieldRecordLock& operator=(const ShieldRecordLock&) = delete;
 
@@ -25,7 +26,7 @@ public:
     // no lock can be made at all (a file system without locks) the run counts as the owner, as
     // it is then the only one that can know of the record.
     bool tryOwn();
-    bool owns() const { return lock_ >= 0 || unlockable_; }
+    bool owns() const { return lock_.held() || unlockable_; }
 
     const std::filesystem::path& recordPath() const { return record_; }
 
@@ -37,7 +38,9 @@ private:
     std::filesystem::path folder_;
     std::filesystem::path record_;
     std::filesystem::path lockPath_;
-    int lock_ = -1;
+    // The lock file stays when it is let go: removing it could let two runs hold locks on two
+    // different files.
+    FileLock lock_;
     bool unlockable_ = false;
 };
 

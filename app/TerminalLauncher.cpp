@@ -3,12 +3,9 @@
 #include "core/TerminalLaunchPlanner.h"
 #include "core/Text.h"
 #include "port/AtomicFile.h"
+#include "port/FileSystem.h"
 #include "port/RegularFile.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <variant>
 #include <vector>
 
@@ -19,7 +16,6 @@ namespace TLP = TerminalLaunchPlanner;
 
 namespace {
 
-constexpr mode_t kPrivateFolderMode = 0700;
 constexpr mode_t kScriptMode = 0700;
 constexpr mode_t kConfigurationMode = 0600;
 constexpr Seconds kWarpConfigurationSettle{0.12};
@@ -33,8 +29,8 @@ bool makeFolders(const fs::path& folder) {
     if (fs::is_directory(folder, ec)) return true;
     const fs::path parent = folder.parent_path();
     if (!parent.empty() && parent != folder && !makeFolders(parent)) return false;
-    if (::mkdir(folder.c_str(), kPrivateFolderMode) == 0) return true;
-    return errno == EEXIST && fs::is_directory(folder, ec);
+    const auto error = makePrivateFolder(folder);
+    return !error || (error == std::errc::file_exists && fs::is_directory(folder, ec));
 }
 
 // A launch configuration lives in the terminal's folder, where anything may stand in its place.
@@ -97,9 +93,11 @@ LaunchFileWriteResult TerminalLauncher::writeIfChanged(const fs::path& path,
                                                        std::string_view contents, mode_t mode) {
     if (!makeFolders(path.parent_path())) return LaunchFileWriteResult::failed;
     if (auto existing = readWhole(path); existing && *existing == contents) {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 0777 & ~mode) != 0)
-            ::chmod(path.c_str(), st.st_mode & 0777 & mode);
+        // Takes away what the mode does not allow, never adds.
+        std::error_code ec;
+        const auto perms = fs::status(path, ec).permissions() & fs::perms::all;
+        if (!ec && (perms & ~fs::perms(mode)) != fs::perms::none)
+            fs::permissions(path, perms & fs::perms(mode), ec);
         return LaunchFileWriteResult::unchanged;
     }
     if (writeFileAtomically(path, contents, mode)) return LaunchFileWriteResult::failed;
@@ -108,7 +106,9 @@ LaunchFileWriteResult TerminalLauncher::writeIfChanged(const fs::path& path,
 
 bool TerminalLauncher::writeExecutableScript(const fs::path& path, std::string_view contents) {
     if (writeIfChanged(path, contents, kScriptMode) == LaunchFileWriteResult::failed) return false;
-    return ::chmod(path.c_str(), kScriptMode) == 0;
+    std::error_code ec;
+    fs::permissions(path, fs::perms(kScriptMode), ec);
+    return !ec;
 }
 
 Task<std::optional<std::string>> TerminalLauncher::launch(LayoutSlot slot, bool activates) {
@@ -236,8 +236,7 @@ const std::shared_ptr<RunLedger>& TerminalLauncher::ledger() {
 void TerminalLauncher::listLaunch(const Uuid& slotID) {
     if (!ledger()) return;
     const fs::path entry = ledger_->entries() / slotID.toString();
-    const int fd = ::open(entry.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0) ::close(fd);
+    makeEmptyFile(entry); // there already when the slot was launched before
 }
 
 void TerminalLauncher::cleanUp(const fs::path& launchers, const fs::path& home,

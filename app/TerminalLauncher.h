@@ -14,6 +14,7 @@
 #include "app/RunLedger.h"
 #include "core/Uuid.h"
 #include "core/WorkspaceModel.h"
+#include "port/AtomicFile.h"
 #include "port/Task.h"
 #include "port/Workspace.h"
 
@@ -27,7 +28,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <utility>
 
 namespace vantory {

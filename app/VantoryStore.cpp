@@ -8,7 +8,8 @@
 #include "core/WheelRingBuilder.h"
 #include "core/WorkspaceJson.h"
 #include "core/WorkspaceMerge.h"
-#include "port/FileWriteLock.h"
+#include "port/AtomicFile.h"
+#include "port/FileLock.h"
 
 #include <QPointer>
 
@@ -221,7 +222,7 @@ std::optional<WheelSliceModel> VantoryStore::hoveredSlice() const {
 VantoryStore::LoadedGroups VantoryStore::loadGroups(const WorkspaceFile& file) {
     // Temporary files of writes that were killed part way: removed while no program sharing the
     // folder writes (a writer holds the lock throughout).
-    if (const auto lock = file.lock(FileWriteLock::Wait::no); lock.held())
+    if (const auto lock = file.lock(FileLock::Wait::no); lock.held())
         removeAbandonedTemporaries(file.path());
     // Files are only ever replaced whole, so a read needs no lock.
     LoadedGroups loaded{file.read(), std::nullopt, {}, false, {}};

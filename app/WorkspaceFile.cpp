@@ -3,14 +3,8 @@
 #include "port/AtomicFile.h"
 #include "port/RegularFile.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 
 namespace vantory {
 
@@ -21,13 +15,6 @@ namespace {
 constexpr mode_t kFileMode = 0600;
 // Far more groups than anyone keeps; a bigger file is not one this program wrote.
 constexpr std::size_t kMaximumFileBytes = std::size_t(1) << 30;
-
-std::optional<FileStamp> stampOf(const struct stat& st) {
-    return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                     static_cast<std::int64_t>(st.st_size),
-                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
-                         st.st_mtim.tv_nsec};
-}
 
 } // namespace
 
@@ -55,16 +42,14 @@ WorkspaceFile::ReadResult WorkspaceFile::readFromDisk(const fs::path& path) {
                              error == std::errc::is_a_directory;
         return {missing ? ReadStatus::missing : ReadStatus::unreadable, {}, error};
     }
-    return {ReadStatus::ok,
-            std::move(bytes),
-            {},
-            FileStamp{file.device(), file.inode(), file.size(), file.modifiedNanoseconds()}};
+    return {ReadStatus::ok, std::move(bytes), {}, file.stamp()};
 }
 
 std::optional<FileStamp> WorkspaceFile::currentStamp() const {
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) == 0) return stampOf(st);
-    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    std::error_code error;
+    if (auto stamp = stampOf(path_, error)) return stamp;
+    if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory)
+        return std::nullopt;
     // Cannot be looked at: a stamp no file has (inode 0), so it is read before it is replaced.
     return FileStamp{};
 }

@@ -9,7 +9,8 @@
 // Programs that share the data folder take its write lock around each read-and-replace, so one
 // never replaces the file between another's read and write.
 
-#include "port/FileWriteLock.h"
+#include "port/FileLock.h"
+#include "port/RegularFile.h"
 
 #include <chrono>
 #include <cstdint>
@@ -21,15 +22,6 @@
 #include <system_error>
 
 namespace vantory {
-
-// Which file a path held: another program's atomic replace always makes a new one.
-struct FileStamp {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::int64_t size = 0;
-    std::int64_t modifiedNanoseconds = 0;
-    friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
 
 class WorkspaceFile {
 public:
@@ -44,9 +36,6 @@ public:
     // Replaces the file's bytes; tests substitute failures (a full disk).
     using Writer = std::function<std::error_code(const std::filesystem::path&, std::string_view)>;
 
-    // Held while alive: the data folder's write lock ("Vantory/.workspaces.lock").
-    using WriteLock = FileWriteLock;
-
     // Creates "<applicationSupport>/Vantory" (with missing parents); a failure is ignored. Reads
     // go through reader (tests substitute one that fails); empty means the disk.
     explicit WorkspaceFile(const std::filesystem::path& applicationSupport, Reader reader = {},
@@ -59,8 +48,9 @@ public:
     // The file the path names now; none when there is none. A file that cannot be looked at
     // gives a stamp that equals no other.
     std::optional<FileStamp> currentStamp() const;
-    WriteLock lock(FileWriteLock::Wait wait = FileWriteLock::Wait::briefly) const {
-        return WriteLock(path_.parent_path() / ".workspaces.lock", wait);
+    // The data folder's write lock ("Vantory/.workspaces.lock").
+    FileLock lock(FileLock::Wait wait = FileLock::Wait::briefly) const {
+        return FileLock::onFile(path_.parent_path() / ".workspaces.lock", wait);
     }
 
     // Marks the file on disk as holding data the program could not use.

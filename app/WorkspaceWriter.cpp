@@ -33,8 +33,7 @@ struct WorkspaceWriter::State {
     Done done; // main thread only
     // Only used by the writes, one at a time. The groups are the store's own immutable copies,
     // and the text goes into one buffer kept from write to write: a save of thousands of groups
-    // makes next to no allocation on the background thread, so the main thread's allocations
-    // seldom wait for the allocator's lock while it runs.
+    // copies no group and builds no document on the background thread.
     SharedGroups known;
     std::optional<FileStamp> stamp;
     std::string body;

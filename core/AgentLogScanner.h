@@ -8,7 +8,7 @@
 // reached through the FileTree interface (linux/LinuxFileTree on Linux).
 
 #include "core/AgentVocabulary.h"
-#include "port/FileTree.h"
+#include "core/FileTree.h"
 
 #include <chrono>
 #include <cstddef>

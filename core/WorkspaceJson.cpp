@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <string_view>
@@ -18,10 +19,10 @@ using Json = nlohmann::json;
 // ---- encoding ----
 
 // The text is written straight into one buffer, with no document built first: a save of
-// thousands of groups then costs its background thread no allocation once the buffer has grown,
-// and takes no turns at the allocator's lock from the main thread. The bytes are those
-// nlohmann's compact dump gives (ensure_ascii off, invalid UTF-8 replaced), with every "/"
-// escaped as the file's writer always did.
+// thousands of groups then makes none of a document's many allocations on its background thread
+// (only the short text of each number is made apart). The bytes are those nlohmann's compact
+// dump gives (ensure_ascii off, invalid UTF-8 replaced), with every "/" escaped as the file's
+// writer always did.
 
 // Thrown inside this file only, when a number cannot be written.
 struct NotFinite {};
@@ -118,10 +119,20 @@ void putString(std::string& out, std::string_view text) {
 
 void putNumber(std::string& out, double value) {
     if (!std::isfinite(value)) throw NotFinite{};
-    // nlohmann's shortest round-trip form ("8.0", "0.58", "1e-300"), as its dump writes it.
-    char digits[64];
-    const char* end = nlohmann::detail::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, static_cast<std::size_t>(end - digits));
+    // Whole numbers below 10^15 (sizes, gaps, the edges 0 and 1), most of a file's numbers:
+    // their digits and ".0", as nlohmann writes them, without its serializer's allocations.
+    if (std::abs(value) < 1e15 && value == std::trunc(value)) {
+        if (value == 0 && std::signbit(value)) out += '-';
+        char digits[24];
+        const auto written =
+            std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value));
+        out.append(digits, written.ptr);
+        out += ".0";
+        return;
+    }
+    // nlohmann's round-trip form ("0.58", "1e-300"), which the file has always held: its digits
+    // are not always the shortest that std::to_chars finds.
+    out += Json(value).dump();
 }
 
 void putUuid(std::string& out, const Uuid& id) {

@@ -19,8 +19,8 @@ namespace vantory {
 // Compact text, keys in declaration order, every "/" written as "\/".
 std::optional<std::string> encodeWorkspaces(const std::vector<WorkspaceGroup>& groups);
 // The same body written into `out` (cleared first, its capacity kept) from groups held anywhere:
-// `group(i)` for each i below count. A writer that keeps its buffer makes no allocation for a
-// save once the buffer has grown. False, with `out` unspecified, where encodeWorkspaces fails.
+// `group(i)` for each i below count. A writer that keeps its buffer allocates no text for a save
+// once the buffer has grown. False, with `out` unspecified, where encodeWorkspaces fails.
 bool encodeWorkspacesInto(std::string& out, std::size_t count,
                           const std::function<const WorkspaceGroup&(std::size_t)>& group);
 std::optional<std::vector<WorkspaceGroup>> decodeWorkspaces(std::string_view body);

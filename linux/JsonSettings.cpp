@@ -3,7 +3,7 @@
 #include "core/BoundedJson.h"
 #include "core/Text.h"
 #include "port/AtomicFile.h"
-#include "port/FileWriteLock.h"
+#include "port/FileLock.h"
 #include "port/RegularFile.h"
 
 #include <cmath>
@@ -35,7 +35,7 @@ bool missing(const std::error_code& error) {
 
 JsonSettings::JsonSettings(fs::path file) : file_(std::move(file)) {
     // Temporary files of writes that were killed part way, while no instance writes.
-    if (const FileWriteLock lock(lockFile(file_), FileWriteLock::Wait::no); lock.held())
+    if (const auto lock = FileLock::onFile(lockFile(file_), FileLock::Wait::no); lock.held())
         removeAbandonedTemporaries(file_);
     auto read = readRegularFile(file_, kMaximumFileBytes);
     // There but not readable (permissions, a pipe, too many open files): it may be whole, so
@@ -126,7 +126,8 @@ JsonSettings::Written JsonSettings::writeMerged(const fs::path& file, const Writ
     Written out{{Result::written, file.string(), {}}, write.upTo, std::nullopt};
     std::error_code ec;
     fs::create_directories(followLinks(file).parent_path(), ec);
-    const FileWriteLock lock(lockFile(file));
+    // On the background queue, or on the way out.
+    const auto lock = FileLock::onFile(lockFile(file), FileLock::Wait::briefly);
     nlohmann::json values = nlohmann::json::object();
     if (auto read = readRegularFile(file, kMaximumFileBytes)) {
         auto parsed = parseBoundedJson(read.bytes);

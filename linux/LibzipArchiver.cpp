@@ -1,14 +1,14 @@
 #include "linux/LibzipArchiver.h"
 
 #include "core/Text.h"
+#include "port/RegularFile.h"
 
 #include <zip.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,13 +29,6 @@ struct Entry {
     mode_t mode;
     std::string linkTarget;
 };
-
-bool readable(const fs::path& file) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
-}
 
 // An item's own name may not climb out of the folder the archive is unpacked in, nor be empty.
 bool safeTopLevelName(const std::string& name) {
@@ -58,7 +51,7 @@ bool collect(const fs::path& source, const std::string& name, bool follow, std::
         return true;
     }
     if (S_ISREG(st.st_mode)) {
-        if (!readable(source)) return false;
+        if (!RegularFile::open(source, std::numeric_limits<std::size_t>::max())) return false;
         out.push_back({EntryKind::file, source, name, mode, {}});
         return true;
     }

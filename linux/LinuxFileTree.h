@@ -1,10 +1,9 @@
 #pragma once
 
 // The scanner's file tree on Linux: folders are read straight with getdents64 relative to an
-// open descriptor (opendir would add an fstat and an fcntl per folder, a tenth of all the
-// system calls of a scan).
+// open descriptor (opendir would add an fstat and an fcntl per folder).
 
-#include "port/FileTree.h"
+#include "core/FileTree.h"
 
 #include <atomic>
 #include <memory>

@@ -1,10 +1,13 @@
 #include "port/AtomicFile.h"
 
+#include "port/FileSystem.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vantory {
 
@@ -42,6 +45,15 @@ std::error_code syncFolder(const fs::path& folder) {
     return error;
 }
 
+fs::path folderOf(const fs::path& target) {
+    return target.has_parent_path() ? target.parent_path() : fs::path(".");
+}
+
+// Of the temporary files that writes of target make: six characters of mkstemp's follow.
+std::string temporaryPrefix(const fs::path& target) {
+    return "." + target.filename().string() + ".";
+}
+
 } // namespace
 
 fs::path followLinks(const fs::path& path) {
@@ -58,8 +70,8 @@ fs::path followLinks(const fs::path& path) {
 
 std::error_code writeFileAtomically(const fs::path& path, std::string_view bytes, mode_t mode) {
     const fs::path target = followLinks(path);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const fs::path folder = folderOf(target);
+    std::string temp = (folder / (temporaryPrefix(target) + "XXXXXX")).string();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // 0600 until it has all its bytes
     if (fd < 0) return lastError();
     std::error_code error;
@@ -71,6 +83,23 @@ std::error_code writeFileAtomically(const fs::path& path, std::string_view bytes
         return error;
     }
     return syncFolder(folder);
+}
+
+void removeAbandonedTemporaries(const fs::path& path) {
+    const fs::path target = followLinks(path);
+    const fs::path folder = folderOf(target);
+    const std::string prefix = temporaryPrefix(target);
+    std::error_code ec;
+    std::vector<fs::path> abandoned;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        // Only a regular file of this user's; never through a link.
+        if (name.size() == prefix.size() + 6 && name.starts_with(prefix) &&
+            isOwnEntry(it->path(), fs::file_type::regular))
+            abandoned.push_back(it->path());
+    }
+    for (const auto& file : abandoned)
+        fs::remove(file, ec);
 }
 
 } // namespace vantory

@@ -23,4 +23,8 @@ std::filesystem::path followLinks(const std::filesystem::path& path);
 std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                                     mode_t mode);
 
+// Removes the temporary files that writes of path left behind when their process was killed.
+// Only while holding the lock every writer of path takes: no write is then under way.
+void removeAbandonedTemporaries(const std::filesystem::path& path);
+
 } // namespace vantory

@@ -29,7 +29,26 @@ std::error_code lastError() {
     return {errno, std::generic_category()};
 }
 
+FileStamp stampFrom(const struct stat& st) {
+    // A stamp to compare, not a date: wraps rather than overflows for dates centuries ahead.
+    return {
+        static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+        static_cast<std::int64_t>(st.st_size),
+        static_cast<std::int64_t>(static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1'000'000'000u +
+                                  static_cast<std::uint64_t>(st.st_mtim.tv_nsec))};
+}
+
 } // namespace
+
+std::optional<FileStamp> stampOf(const std::filesystem::path& path, std::error_code& error) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        error = lastError();
+        return std::nullopt;
+    }
+    error.clear();
+    return stampFrom(st);
+}
 
 const std::error_category& regularFileCategory() {
     static const Category category;
@@ -67,20 +86,13 @@ RegularFile RegularFile::open(const std::filesystem::path& path, std::size_t max
     // A regular file never blocks; reads go back to the ordinary kind.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     file.fd_ = fd;
-    file.size_ = static_cast<std::int64_t>(st.st_size);
-    file.device_ = static_cast<std::uint64_t>(st.st_dev);
-    file.inode_ = static_cast<std::uint64_t>(st.st_ino);
-    // A stamp to compare, not a date: wraps rather than overflows for dates centuries ahead.
-    file.modified_ = static_cast<std::int64_t>(
-        static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1'000'000'000u +
-        static_cast<std::uint64_t>(st.st_mtim.tv_nsec));
+    file.stamp_ = stampFrom(st);
     return file;
 }
 
 RegularFile::RegularFile(RegularFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), error_(other.error_), maxBytes_(other.maxBytes_),
-      size_(other.size_), device_(other.device_), inode_(other.inode_), modified_(other.modified_) {
-}
+      stamp_(other.stamp_) {}
 
 RegularFile::~RegularFile() {
     if (fd_ >= 0) ::close(fd_);
@@ -90,7 +102,7 @@ bool RegularFile::readAll(std::string& bytes) {
     bytes.clear();
     if (fd_ < 0) return false;
     // A file that grows while it is read stops at the limit: the rest is not for this reader.
-    bytes.resize(std::min(static_cast<std::size_t>(size_), maxBytes_));
+    bytes.resize(std::min(static_cast<std::size_t>(stamp_.size), maxBytes_));
     std::size_t got = 0;
     for (;;) {
         if (got == bytes.size()) {
@@ -114,7 +126,7 @@ bool RegularFile::readAll(std::string& bytes) {
 
 std::string RegularFile::readTail(std::size_t maxBytes) {
     if (fd_ < 0) return {};
-    const auto length = static_cast<std::size_t>(size_);
+    const auto length = static_cast<std::size_t>(stamp_.size);
     const std::size_t start = length > maxBytes ? length - maxBytes : 0;
     std::string bytes(length - start, '\0');
     std::size_t got = 0;

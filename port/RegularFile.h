@@ -11,12 +11,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
 struct stat;
 
 namespace vantory {
+
+// Which file a path held: another program's atomic replace always makes a new one.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+// The file the path names now (links followed); none, with error set, when it cannot be looked
+// at.
+std::optional<FileStamp> stampOf(const std::filesystem::path& path, std::error_code& error);
 
 // The reasons a file is refused; std::error_code of this category.
 enum class RegularFileError { notRegular = 1, tooLarge };
@@ -39,10 +52,8 @@ public:
     // Why it could not be opened; empty once open.
     const std::error_code& error() const { return error_; }
     // Of the file opened.
-    std::int64_t size() const { return size_; }
-    std::uint64_t device() const { return device_; }
-    std::uint64_t inode() const { return inode_; }
-    std::int64_t modifiedNanoseconds() const { return modified_; }
+    std::int64_t size() const { return stamp_.size; }
+    const FileStamp& stamp() const { return stamp_; }
 
     // All its bytes (at most the size it had when opened, and no more than maxBytes); false with
     // error() set when a read fails.
@@ -55,10 +66,7 @@ private:
     int fd_ = -1;
     std::error_code error_;
     std::size_t maxBytes_ = 0;
-    std::int64_t size_ = 0;
-    std::uint64_t device_ = 0;
-    std::uint64_t inode_ = 0;
-    std::int64_t modified_ = 0;
+    FileStamp stamp_;
 };
 
 // The whole file, or the reason it is refused (error set, bytes empty).

@@ -8,7 +8,7 @@
 #include "app/SaveNotice.h"
 #include "core/WorkspaceJson.h"
 #include "port/AtomicFile.h"
-#include "port/FileWriteLock.h"
+#include "port/FileLock.h"
 #include "port/ManualScheduler.h"
 #include "port/RegularFile.h"
 #include "port/RetryTimer.h"
@@ -370,7 +370,8 @@ TEST_F(StoreSavesTest, TemporaryFilesOfKilledWritesAreRemovedAtStart) {
     const fs::path abandoned = root / "Vantory" / ".workspaces.json.Zp3kQ1";
     std::ofstream(abandoned) << "[{\"id\":";
     {
-        const FileWriteLock writing(root / "Vantory" / ".workspaces.lock");
+        const auto writing =
+            FileLock::onFile(root / "Vantory" / ".workspaces.lock", FileLock::Wait::no);
         auto store = makeStore();
         scheduler.runUntilIdle();
         EXPECT_TRUE(fs::exists(abandoned));

@@ -278,16 +278,38 @@ TEST(WorkspaceJsonTest, WritesTheBytesOfNlohmannDump) {
         EXPECT_NE(body->find("\"startupURL\":" + expected + "}"), std::string::npos) << *body;
         ASSERT_TRUE(decodeWorkspaces(*body)) << *body;
     }
-    const double numbers[] = {
-        0,      -0.0,          1,    0.58, 1.0 / 3, 0.1 + 0.2,          -4.5, 1e-300, 1e300, 1e-5,
-        5e-324, 123456789.125, 1e15, 1e16, 1e21,    9007199254740993.0, -1e-7};
-    for (double v : numbers) {
+    // The number forms pinned as files hold them: a ".0" on whole numbers, exponents of at
+    // least two digits, and nlohmann's digits where they are longer than the shortest.
+    const std::pair<double, const char*> numbers[] = {
+        {0, "0.0"},
+        {-0.0, "-0.0"},
+        {1, "1.0"},
+        {0.58, "0.58"},
+        {1.0 / 3, "0.3333333333333333"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {-4.5, "-4.5"},
+        {1e-300, "1e-300"},
+        {1e300, "1e+300"},
+        {1e-5, "1e-05"},
+        {5e-324, "5e-324"},
+        {123456789.125, "123456789.125"},
+        {-360, "-360.0"},
+        {999999999999999, "999999999999999.0"},
+        {1e15, "1e+15"},
+        {1e16, "1e+16"},
+        {1e21, "1e+21"},
+        {9007199254740993.0, "9.007199254740992e+15"},
+        {-1e-7, "-1e-07"},
+        {4.1752050594835004e+78, "4.1752050594835004e+78"},
+    };
+    for (const auto& [v, text] : numbers) {
         WorkspaceGroup g = groupWith({plainSlot()});
         g.gap = v;
         g.slots[0].rect.x = v;
         const auto body = encodeWorkspaces({g});
         ASSERT_TRUE(body);
         const std::string expected = nlohmannText(v);
+        EXPECT_EQ(expected, text);
         EXPECT_NE(body->find("\"gap\":" + expected + ",\"outerPadding\""), std::string::npos)
             << *body;
         EXPECT_NE(body->find("{\"x\":" + expected + ",\"y\""), std::string::npos) << *body;

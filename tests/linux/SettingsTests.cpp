@@ -1,7 +1,7 @@
 #include "linux/JsonSettings.h"
 #include "linux/LinuxBrowserDataFolders.h"
 #include "linux/LinuxFolderBookmarks.h"
-#include "port/FileWriteLock.h"
+#include "port/FileLock.h"
 #include "port/RegularFile.h"
 #include "tests/support/DeferredScheduler.h"
 
@@ -282,7 +282,8 @@ TEST_F(JsonSettingsTest, TemporaryFilesOfKilledWritesAreRemovedAtStart) {
     const fs::path abandoned = file_.parent_path() / ".settings.json.Qx81Lm";
     std::ofstream(abandoned) << "{\"trig";
     {
-        const FileWriteLock writing(file_.parent_path() / ".settings.lock");
+        const auto writing =
+            FileLock::onFile(file_.parent_path() / ".settings.lock", FileLock::Wait::no);
         JsonSettings settings(file_);
         EXPECT_TRUE(fs::exists(abandoned));
     }

@@ -1,8 +1,9 @@
 #pragma once
 
 // The file system as the coding-agent scanner reads it: folder listings, the dates of entries and
-// the tails of transcripts. Read-only, and safe to use from several threads at once. Linux
-// implements it with openat/getdents64 (linux/LinuxFileTree); the scanner's rules stay in core.
+// the tails of transcripts. Read-only, and safe to use from several threads at once. Only the
+// interface lives here, beside the scanner's rules: linux/LinuxFileTree reads the disk, tests
+// hand in a tree held in memory.
 
 #include <chrono>
 #include <cstddef>
