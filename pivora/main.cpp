@@ -16,6 +16,7 @@
 #include "linux/X11Input.h"
 #include "linux/X11InstanceLock.h"
 #include "pivora/ProgramEnd.h"
+#include "pivora/X11EventPump.h"
 #include "ui/AppIconCache.h"
 #include "ui/KitFonts.h"
 #include "ui/MenuBarPanelView.h"
@@ -36,7 +37,6 @@
 #include "ui/QtWheelSurfaces.h"
 #include "ui/StallLog.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -150,23 +150,7 @@ int main(int argc, char** argv) {
     // Quit, a signal and a lost display all end the event loop; everything after it is shared.
     ProgramEnd programEnd(scheduler);
 
-    // X events arrive as the descriptor becomes readable. A reply read during some other work
-    // can pull events into the connection's queue without leaving the descriptor readable, so
-    // the queue is drained once more each time the loop is about to sleep.
-    QSocketNotifier notifier(context.x().fileDescriptor(), QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, [&context] { context.pump(); });
-    context.onConnectionLost = [&notifier, &programEnd] {
-        notifier.setEnabled(false);
-        programEnd.endForLostDisplay();
-    };
-    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
-                     [&context] {
-                         stalls::noteWork("X events read before the loop sleeps");
-                         context.pump();
-                         context.x().flush();
-                         // What follows is the loop's own (Qt's X events, its window system's).
-                         stalls::noteWork("the loop's own work");
-                     });
+    X11EventPump events(context, [&programEnd] { programEnd.endForLostDisplay(); });
 
     X11Input input(context);
     OwnPointerMotion ownPointerMotion([&input] { input.noteOwnPointerMotion(); });
