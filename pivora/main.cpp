@@ -13,11 +13,12 @@
 #include "linux/ProcProcessTable.h"
 #include "linux/ProcStartTimes.h"
 #include "linux/PulseAudioInput.h"
-#include "linux/X11ConnectionLost.h"
 #include "linux/X11Input.h"
 #include "linux/X11InstanceLock.h"
+#include "pivora/ProgramEnd.h"
+#include "pivora/X11EventPump.h"
 #include "ui/AppIconCache.h"
-#include "ui/KitUnits.h"
+#include "ui/KitFonts.h"
 #include "ui/MenuBarPanelView.h"
 #include "ui/OwnPointerMotion.h"
 #include "ui/PivoraStudio.h"
@@ -36,28 +37,20 @@
 #include "ui/QtWheelSurfaces.h"
 #include "ui/StallLog.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QFontDatabase>
 #include <QSocketNotifier>
-#include <QString>
 #include <QTimer>
 #include <QWidget>
 
-#include <fcntl.h>
-#include <signal.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -65,13 +58,6 @@
 
 using namespace vantory;
 namespace fs = std::filesystem;
-
-// Qt's tray support keeps one D-Bus allocation for the life of the process; the leak checker of
-// sanitised builds would otherwise fail every exit.
-// Qt's own exit(1) on a broken X connection leaves fontconfig's cache to the process's end too.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\nleak:libfontconfig.so\n";
-}
 
 namespace {
 
@@ -84,81 +70,6 @@ fs::path folderFromEnvironment(const char* variable, const char* fallbackBelowHo
 
 void fail(const char* message) {
     std::fprintf(stderr, "Pivora: %s\n", message);
-}
-
-// SIGTERM, SIGINT and SIGHUP reach the event loop through a pipe: the handler only writes the
-// signal's number, and the loop ends the program the way Quit does.
-int signalPipe[2] = {-1, -1};
-
-extern "C" void onEndingSignal(int signal) {
-    const int saved = errno;
-    const auto byte = static_cast<unsigned char>(signal);
-    [[maybe_unused]] auto written = ::write(signalPipe[1], &byte, 1);
-    errno = saved;
-}
-
-bool catchEndingSignals() {
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-    struct sigaction action {};
-    action.sa_handler = onEndingSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
-        if (::sigaction(signal, &action, nullptr) != 0) return false;
-    return true;
-}
-
-// Qt ends the program itself, with a line of its own and exit(1), when its X connection breaks.
-// What needs no display is finished then, from here (at its line, or at the exit when that
-// comes some other way): the event loop no longer runs, but everything main made is still there.
-std::function<void()> endOutsideTheLoop;
-
-extern "C" void onExitOutsideTheLoop() {
-    if (auto end = std::exchange(endOutsideTheLoop, {})) end();
-}
-
-// Qt ends the program itself, with exit(1), when its own X connection breaks, and says so in a
-// line that guesses at the cause: Pivora's line, the same as for its own connection, says what
-// happens instead. Every other message goes where Qt would send it.
-QtMessageHandler qtMessages = nullptr;
-
-int xcbErrorIn(const QString& message) {
-    for (QLatin1String before : {QLatin1String("(code "), QLatin1String("(error ")}) {
-        const auto at = message.indexOf(before);
-        if (at >= 0) return message.mid(at + before.size()).section(QLatin1Char(')'), 0, 0).toInt();
-    }
-    return 0;
-}
-
-// The display is gone: its one line on standard error says all there is to say.
-bool displayLost = false;
-
-void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke"))) {
-        std::fputs(x11::connectionLostLine(xcbErrorIn(message)).c_str(), stderr);
-        displayLost = true;
-        // Qt calls exit(1) next, whose destructors take the toolkit's statics from under work
-        // still running in the background: the end runs here instead, and the process ends
-        // without them.
-        onExitOutsideTheLoop();
-        std::fflush(nullptr);
-        std::_Exit(1);
-    }
-    qtMessages(type, context, message);
-}
-
-// Background work that has not stopped this long after it was asked to (a read that never
-// returns) is left behind: the program ends without it.
-constexpr std::chrono::milliseconds backgroundGrace{1500};
-
-// Work left running may still use anything main made, so nothing is destroyed: the process ends
-// here, with what it wrote flushed. The system closes its connections.
-[[noreturn]] void endLeavingWorkBehind(int status) {
-    if (!displayLost)
-        std::fputs("Pivora: background work did not stop in time; Pivora ends without it\n",
-                   stderr);
-    std::fflush(nullptr);
-    std::_Exit(status);
 }
 
 // This display among all that may share the user's home: the host's name and the display
@@ -197,9 +108,8 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    // First of all: a signal at any moment of the start waits in the pipe for the event loop,
-    // which then ends the program as Quit does (or it ends with main, before there is a loop).
-    const bool signalsCaught = catchEndingSignals();
+    // First of all, so that a signal at any moment of the start ends the program in order.
+    ProgramEnd::catchEndsFromOutside();
 #ifdef __GLIBC__
     // Blocks of 128 KB and more (images, blur buffers) get pages of their own, given back when
     // freed. glibc would otherwise raise that bound to the largest block freed so far (up to
@@ -215,7 +125,6 @@ int main(int argc, char** argv) {
         fail("no X11 display: set DISPLAY to the display Pivora should run on");
         return 1;
     }
-    qtMessages = qInstallMessageHandler(onQtMessage);
     // Qt reads the platform while the application is made, on the only thread there is yet.
     std::optional<ScopedEnvironmentVariable> platform(std::in_place, "QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);
@@ -224,27 +133,11 @@ int main(int argc, char** argv) {
     // The agent lives in the tray: closing the Studio must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // The objects below go in the reverse order of their making. What background work uses
-    // (the archiver, the file tree, the audio client, the desktop services) outlives it, since
-    // the pool is joined right after the event loop ends; the scheduler goes last.
+    // The objects below go in the reverse order of their making: keep it. What background work
+    // uses (the archiver, the file tree, the audio client, the desktop services) outlives it,
+    // since the pool is joined right after the event loop ends; the scheduler goes last.
     QtScheduler scheduler;
-    // Qt reads the list of installed fonts from fontconfig once, under its own lock, on first
-    // use: read here in the background, the Studio's first frame finds it read. The kit's fonts
-    // are drawn from plain files where compressed ones are installed beside them.
-    // Then the generic application icon is drawn once, with a symbol font at a size nothing else
-    // uses: drawn on a turn of its own, the first view that shows icons loads no font for it.
-    // (Not in the background: a font loaded there stays with that thread's font cache.)
-    scheduler.background([&scheduler] {
-        QFontDatabase::families();
-        // Idle work, not this posted call: it may come right behind the launch's own turn,
-        // before the loop has drawn breath.
-        return std::function<void()>([&scheduler, files = plainFontFiles()] {
-            scheduler.idle([&scheduler, files] {
-                preferFontFiles(files);
-                scheduler.idle([] { AppIconCache::genericApplicationIcon(); });
-            });
-        });
-    });
+    prepareFontsAtStart(scheduler);
     auto services = LinuxDesktopServices::open(display, scheduler);
     if (!services) {
         fail("cannot connect to the X11 display given by DISPLAY");
@@ -255,40 +148,9 @@ int main(int argc, char** argv) {
     services->settings.writeInBackground(scheduler);
 
     // Quit, a signal and a lost display all end the event loop; everything after it is shared.
-    bool ending = false;
-    const auto end = [&ending](int status) {
-        if (std::exchange(ending, true)) return;
-        QCoreApplication::exit(status);
-    };
-    if (!signalsCaught) fail("cannot watch for signals: SIGTERM ends Pivora abruptly");
-    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, [&end] {
-        unsigned char byte = 0;
-        while (::read(signalPipe[0], &byte, 1) == 1) {
-        }
-        end(0);
-    });
+    ProgramEnd programEnd(scheduler);
 
-    // X events arrive as the descriptor becomes readable. A reply read during some other work
-    // can pull events into the connection's queue without leaving the descriptor readable, so
-    // the queue is drained once more each time the loop is about to sleep.
-    QSocketNotifier notifier(context.x().fileDescriptor(), QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, [&context] { context.pump(); });
-    // The connection's line on standard error says what happened; the program ends with a
-    // failure status, after undoing what it can without the display.
-    context.onConnectionLost = [&notifier, &end] {
-        displayLost = true;
-        notifier.setEnabled(false);
-        end(1);
-    };
-    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
-                     [&context] {
-                         stalls::noteWork("X events read before the loop sleeps");
-                         context.pump();
-                         context.x().flush();
-                         // What follows is the loop's own (Qt's X events, its window system's).
-                         stalls::noteWork("the loop's own work");
-                     });
+    X11EventPump events(context, [&programEnd] { programEnd.endForLostDisplay(); });
 
     X11Input input(context);
     OwnPointerMotion ownPointerMotion([&input] { input.noteOwnPointerMotion(); });
@@ -398,17 +260,14 @@ int main(int argc, char** argv) {
         },
         // exit, not quit: quit first asks every window to close, and the Studio, which only
         // hides when closed, would cancel it.
-        [&end] { end(0); }, std::vector<std::string>(argv + 1, argv + argc),
+        [&programEnd] { programEnd.end(0); }, std::vector<std::string>(argv + 1, argv + argc),
         isWaylandSession(std::getenv("XDG_SESSION_TYPE"), std::getenv("WAYLAND_DISPLAY"))};
 
     VantoryAppDelegate delegate(std::move(environment));
     QObject::connect(&application, &QCoreApplication::aboutToQuit,
                      [&delegate] { delegate.applicationWillTerminate(); });
-    // PIVORA_STALL_LOG gets each late beat of a heartbeat on the main thread (the stall meter
-    // among the benchmarks reads it); PIVORA_TURN_LOG what ran in each stall over a frame.
-    QTimer::singleShot(0, [&application] {
-        stalls::start(application, std::getenv("PIVORA_STALL_LOG"), std::getenv("PIVORA_TURN_LOG"));
-    });
+    // The stall meter's heartbeat, in builds made for the benchmarks; nothing in others.
+    stalls::startWhenTheLoopRuns(application);
     QTimer::singleShot(0, [&delegate] {
         delegate.applicationDidFinishLaunching();
         if (delegate.state() == VantoryAppDelegate::State::duplicate) {
@@ -424,22 +283,15 @@ int main(int argc, char** argv) {
             });
     });
     // The delegate stops the engines and finishes the Meeting Shield's record when the loop ends
-    // (aboutToQuit); then the saves are finished, the work still running in the background is
-    // cut short and, for a bounded while, waited for before anything it uses is destroyed.
-    const auto stopBackgroundWork = [&] {
-        services->settings.finishWrites();
-        archiver.cancel();
-        agentFiles.stop();
-        return scheduler.joinBackground(backgroundGrace);
-    };
-    endOutsideTheLoop = [&] {
-        // Qt's windows are going: only what needs none of them.
-        if (auto* tactical = delegate.tacticalEngine()) tactical->finishShieldSteps();
-        if (!stopBackgroundWork()) endLeavingWorkBehind(1);
-    };
-    std::atexit(onExitOutsideTheLoop);
-    const int status = QApplication::exec();
-    endOutsideTheLoop = nullptr;
-    if (!stopBackgroundWork()) endLeavingWorkBehind(status);
-    return status;
+    // (aboutToQuit); then the saves are finished and the work still running in the background is
+    // cut short.
+    return programEnd.run(
+        [&] {
+            services->settings.finishWrites();
+            archiver.cancel();
+            agentFiles.stop();
+        },
+        [&delegate] {
+            if (auto* tactical = delegate.tacticalEngine()) tactical->finishShieldSteps();
+        });
 }

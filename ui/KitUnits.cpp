@@ -1,65 +1,13 @@
 #include "ui/KitUnits.h"
 
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPaintDevice>
 #include <QScreen>
 
-#include <fontconfig/fontconfig.h>
-
-#include <cctype>
 #include <cmath>
-#include <string>
-#include <string_view>
+#include <vector>
 
 namespace vantory {
-
-namespace {
-
-bool endsWith(const std::string& name, std::string_view ending) {
-    if (name.size() < ending.size()) return false;
-    for (std::size_t i = 0, at = name.size() - ending.size(); i < ending.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(name[at + i])) != ending[i]) return false;
-    return true;
-}
-
-// The family's plain file, when fontconfig also lists a compressed one for it; empty otherwise.
-std::string plainFileBesideCompressed(const char* family) {
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
-    FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
-    std::string plain;
-    bool compressed = false;
-    for (int i = 0; fonts && i < fonts->nfont; ++i) {
-        FcChar8* file = nullptr;
-        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
-        const std::string name(reinterpret_cast<const char*>(file));
-        if (endsWith(name, ".woff") || endsWith(name, ".woff2"))
-            compressed = true;
-        else if (plain.empty() && (endsWith(name, ".ttf") || endsWith(name, ".otf")))
-            plain = name;
-    }
-    if (fonts) FcFontSetDestroy(fonts);
-    FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
-    return compressed ? plain : std::string();
-}
-
-} // namespace
-
-std::vector<std::string> plainFontFiles() {
-    std::vector<std::string> files;
-    for (const char* family : {kitFontFamily, symbolFontFamily})
-        if (auto file = plainFileBesideCompressed(family); !file.empty())
-            files.push_back(std::move(file));
-    return files;
-}
-
-void preferFontFiles(const std::vector<std::string>& files) {
-    for (const auto& file : files)
-        QFontDatabase::addApplicationFont(QString::fromStdString(file));
-}
 
 QFont deviceFont(const char* family, double points, const QPaintDevice* device) {
     QFont font(QString::fromLatin1(family));

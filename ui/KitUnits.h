@@ -29,16 +29,6 @@ namespace vantory {
 inline constexpr const char* kitFontFamily = "Open Sans";
 inline constexpr const char* symbolFontFamily = "Material Icons";
 
-// Where a family of the kit is installed both as plain TrueType or OpenType files and as
-// compressed web fonts (Debian ships its icon font as .ttf, .woff and .woff2), fontconfig may hand
-// Qt a compressed one, which every thread that draws with it inflates again (about 15 ms for the
-// symbol font). plainFontFiles lists the plain files to use instead (fontconfig alone: any
-// thread, meant for the background at start); preferFontFiles registers them with Qt, which then
-// maps them (on the main thread, before the first symbol is drawn: a registration resets the
-// font cache of the thread that makes it).
-std::vector<std::string> plainFontFiles();
-void preferFontFiles(const std::vector<std::string>& files);
-
 // A font of `points` points for the device it will be drawn on (null: a 96-dpi device).
 QFont deviceFont(const char* family, double points, const QPaintDevice* device);
 QFont kitFont(double points, QFont::Weight weight, const QPaintDevice* device = nullptr);

@@ -7,8 +7,8 @@
 #include <QTimer>
 
 #include <cxxabi.h>
-#include <time.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -59,7 +59,7 @@ std::string demangled(const char* name) {
 // names, type names), so noting costs no allocation past the vector's growth.
 struct Work {
     Clock::time_point at;
-    double cpu = 0; // the thread's CPU time then
+    double cpu = 0;                 // the thread's CPU time then
     const char* receiver = nullptr; // an event's receiver's mangled type, or null for other work
     int eventType = 0;
     const char* function = nullptr; // other work's mangled type name, or its label
@@ -127,8 +127,6 @@ int openForAppending(const char* file) {
     return ::open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
 }
 
-} // namespace
-
 void start(QObject& owner, const char* lateFile, const char* turnFile) {
     const int lateFd = openForAppending(lateFile);
     const int turnFd = openForAppending(turnFile);
@@ -155,6 +153,14 @@ void start(QObject& owner, const char* lateFile, const char* turnFile) {
         if (n > 0) writeAll(lateFd, std::string(line, size_t(n)));
     });
     timer->start(kBeat);
+}
+
+} // namespace
+
+void startWhenTheLoopRuns(QObject& owner) {
+    QTimer::singleShot(0, [&owner] {
+        start(owner, std::getenv("PIVORA_STALL_LOG"), std::getenv("PIVORA_TURN_LOG"));
+    });
 }
 
 void noteWork(const std::type_info& function) {

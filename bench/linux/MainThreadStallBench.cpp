@@ -4,8 +4,9 @@
 // the longest lateness in a scenario is its longest stall. (An older build is measured with the
 // same few lines added to its main.)
 //
-// Run: build with -DVANTORY_BENCH=ON, then `bench_MainThreadStallBench`. PIVORA_EXECUTABLE
-// measures another build of the program (the one beside this benchmark by default);
+// Run: build with -DVANTORY_BENCH=ON (which builds the program with its stall log,
+// VANTORY_STALL_HOOKS), then `bench_MainThreadStallBench`. PIVORA_EXECUTABLE measures another
+// build of the program with the log (the one beside this benchmark by default);
 // VANTORY_STALL_LOG_COPY names a file that receives each scenario's heartbeat log (monotonic
 // milliseconds of each late beat, and its lateness); PIVORA_TURN_LOG, passed on to it, names a
 // file for what ran in each stall.
@@ -156,7 +157,7 @@ public:
         return variables;
     }
 
-    // Starts the program; the time to its icon docked, or none.
+    // Starts the program; the time to its icon docked, or none (whyNotStarted says why).
     std::optional<Clock::duration> start() {
         for (const auto& d : {home(), dataHome(), root_ / "config", applications()})
             fs::create_directories(d);
@@ -165,7 +166,10 @@ public:
         auto arguments = environment();
         arguments.push_back(pivoraExecutable().string());
         auto pid = processes_.spawn("env", arguments, {.nullStdio = true});
-        if (!pid) return std::nullopt;
+        if (!pid) {
+            notStarted_ = "the program could not be started";
+            return std::nullopt;
+        }
         pid_ = *pid;
         const auto limit = began + std::chrono::seconds(30);
         while (Clock::now() < limit) {
@@ -177,11 +181,18 @@ public:
                     if (ownedByTray(r->parent)) icon_ = r->window;
                 }
                 std::free(e);
-                if (icon_) return Clock::now() - began;
+                if (!icon_) continue;
+                const auto toTray = Clock::now() - began;
+                // The log is opened before the icon is made, in a program built with the hooks.
+                if (fs::exists(stallLog())) return toTray;
+                notStarted_ = "the program keeps no stall log: build it with VANTORY_STALL_HOOKS";
+                return std::nullopt;
             }
         }
+        notStarted_ = "the icon never docked";
         return std::nullopt;
     }
+    const char* whyNotStarted() const { return notStarted_; }
     void stop() {
         if (!pid_) return;
         processes_.terminate(pid_);
@@ -251,6 +262,7 @@ private:
     Pid pid_ = 0;
     xcb_window_t tray_ = 0;
     xcb_window_t icon_ = 0;
+    const char* notStarted_ = "";
 };
 
 // Start with 600 desktop entries and a 200-group file: the time to the tray icon, the longest
@@ -266,7 +278,7 @@ void BM_StallAtStart(benchmark::State& state) {
     for (auto _ : state) {
         const auto toTray = stage.start();
         if (!toTray) {
-            state.SkipWithError("the icon never docked");
+            state.SkipWithError(stage.whyNotStarted());
             return;
         }
         const double stall = stage.longestStall([] {}, std::chrono::seconds(3));
@@ -290,7 +302,7 @@ void BM_StallWheelDuringAgentScan(benchmark::State& state) {
     writeAgentSessions(stage.home(), 40, 50);
     for (auto _ : state) {
         if (!stage.start()) {
-            state.SkipWithError("the icon never docked");
+            state.SkipWithError(stage.whyNotStarted());
             return;
         }
         // Past the start (the Studio's first appearance), once the first scans have run.
@@ -324,7 +336,7 @@ void BM_StallTypingInStudio(benchmark::State& state) {
     const std::string typed = "qwertyuiopasdfghjklz";
     for (auto _ : state) {
         if (!stage.start()) {
-            state.SkipWithError("the icon never docked");
+            state.SkipWithError(stage.whyNotStarted());
             return;
         }
         // Past the Studio's first appearance.
@@ -361,7 +373,7 @@ void BM_StallAppPickerSearch(benchmark::State& state) {
     writeGroups(stage.dataHome(), 200);
     for (auto _ : state) {
         if (!stage.start()) {
-            state.SkipWithError("the icon never docked");
+            state.SkipWithError(stage.whyNotStarted());
             return;
         }
         std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -389,7 +401,7 @@ void BM_StallTacticalRing(benchmark::State& state) {
     writeGroups(stage.dataHome(), 200);
     for (auto _ : state) {
         if (!stage.start()) {
-            state.SkipWithError("the icon never docked");
+            state.SkipWithError(stage.whyNotStarted());
             return;
         }
         std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -439,7 +451,7 @@ void BM_StallWheelDuringPack(benchmark::State& state) {
     };
     for (auto _ : state) {
         if (!stage.start()) {
-            state.SkipWithError("the icon never docked");
+            state.SkipWithError(stage.whyNotStarted());
             return;
         }
         // Past the Studio's first appearance.

@@ -1,6 +1,9 @@
 #include "KitTestSupport.h"
 
+#include "ui/KitFonts.h"
 #include "ui/Symbols.h"
+
+#include <QFontDatabase>
 
 #include <QFontMetricsF>
 
@@ -38,6 +41,37 @@ TEST(Symbols, EveryKnownNameHasAGlyphAndUnknownNamesAFallback) {
                 ink = qGray(image.pixel(x, y)) > 128;
         EXPECT_TRUE(ink) << shown[i];
     }
+}
+
+// The program registers the symbol font it carries at its start: what it draws then must be what
+// the installed font draws, at every size and ratio.
+TEST(Symbols, TheBundledSymbolFontDrawsAsTheInstalledOne) {
+    const char* shown[] = {"bolt.fill", "square.grid.2x2", "terminal.fill", "pin.fill",
+                           "light.max", "cpu.fill",        "scope",         "no.such.symbol"};
+    const auto draw = [&](const QString& name, double ratio) {
+        return render(
+            name, {8 * 32.0, 48},
+            [&](QPainter& p) {
+                p.fillRect(QRectF(0, 0, 256, 48), QColor(28, 30, 34));
+                for (int i = 0; i < 8; ++i) {
+                    drawSymbol(p, shown[i], QRectF(i * 32.0, 0, 32, 32), 22, Qt::white);
+                    drawSymbol(p, shown[i], QRectF(i * 32.0, 32, 16, 16), 11, Qt::white);
+                }
+            },
+            ratio);
+    };
+    const double ratios[] = {1, 2};
+    std::vector<QImage> installed;
+    for (double ratio : ratios)
+        installed.push_back(draw(QStringLiteral("symbols-installed@%1x").arg(ratio), ratio));
+    ASSERT_TRUE(loadBundledFonts());
+    EXPECT_EQ(QFontInfo(symbolFont(24)).family(), QString::fromLatin1(symbolFontFamily));
+    for (std::size_t i = 0; i < installed.size(); ++i) {
+        const QImage bundled =
+            draw(QStringLiteral("symbols-bundled@%1x").arg(ratios[i]), ratios[i]);
+        EXPECT_EQ(bundled, installed[i]) << "at ratio " << ratios[i];
+    }
+    QFontDatabase::removeAllApplicationFonts();
 }
 
 TEST(KitUnits, PointsAreLogicalPixelsOnEveryDevice) {
