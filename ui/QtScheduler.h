@@ -42,6 +42,9 @@ public:
     void background(std::function<std::function<void()>()> work) override;
     // Runs work on a thread of its own, kept waiting for it, beside the pool.
     void urgentBackground(std::function<std::function<void()>()> work) override;
+    // Runs work on a thread of its own that ends once no such work is left, one piece at a
+    // time in the order given; joined with the pool's.
+    void isolatedBackground(std::function<std::function<void()>()> work) override;
     void blockingSleep(Seconds duration) override;
     bool isMainThread() const override;
 
@@ -65,6 +68,8 @@ private:
     std::unique_ptr<QThreadPool> pool_;
     // One thread, for urgentBackground alone.
     std::unique_ptr<QThreadPool> urgent_;
+    // At most one thread, for isolatedBackground alone, let go as soon as it is idle.
+    std::unique_ptr<QThreadPool> isolated_;
     std::unique_ptr<QObject> context_; // receives posts and parents the timers
     QTimer* idleTimer_;                // a child of context_
     std::deque<IdleWork> idle_;

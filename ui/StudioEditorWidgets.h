@@ -65,7 +65,6 @@ public:
     std::function<void(const std::string&)> onEdited;
 
 protected:
-    void focusInEvent(QFocusEvent*) override;
     // Leaving the field ends the edit: it shows the stored value again (trimmed, as stored).
     void focusOutEvent(QFocusEvent*) override;
 
