@@ -83,7 +83,7 @@ void QtWheelSurfaces::releaseWhileIdle() {
     if (store_.isWheelVisible()) return;
     // The next open's first hover of each slice paints its layers again, as after the start.
     // The window's pixels stay: the buffer made again at an open cost that frame more than the
-    // whole entrance (about 100 ms at ratio 2).
+    // whole entrance.
     trimWheelLayers();
     trimHeapInBackground(scheduler_);
 }
@@ -114,8 +114,8 @@ void QtWheelSurfaces::prepareLayers() {
             WheelRingBuilder::slices(ring, store_.groups(), store_.activeStickyGroupID(),
                                      store_.meetingShieldEnabled(), store_.focusSpotlightEnabled(),
                                      int(store_.pins().size()), false, store_.agentSessions());
-        // The open itself only: each hovered slice's layers would hold about 3 MB more from the
-        // start, and one slice's layers paint in a few milliseconds at its first hover.
+        // The open itself only: every hovered slice's layers would hold megabytes more from the
+        // start; a slice's are painted at its first hover instead.
         open.settle();
         scenes.push_back(std::move(open));
     }

@@ -6,8 +6,8 @@
 
 #include "core/Color.h"
 
-#include <QLabel>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
 
