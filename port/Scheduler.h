@@ -66,6 +66,12 @@ public:
     virtual void urgentBackground(std::function<std::function<void()>()> work) {
         background(std::move(work));
     }
+    // The same on a thread that ends with the work, for work that leaves caches behind on the
+    // thread it runs on (a painting's font engines and glyphs): they go with it, where a pool's
+    // thread would keep them. A scheduler without such threads runs it as background work.
+    virtual void isolatedBackground(std::function<std::function<void()>()> work) {
+        background(std::move(work));
+    }
     // Blocks the main thread for a short while (a few milliseconds), running nothing else.
     virtual void blockingSleep(Seconds duration) = 0;
     virtual bool isMainThread() const = 0;

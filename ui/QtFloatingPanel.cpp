@@ -46,8 +46,7 @@ std::array<xcb_atom_t, N> atoms(xcb_connection_t* c, const std::array<const char
 }
 
 // Asked once per connection: a panel writes or asks for them at every show.
-template <std::size_t N>
-class KnownAtoms {
+template <std::size_t N> class KnownAtoms {
 public:
     explicit KnownAtoms(const std::array<const char*, N>& names) : names_(names) {}
     const std::array<xcb_atom_t, N>& on(xcb_connection_t* c) {
@@ -159,6 +158,7 @@ void QtFloatingPanel::setContentWidget(QWidget* content) {
     delete content_;
     content_ = content;
     if (content_) {
+        if (auto* placed = dynamic_cast<PanelContent*>(content_)) placed->placeIn(this);
         content_->setParent(this);
         content_->setGeometry(rect());
         content_->show();

@@ -15,6 +15,7 @@
 #include "port/FloatingPanel.h"
 
 #include "port/Subscription.h"
+#include "ui/PanelContent.h"
 #include "ui/QtCompositorWatch.h"
 
 #include <QRegion>
@@ -32,45 +33,13 @@ namespace vantory {
 
 class QtFloatingPanels;
 
-// A view whose first frames animate in (and so paint little or nothing) paints here what it
-// shows once settled: a panel without a compositor is cut to that as well as to what it paints
-// now, so it is seen whole from its first frame.
-class SettledPainting {
-public:
-    virtual ~SettledPainting() = default;
-    virtual void paintSettled(QPainter& painter) = 0;
-    // Equal keys paint the same outline: the shape is then reused, not painted again.
-    virtual std::size_t settledKey() const = 0;
-    // How covered (0-255) a pixel must be to belong to the window's shape.
-    virtual int shapeThreshold() const { return 128; }
-};
-
-// A view whose picture is made off the main thread. The panel shows it only once the picture
-// of what it shows now is made, a few milliseconds later: the show's turn then copies it and
-// cuts the window to the shape found with it, and paints nothing.
-class PreparedPainting {
-public:
-    virtual ~PreparedPainting() = default;
-    // Whether the picture of what the view shows now is made at this ratio, over the opaque
-    // underlay or not. If not, it is made, and `ready` (unless empty, which keeps the one given
-    // before) runs on the main thread once it is.
-    virtual bool isPrepared(double ratio, bool opaque, std::function<void()> ready) = 0;
-    // Found with the picture shown now, in points: the part at least half covered (the cut
-    // without a compositor), and, for a picture made without the underlay, the area blurred
-    // behind.
-    virtual QRegion preparedCut() const = 0;
-    virtual std::optional<QRegion> preparedBlur() const = 0;
-};
-
-// The part of a transparent image covered at least `threshold` (0-255) opaque, in its pixels.
-QRegion opaqueRegion(const QImage& image, int threshold);
-
-class QtFloatingPanel final : public QWidget, public FloatingPanel {
+class QtFloatingPanel final : public QWidget, public FloatingPanel, public PanelWindow {
 public:
     ~QtFloatingPanel() override;
 
-    // The view shown in the panel; the panel owns it and keeps it at its own size.
-    void setContentWidget(QWidget* content);
+    // The view shown in the panel; the panel owns it, keeps it at its own size and hands it
+    // this window.
+    void setContentWidget(QWidget* content) override;
     QWidget* contentWidget() const { return content_; }
 
     const FloatingPanelConfig& config() const override { return config_; }
@@ -85,10 +54,10 @@ public:
     void setLevel(PanelLevel level) override;
 
     // True while the panel stands in opaque for missing translucency.
-    bool usesOpaqueFallback() const { return opaqueFallback_; }
+    bool usesOpaqueFallback() const override { return opaqueFallback_; }
     // Cuts the window again to the content's shape (only without a compositor) and marks the
     // area to blur behind (only with one); views call it when their outline changes.
-    void refreshShape();
+    void refreshShape() override;
 
     // The shape a settled content painted at ratio 1 cuts the window to, and the area one
     // painted at the screen's ratio blurs behind (at size, in points): plain functions of the
@@ -112,17 +81,19 @@ public:
 
     // True while the panel's translucent pixels reach the screen through a compositor (or, while
     // hidden, would as the compositor stands now).
-    bool translucent() const;
+    bool translucent() const override;
     // A second window of the same kind and frame, hidden and given back with this one: a view
     // fades between two windows' opacity, which a compositor applies without a repaint.
     void setCompanion(std::unique_ptr<QtFloatingPanel> companion);
     QtFloatingPanel* companion() const { return companion_.get(); }
+    PanelWindow* companionWindow() const override { return companion_.get(); }
     // Stacks the companion right above or below this panel, shown if it was hidden, while
     // this one is shown.
-    void showCompanion(bool above);
+    void showCompanion(bool above) override;
+    QWidget& widget() override { return *this; }
 
     // The opaque underlay drawn without a compositor.
-    static constexpr Rgba opaqueUnderlay{0.078, 0.082, 0.092, 1};
+    static constexpr Rgba opaqueUnderlay = kPanelUnderlay;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

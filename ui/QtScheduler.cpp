@@ -38,11 +38,14 @@ std::chrono::milliseconds toMilliseconds(Seconds d) {
 
 QtScheduler::QtScheduler()
     : mainThread_(QThread::currentThread()), pool_(std::make_unique<QThreadPool>()),
-      urgent_(std::make_unique<QThreadPool>()), context_(std::make_unique<QObject>()),
-      idleTimer_(new QTimer(context_.get())) {
+      urgent_(std::make_unique<QThreadPool>()), isolated_(std::make_unique<QThreadPool>()),
+      context_(std::make_unique<QObject>()), idleTimer_(new QTimer(context_.get())) {
     urgent_->setMaxThreadCount(1);
     // Its thread stays for the next piece: starting one would add to the wait.
     urgent_->setExpiryTimeout(-1);
+    isolated_->setMaxThreadCount(1);
+    // Its thread ends as soon as the queue is empty, and what the work left on it with it.
+    isolated_->setExpiryTimeout(0);
     idleTimer_->setSingleShot(true);
     idleTimer_->setTimerType(Qt::PreciseTimer);
     idleTimer_->setInterval(0);
@@ -53,11 +56,13 @@ QtScheduler::~QtScheduler() {
     // Background work posts back to context_, so it must end first.
     pool_->waitForDone();
     urgent_->waitForDone();
+    isolated_->waitForDone();
     // Deleting the context removes its pending posted calls and its timers.
     context_.reset();
     idle_.clear();
     pool_.reset();
     urgent_.reset();
+    isolated_.reset();
 }
 
 MonotonicTime QtScheduler::monotonicNow() const {
@@ -160,10 +165,16 @@ void QtScheduler::urgentBackground(std::function<std::function<void()>()> work) 
     urgent_->start([this, work = std::move(work)] { post(work()); });
 }
 
+void QtScheduler::isolatedBackground(std::function<std::function<void()>()> work) {
+    if (!work) return;
+    isolated_->start([this, work = std::move(work)] { post(work()); });
+}
+
 bool QtScheduler::joinBackground(std::chrono::milliseconds within) {
     const QDeadlineTimer deadline(within.count());
     const bool pool = pool_->waitForDone(static_cast<int>(deadline.remainingTime()));
-    return urgent_->waitForDone(static_cast<int>(deadline.remainingTime())) && pool;
+    const bool urgent = urgent_->waitForDone(static_cast<int>(deadline.remainingTime()));
+    return isolated_->waitForDone(static_cast<int>(deadline.remainingTime())) && pool && urgent;
 }
 
 void QtScheduler::blockingSleep(Seconds duration) {

@@ -44,6 +44,9 @@ public:
     void urgentBackground(std::function<std::function<void()>()> work) override;
     // Through a QSocketNotifier that ends at its first notice.
     TimerHandle whenReadable(int fd, std::function<void()> fn) override;
+    // Runs work on a thread of its own that ends once no such work is left, one piece at a
+    // time in the order given; joined with the pool's.
+    void isolatedBackground(std::function<std::function<void()>()> work) override;
     void blockingSleep(Seconds duration) override;
     bool isMainThread() const override;
 
@@ -67,6 +70,8 @@ private:
     std::unique_ptr<QThreadPool> pool_;
     // One thread, for urgentBackground alone.
     std::unique_ptr<QThreadPool> urgent_;
+    // At most one thread, for isolatedBackground alone, let go as soon as it is idle.
+    std::unique_ptr<QThreadPool> isolated_;
     std::unique_ptr<QObject> context_; // receives posts and parents the timers
     QTimer* idleTimer_;                // a child of context_
     std::deque<IdleWork> idle_;

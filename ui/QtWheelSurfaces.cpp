@@ -83,7 +83,7 @@ void QtWheelSurfaces::releaseWhileIdle() {
     if (store_.isWheelVisible()) return;
     // The next open's first hover of each slice paints its layers again, as after the start.
     // The window's pixels stay: the buffer made again at an open cost that frame more than the
-    // whole entrance (about 100 ms at ratio 2).
+    // whole entrance.
     trimWheelLayers();
     trimHeapInBackground(scheduler_);
 }
@@ -93,7 +93,6 @@ QtWheelSurfaces::~QtWheelSurfaces() {
         timer.cancel();
     idleTimer_.cancel();
     prepareTimer_.cancel();
-    if (preparing_.joinable()) preparing_.join();
 }
 
 void QtWheelSurfaces::prepareLayers() {
@@ -115,8 +114,8 @@ void QtWheelSurfaces::prepareLayers() {
             WheelRingBuilder::slices(ring, store_.groups(), store_.activeStickyGroupID(),
                                      store_.meetingShieldEnabled(), store_.focusSpotlightEnabled(),
                                      int(store_.pins().size()), false, store_.agentSessions());
-        // The open itself only: each hovered slice's layers would hold about 3 MB more from the
-        // start, and one slice's layers paint in a few milliseconds at its first hover.
+        // The open itself only: every hovered slice's layers would hold megabytes more from the
+        // start; a slice's are painted at its first hover instead.
         open.settle();
         scenes.push_back(std::move(open));
     }
@@ -151,14 +150,13 @@ void QtWheelSurfaces::prepareLayers() {
         for (const auto& scene : scenes)
             outlines.keys.push_back(WheelOverlayView::settledKey(scene));
     }
-    // A thread of its own that ends with the work: what painting leaves per thread (font
-    // engines, glyph and shadow caches) goes with it, where a pool's thread would keep it.
-    if (preparing_.joinable()) preparing_.join();
+    // On a thread that ends with the work: what painting leaves per thread (font engines, glyph
+    // and shadow caches) goes with it, where a pool's thread would keep it.
     // Gone with this object; checked on the main thread, where this object ends too.
     QPointer<QObject> alive(&context_);
-    preparing_ = std::thread([this, alive, &scheduler = scheduler_, scenes = std::move(scenes),
-                              icons = std::move(icons), ratio,
-                              outlines = std::move(outlines)]() mutable {
+    scheduler_.isolatedBackground([this, alive, &scheduler = scheduler_, scenes = std::move(scenes),
+                                   icons = std::move(icons), ratio,
+                                   outlines = std::move(outlines)]() mutable {
         const AppIconSource lookup = [&icons](const std::string& bundleID) {
             const auto it = icons.find(bundleID);
             return it == icons.end() ? QImage() : it->second;
@@ -184,7 +182,8 @@ void QtWheelSurfaces::prepareLayers() {
                                            ? QtFloatingPanel::blurShape(image, outlines.size)
                                            : QtFloatingPanel::cutShape(image, outlines.threshold));
         }
-        scheduler.post([this, alive, &scheduler, prepared, outlines = std::move(outlines)] {
+        return std::function<void()>([this, alive, &scheduler, prepared,
+                                      outlines = std::move(outlines)] {
             adoptWheelLayers(prepared);
             // The painting thread's heap is freed by now; glibc keeps its pages unless asked.
             trimHeapInBackground(scheduler);

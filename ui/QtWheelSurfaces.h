@@ -13,8 +13,6 @@
 
 #include <QPointer>
 
-#include <thread>
-
 namespace vantory {
 
 class QtWheelSurfaces final : public WheelSurfaceFactory {
@@ -57,7 +55,6 @@ private:
     TimerHandle prepareTimer_;
     TimerHandle windowTimers_[3];
     TimerHandle idleTimer_;
-    std::thread preparing_;
     // Scopes the store connection to this object's life.
     QObject context_;
 };

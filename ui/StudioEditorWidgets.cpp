@@ -1,7 +1,6 @@
 #include "ui/StudioEditorWidgets.h"
 
 #include "ui/GlassStyle.h"
-#include "ui/KeyHandlingWarmUp.h"
 #include "ui/KitViews.h"
 
 #include <QFocusEvent>
@@ -105,12 +104,6 @@ void StudioTextField::showStored(const std::optional<std::string>& value,
     // follow must not land in the new one.
     if (!sameOwner && hasFocus()) clearFocus();
     if (text() != stored_) setText(stored_);
-}
-
-void StudioTextField::focusInEvent(QFocusEvent* e) {
-    QLineEdit::focusInEvent(e);
-    // The first key typed here finds Qt's key handling ready.
-    warmUpKeyHandling(*this);
 }
 
 void StudioTextField::focusOutEvent(QFocusEvent* e) {

@@ -6,8 +6,8 @@
 
 #include "core/Color.h"
 
-#include <QLabel>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
 
@@ -65,7 +65,6 @@ public:
     std::function<void(const std::string&)> onEdited;
 
 protected:
-    void focusInEvent(QFocusEvent*) override;
     // Leaving the field ends the edit: it shows the stored value again (trimmed, as stored).
     void focusOutEvent(QFocusEvent*) override;
 

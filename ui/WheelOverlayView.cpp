@@ -103,8 +103,8 @@ void WheelOverlayView::storeChanged(int property) {
     // Without a compositor the window is cut to the wheel: a new ring or a pushed slice changes
     // its outline.
     if ((ringChanged || hoverChanged) && property >= 0)
-        if (auto* panel = dynamic_cast<QtFloatingPanel*>(parentWidget());
-            panel && panel->usesOpaqueFallback() && panel->isVisible())
+        if (auto* panel = panelWindow();
+            panel && panel->usesOpaqueFallback() && panel->widget().isVisible())
             panel->refreshShape();
 
     // Nothing animates while the wheel is hidden.
@@ -302,7 +302,7 @@ void WheelOverlayView::resizeEvent(QResizeEvent* event) {
 }
 
 bool WheelOverlayView::fadesByWindow() const {
-    const auto* panel = dynamic_cast<const QtFloatingPanel*>(parentWidget());
+    const auto* panel = panelWindow();
     return panel && panel->translucent();
 }
 

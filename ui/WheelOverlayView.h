@@ -9,7 +9,7 @@
 
 #include "app/VantoryStore.h"
 #include "port/Scheduler.h"
-#include "ui/QtFloatingPanel.h"
+#include "ui/PanelContent.h"
 #include "ui/WheelPainter.h"
 
 #include <QWidget>

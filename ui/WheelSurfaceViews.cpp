@@ -4,7 +4,6 @@
 #include "core/WheelFace.h"
 #include "ui/GlassStyle.h"
 #include "ui/KitUnits.h"
-#include "ui/QtFloatingPanel.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -131,13 +130,9 @@ double LiveDesktopGhostOverlayView::fadeIn() const {
     return t >= kCrossFadeSeconds ? 1 : easeOut(kCrossFadeSeconds).value(t);
 }
 
-QtFloatingPanel* LiveDesktopGhostOverlayView::panel() const {
-    return dynamic_cast<QtFloatingPanel*>(parentWidget());
-}
-
 bool LiveDesktopGhostOverlayView::canFadeWindows() const {
-    const auto* p = panel();
-    return p && p->companion() && p->translucent();
+    const auto* p = panelWindow();
+    return p && p->companionWindow() && p->translucent();
 }
 
 void LiveDesktopGhostOverlayView::useWindows(bool windows) {
@@ -147,16 +142,16 @@ void LiveDesktopGhostOverlayView::useWindows(bool windows) {
     if (windows && !showFiltered_) {
         auto* filter = new ShowRepaintFilter;
         filter->setParent(this);
-        filter->watch(panel(), this);
+        filter->watch(&panelWindow()->widget(), this);
         showFiltered_ = true;
     }
     // What the layers held was painted for the other way: they start over.
     held_[0].reset();
     held_[1].reset();
     shownLayer_ = leavingLayer_ = -1;
-    if (auto* p = panel()) {
-        p->setWindowOpacity(1);
-        if (p->companion()) p->companion()->hide();
+    if (auto* p = panelWindow()) {
+        p->widget().setWindowOpacity(1);
+        if (auto* companion = p->companionWindow()) companion->widget().hide();
     }
     if (companionView_) static_cast<GhostLayerView*>(companionView_.data())->group.reset();
     update();
@@ -166,11 +161,12 @@ QWidget* LiveDesktopGhostOverlayView::layerView(int layer) {
     if (layer == 0) return this;
     if (!companionView_) {
         auto* view = new GhostLayerView(state_, icons_);
-        panel()->companion()->setContentWidget(view);
+        PanelWindow* companion = panelWindow()->companionWindow();
+        companion->setContentWidget(view);
         companionView_ = view;
         auto* filter = new ShowRepaintFilter;
         filter->setParent(view);
-        filter->watch(panel()->companion(), view);
+        filter->watch(&companion->widget(), view);
     }
     return companionView_;
 }
@@ -190,8 +186,8 @@ void LiveDesktopGhostOverlayView::holdInLayer(int layer,
 }
 
 void LiveDesktopGhostOverlayView::setLayerOpacities(double in) {
-    auto* p = panel();
-    QWidget* windows[] = {p, p->companion()};
+    auto* p = panelWindow();
+    QWidget* windows[] = {&p->widget(), &p->companionWindow()->widget()};
     for (int layer = 0; layer < 2; ++layer) {
         const double opacity = layer == shownLayer_ ? in : layer == leavingLayer_ ? 1 - in : 0;
         windows[layer]->setWindowOpacity(opacity);
@@ -199,8 +195,8 @@ void LiveDesktopGhostOverlayView::setLayerOpacities(double in) {
 }
 
 void LiveDesktopGhostOverlayView::recut() {
-    auto* p = panel();
-    if (!p || !p->usesOpaqueFallback() || !p->QWidget::isVisible()) return;
+    auto* p = panelWindow();
+    if (!p || !p->usesOpaqueFallback() || !p->widget().isVisible()) return;
     p->refreshShape();
 }
 
@@ -221,12 +217,12 @@ void LiveDesktopGhostOverlayView::groupChanged() {
     fadeStart_ = scheduler_.monotonicNow();
     fading_ = true;
     {
-        auto* p = panel();
+        auto* p = panelWindow();
         const int leaving = shownLayer_;
         int entering = -1;
         if (group) {
             // A window that shows the group already fades in as it stands, unpainted.
-            const bool companionUp = p->companion()->QWidget::isVisible();
+            const bool companionUp = p->companionWindow()->widget().isVisible();
             if (leaving != 1 && companionUp && held_[1] == group)
                 entering = 1;
             else
@@ -255,10 +251,10 @@ void LiveDesktopGhostOverlayView::showAtOnce() {
     fading_ = false;
     leaving_.reset();
     shown_ = state_.group();
-    auto* p = panel();
+    auto* p = panelWindow();
     // Over the opaque underlay it paints the underlay itself, its images holding it already.
     setAttribute(Qt::WA_OpaquePaintEvent, p && p->usesOpaqueFallback());
-    if (!p || !p->usesOpaqueFallback() || !p->QWidget::isVisible()) {
+    if (!p || !p->usesOpaqueFallback() || !p->widget().isVisible()) {
         update(before + panesRegion());
         return;
     }
@@ -308,14 +304,14 @@ void LiveDesktopGhostOverlayView::paintEvent(QPaintEvent* event) {
         return;
     }
     // Over the underlay the image holds it already: the panel paints none beneath this view.
-    auto* fallback = panel();
+    auto* fallback = panelWindow();
     const bool opaque = fallback && fallback->usesOpaqueFallback();
     const GhostImage* ghost = shown_ ? &ghostImage(*shown_, devicePixelRatioF(), opaque) : nullptr;
     if (opaque) {
         QRegion rest = only;
         if (ghost) rest -= QRect(ghost->at, ghost->image.deviceIndependentSize().toSize());
         for (const QRect& r : rest)
-            p.fillRect(r, qcolor(QtFloatingPanel::opaqueUnderlay));
+            p.fillRect(r, qcolor(kPanelUnderlay));
         p.setCompositionMode(QPainter::CompositionMode_Source);
     }
     if (!ghost) return;
@@ -371,7 +367,7 @@ LiveDesktopGhostOverlayView::ghostImage(const WorkspaceGroup& group, double rati
     if (image.isNull()) image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     if (!image.isNull()) {
-        image.fill(opaque ? qcolor(QtFloatingPanel::opaqueUnderlay) : QColor(Qt::transparent));
+        image.fill(opaque ? qcolor(kPanelUnderlay) : QColor(Qt::transparent));
         QPainter p(&image);
         p.translate(-area.topLeft());
         paintGhost(p, group, size, icons_);
@@ -453,12 +449,8 @@ ActionToastView::~ActionToastView() {
     *alive_ = false;
 }
 
-QtFloatingPanel* ActionToastView::panel() const {
-    return dynamic_cast<QtFloatingPanel*>(parentWidget());
-}
-
 bool ActionToastView::panelOpaque() const {
-    const auto* p = panel();
+    const auto* p = panelWindow();
     return p && p->usesOpaqueFallback();
 }
 
@@ -470,7 +462,7 @@ ActionToastView::Picture ActionToastView::paintPicture(const ActionToastPayload&
         PassingShadows passing;
         auto paint = [&](double r, bool over) {
             QImage image = kitImage(QSizeF(size), r);
-            if (over) image.fill(qcolor(QtFloatingPanel::opaqueUnderlay));
+            if (over) image.fill(qcolor(kPanelUnderlay));
             QPainter p(&image);
             paintToast(p, toast);
             return image;
@@ -516,7 +508,7 @@ void ActionToastView::adopt(Picture picture, int serial) {
     if (serial != serial_) return;
     making_.reset();
     shown_ = std::move(picture);
-    if (auto* p = panel(); p && p->QWidget::isVisible()) {
+    if (auto* p = panelWindow(); p && p->widget().isVisible()) {
         // Painted first and cut after: no frame shows the underlay beyond the toast.
         repaint();
         p->refreshShape();
@@ -545,8 +537,8 @@ void ActionToastView::toastChanged() {
     }
     // A panel about to show asks for its picture at the ratio it shows at; one shown already
     // keeps its picture until the new one is made.
-    auto* p = panel();
-    if (p && !p->QWidget::isVisible()) return;
+    auto* p = panelWindow();
+    if (p && !p->widget().isVisible()) return;
     isPrepared(devicePixelRatioF(), panelOpaque(), {});
 }
 
@@ -567,7 +559,7 @@ void ActionToastView::paintEvent(QPaintEvent*) {
     // Painted where it is asked for (a screen of another ratio, a compositor come or gone), and
     // made for the next paint.
     paintToast(p, *toast);
-    if (auto* panel = this->panel(); panel && panel->QWidget::isVisible())
+    if (auto* panel = panelWindow(); panel && panel->widget().isVisible())
         isPrepared(ratio, opaque, {});
 }
 

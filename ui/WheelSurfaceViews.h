@@ -6,7 +6,7 @@
 
 #include "app/VantoryStore.h"
 #include "port/Scheduler.h"
-#include "ui/QtFloatingPanel.h"
+#include "ui/PanelContent.h"
 #include "ui/WheelPainter.h"
 
 #include <QImage>
@@ -81,7 +81,6 @@ private:
     // ghost, painted once at full strength; a cross-fade then only sets the two windows'
     // opacity, which the compositor applies without a repaint. Layer 0 is this view's window,
     // layer 1 the companion's.
-    QtFloatingPanel* panel() const;
     bool canFadeWindows() const;
     void useWindows(bool windows);
     QWidget* layerView(int layer);
@@ -137,7 +136,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QtFloatingPanel* panel() const;
     bool panelOpaque() const;
     void toastChanged();
     void adopt(Picture picture, int serial);

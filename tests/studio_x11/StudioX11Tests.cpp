@@ -113,10 +113,10 @@ TEST_F(StudioX11, NewGroupAndARowClickedWithXtestReachTheWorkspacesFile) {
     window.hide();
 }
 
-// The first text field to take the keyboard has Qt's key handling made ready by a synthetic
-// Shift sent to its own window: the field receives it and types nothing, and keys typed after it
-// arrive as typed.
-TEST_F(StudioX11, TheFirstFocusedFieldGetsAShiftThatTypesNothing) {
+// The first text field to take the keyboard gets the keys the user types and nothing else:
+// taking the focus sends no key of its own to the window, which an input method or a screen
+// reader would see too.
+TEST_F(StudioX11, TheFirstFocusedFieldGetsOnlyTheKeysTyped) {
     QWidget window;
     auto* field = new StudioTextField(QStringLiteral("Name"), 13, QFont::Normal, white(1), false);
     (new QVBoxLayout(&window))->addWidget(field);
@@ -138,14 +138,12 @@ TEST_F(StudioX11, TheFirstFocusedFieldGetsAShiftThatTypesNothing) {
     window.activateWindow();
     ASSERT_TRUE(waitFor([&] { return window.isActiveWindow(); }));
     field->setFocus();
-    ASSERT_TRUE(waitFor([&] { return !pressed.empty(); }));
-    EXPECT_EQ(pressed, std::vector<int>{Qt::Key_Shift});
-    EXPECT_TRUE(field->text().isEmpty());
-    EXPECT_EQ(edits, 0);
+    ASSERT_TRUE(waitFor([&] { return field->hasFocus(); }));
 
     run("xdotool type --delay 20 ab 2>&1");
     EXPECT_TRUE(waitFor([&] { return field->text() == QStringLiteral("ab"); }));
     EXPECT_EQ(edits, 2);
+    EXPECT_EQ(pressed, (std::vector<int>{Qt::Key_A, Qt::Key_B}));
 }
 
 } // namespace

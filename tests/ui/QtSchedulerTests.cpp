@@ -81,8 +81,8 @@ TEST_F(QtSchedulerTest, IdleWorkRunsAPieceAPassInOrderAndTimersDueMeanwhileComeB
     s.after(0s, [&] { log.push_back("timer"); });
     cancelled.cancel();
     ASSERT_TRUE(runUntil([&] { return log.size() == 4; }));
-    EXPECT_EQ(log, (std::vector<std::string>{"idle 1", "timer", "idle 2",
-                                             "idle 3, queued by idle 1"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"idle 1", "timer", "idle 2", "idle 3, queued by idle 1"}));
 }
 
 TEST_F(QtSchedulerTest, RepeatingTimersCancelFromInsideTheirCallback) {
@@ -188,30 +188,60 @@ TEST_F(QtSchedulerTest, DestroyingTheSchedulerFreesASleepingTask) {
     EXPECT_TRUE(handle.isDone());
 }
 
+// Work that leaves caches on the thread it ran on (a painting's font engines and glyphs) runs,
+// one piece after the other, on a thread that ends once no such work is left: what it left there
+// is freed then, not kept by a pool's thread until the program ends.
+TEST_F(QtSchedulerTest, IsolatedWorkRunsInOrderOnAThreadThatEndsWithIt) {
+    static std::atomic<int> cachesFreed{0};
+    struct Cache {
+        ~Cache() { ++cachesFreed; }
+    };
+    cachesFreed = 0;
+    QtScheduler s;
+    std::vector<std::string> log;
+    bool workOnMain = false;
+    for (const std::string piece : {"first", "second"})
+        s.isolatedBackground([&, piece] {
+            thread_local Cache cache;
+            (void)cache;
+            workOnMain = workOnMain || s.isMainThread();
+            return std::function<void()>([&, piece] { log.push_back(piece); });
+        });
+    ASSERT_TRUE(runUntil([&] { return log.size() == 2; }));
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "second"}));
+    EXPECT_FALSE(workOnMain);
+    // Without joining: the thread ends by itself.
+    EXPECT_TRUE(runUntil([&] { return cachesFreed >= 1; }));
+}
+
 // The program's end waits a bounded while: work stuck in a read that never returns is left
 // running, and the join says so, instead of waiting for it for ever; work that ends is joined.
 TEST_F(QtSchedulerTest, JoiningAtTheEndLeavesWorkThatNeverReturnsBehind) {
-    int pipe[2];
-    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
-    std::atomic<bool> readReturned{false};
-    {
-        QtScheduler s;
-        s.background([&] {
-            char byte = 0;
-            [[maybe_unused]] auto n = ::read(pipe[0], &byte, 1);
-            readReturned = true;
-            return std::function<void()>{};
-        });
-        s.background([] { return std::function<void()>{}; });
-        EXPECT_FALSE(s.joinBackground(200ms));
-        EXPECT_FALSE(readReturned);
-        // Once the read returns the work ends, and the join sees it done.
-        ASSERT_EQ(::write(pipe[1], "x", 1), 1);
-        EXPECT_TRUE(s.joinBackground(10s));
-        EXPECT_TRUE(readReturned);
+    using Start = void (QtScheduler::*)(std::function<std::function<void()>()>);
+    for (const Start start : {&QtScheduler::background, &QtScheduler::urgentBackground,
+                              &QtScheduler::isolatedBackground}) {
+        int pipe[2];
+        ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+        std::atomic<bool> readReturned{false};
+        {
+            QtScheduler s;
+            (s.*start)([&] {
+                char byte = 0;
+                [[maybe_unused]] auto n = ::read(pipe[0], &byte, 1);
+                readReturned = true;
+                return std::function<void()>{};
+            });
+            s.background([] { return std::function<void()>{}; });
+            EXPECT_FALSE(s.joinBackground(200ms));
+            EXPECT_FALSE(readReturned);
+            // Once the read returns the work ends, and the join sees it done.
+            ASSERT_EQ(::write(pipe[1], "x", 1), 1);
+            EXPECT_TRUE(s.joinBackground(10s));
+            EXPECT_TRUE(readReturned);
+        }
+        ::close(pipe[0]);
+        ::close(pipe[1]);
     }
-    ::close(pipe[0]);
-    ::close(pipe[1]);
 }
 
 // A descriptor is watched once: the notice comes when it turns readable, and not again until

@@ -13,6 +13,7 @@
 #include "ui/KitUnits.h"
 #include "ui/QtFloatingPanel.h"
 #include "ui/QtScheduler.h"
+#include "ui/QtWheelSurfaces.h"
 #include "ui/WheelOverlayView.h"
 #include "ui/WheelPainter.h"
 #include "ui/WheelSurfaceViews.h"
@@ -633,6 +634,24 @@ private:
     std::vector<std::function<std::function<void()>()>> held_;
     std::size_t started_ = 0;
 };
+
+// The wheel's layers are painted ahead off the main thread, once the start is over. Surfaces
+// gone before that work ends (the program quitting, the display lost) are not waited for: the
+// work ends on its own and hands nothing to them.
+TEST_F(WheelViewTest, LayersPaintedAheadOutliveTheSurfacesThatAskedForThem) {
+    StoreFixture fx;
+    HeldBackground scheduler;
+    auto surfaces = std::make_unique<QtWheelSurfaces>(*fx.store, scheduler);
+    const FloatingPanelConfig config{.level = PanelLevel::screenSaver};
+    auto panel = surfaces->makePanel(WheelSurface::wheel, config, Rect(0, 0, 560, 610));
+    scheduler.advance(Seconds{1});
+    ASSERT_EQ(scheduler.held(), 1u);
+    panel.reset();
+    surfaces.reset();
+    scheduler.finishAll();
+    EXPECT_EQ(scheduler.pendingTimers(), 0u);
+    releaseWheelLayers();
+}
 
 // Calls back when the watched widget is shown.
 class ShowWatch final : public QObject {

@@ -1,0 +1,94 @@
+#pragma once
+
+// What a floating panel and the view it holds know of each other. The panel owns the view and
+// calls it through the painting interfaces below; when the view is put in, the panel hands it
+// the window it shows in, and the view speaks to that window through PanelWindow alone, never
+// through the panel's own type.
+
+#include "core/Color.h"
+
+#include <QRegion>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+
+class QImage;
+class QPainter;
+class QWidget;
+
+namespace vantory {
+
+// The opaque underlay a panel draws without a compositor.
+inline constexpr Rgba kPanelUnderlay{0.078, 0.082, 0.092, 1};
+
+// The part of a transparent image covered at least `threshold` (0-255) opaque, in its pixels.
+QRegion opaqueRegion(const QImage& image, int threshold);
+
+// The window a view is shown in, as the view may use it.
+class PanelWindow {
+public:
+    virtual ~PanelWindow() = default;
+    // True while the window stands in opaque for missing translucency: drawn over the underlay
+    // and cut to its content's shape.
+    virtual bool usesOpaqueFallback() const = 0;
+    // True while the window's translucent pixels reach the screen through a compositor (or,
+    // while hidden, would as the compositor stands now).
+    virtual bool translucent() const = 0;
+    // The content's outline changed: the window is cut again (without a compositor) and the
+    // area blurred behind marked again (with one).
+    virtual void refreshShape() = 0;
+    // A second window of the same kind and frame, or null: a view fades between two windows'
+    // opacity, which a compositor applies without a repaint.
+    virtual PanelWindow* companionWindow() const = 0;
+    // Stacks the companion right above or below this window, shown if it was hidden, while this
+    // one is shown.
+    virtual void showCompanion(bool above) = 0;
+    // The view shown in the window; the window owns it.
+    virtual void setContentWidget(QWidget* content) = 0;
+    // The top-level widget, for what every window does (opacity, visibility, events).
+    virtual QWidget& widget() = 0;
+};
+
+// A view a panel holds.
+class PanelContent {
+public:
+    virtual ~PanelContent() = default;
+    // The window the view is shown in; null while the view is in none.
+    PanelWindow* panelWindow() const { return window_; }
+    // Called by the panel the view is put in, and with null when it is taken out.
+    void placeIn(PanelWindow* window) { window_ = window; }
+
+private:
+    PanelWindow* window_ = nullptr;
+};
+
+// A view whose first frames animate in (and so paint little or nothing) paints here what it
+// shows once settled: a panel without a compositor is cut to that as well as to what it paints
+// now, so it is seen whole from its first frame.
+class SettledPainting : public PanelContent {
+public:
+    virtual void paintSettled(QPainter& painter) = 0;
+    // Equal keys paint the same outline: the shape is then reused, not painted again.
+    virtual std::size_t settledKey() const = 0;
+    // How covered (0-255) a pixel must be to belong to the window's shape.
+    virtual int shapeThreshold() const { return 128; }
+};
+
+// A view whose picture is made off the main thread. The panel shows it only once the picture
+// of what it shows now is made, a few milliseconds later: the show's turn then copies it and
+// cuts the window to the shape found with it, and paints nothing.
+class PreparedPainting : public PanelContent {
+public:
+    // Whether the picture of what the view shows now is made at this ratio, over the opaque
+    // underlay or not. If not, it is made, and `ready` (unless empty, which keeps the one given
+    // before) runs on the main thread once it is.
+    virtual bool isPrepared(double ratio, bool opaque, std::function<void()> ready) = 0;
+    // Found with the picture shown now, in points: the part at least half covered (the cut
+    // without a compositor), and, for a picture made without the underlay, the area blurred
+    // behind.
+    virtual QRegion preparedCut() const = 0;
+    virtual std::optional<QRegion> preparedBlur() const = 0;
+};
+
+} // namespace vantory
