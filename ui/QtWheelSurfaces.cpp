@@ -15,6 +15,7 @@
 #include <QScreen>
 
 #include <map>
+#include <utility>
 
 // Under AddressSanitizer the heap is the sanitizer's: glibc's is never set up, and two trims at
 // once race to set it up (one walks its bins half made and crashes).
@@ -73,6 +74,14 @@ QtWheelSurfaces::QtWheelSurfaces(VantoryStore& store, Scheduler& scheduler,
                 // Opens come in bursts: what keeps the next one cheap stays a while.
                 idleTimer_.cancel();
                 idleTimer_ = scheduler_.after(kWheelIdle, [this] { releaseWhileIdle(); });
+                // What was to be made ahead while the wheel showed, now that it is away.
+                if (std::exchange(layersAtClose_, false))
+                    prepareTimer_ = scheduler_.idle([this] { prepareLayers(); });
+                for (int kind = 0; kind < 3; ++kind)
+                    if (const auto step = std::exchange(windowStepAtClose_[kind], std::nullopt))
+                        windowTimers_[kind] = scheduler_.idle([this, kind, step = *step] {
+                            prepareWindow(WheelSurface(kind), step);
+                        });
             },
             Qt::QueuedConnection);
     });
@@ -97,9 +106,9 @@ QtWheelSurfaces::~QtWheelSurfaces() {
 
 void QtWheelSurfaces::prepareLayers() {
     prepareTimer_ = {};
-    // Not while the wheel is open: its frames come first.
+    // Not while the wheel is open: its frames come first. Its close takes it up again.
     if (store_.isWheelVisible()) {
-        prepareTimer_ = scheduler_.after(Seconds(1), [this] { prepareLayers(); });
+        layersAtClose_ = true;
         return;
     }
     // The wheel as it opens on each ring: the workspaces' last, the ring it mostly opens on,
@@ -206,7 +215,7 @@ void QtWheelSurfaces::prepareWindow(WheelSurface kind, int step) {
     timer = {};
     // Not while the wheel is open: its frames come first.
     if (store_.isWheelVisible()) {
-        timer = scheduler_.after(Seconds(1), [this, kind, step] { prepareWindow(kind, step); });
+        windowStepAtClose_[static_cast<int>(kind)] = step;
         return;
     }
     QtFloatingPanel* panel = made_[static_cast<int>(kind)].data();

@@ -13,6 +13,8 @@
 
 #include <QPointer>
 
+#include <optional>
+
 namespace vantory {
 
 class QtWheelSurfaces final : public WheelSurfaceFactory {
@@ -53,6 +55,9 @@ private:
     QPointer<QtFloatingPanel> made_[3];
     WheelOverlayView* wheelView_ = nullptr;
     TimerHandle prepareTimer_;
+    // Work ahead that found the wheel open waits for its close, not on a timer.
+    bool layersAtClose_ = false;
+    std::optional<int> windowStepAtClose_[3];
     TimerHandle windowTimers_[3];
     TimerHandle idleTimer_;
     // Scopes the store connection to this object's life.

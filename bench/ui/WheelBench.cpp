@@ -394,14 +394,19 @@ public:
     }
 };
 
+// The wheel opened and closed, then half a second later: what still wakes the program. The
+// first open is let settle first: the work a run does once in its first seconds (painting the
+// other ring ahead, readying windows) is not what an idle program does.
 void BM_IdleWakeUps(benchmark::State& state) {
     Stage::get();
     Wheel wheel;
-    wheel.controller->openWheel({}, WheelRing::workspaces,
-                                {960.0 * Stage::ratio(), 540.0 * Stage::ratio()});
-    Wheel::spin([] { return false; }, std::chrono::milliseconds(500));
-    wheel.controller->closeWheel();
-    Wheel::spin([] { return false; }, std::chrono::milliseconds(500));
+    const Point centre{960.0 * Stage::ratio(), 540.0 * Stage::ratio()};
+    for (const auto settle : {std::chrono::milliseconds(5000), std::chrono::milliseconds(500)}) {
+        wheel.controller->openWheel({}, WheelRing::workspaces, centre);
+        Wheel::spin([] { return false; }, std::chrono::milliseconds(500));
+        wheel.controller->closeWheel();
+        Wheel::spin([] { return false; }, settle);
+    }
     WakeUpCounter counter;
     qApp->installEventFilter(&counter);
     for (auto _ : state)
