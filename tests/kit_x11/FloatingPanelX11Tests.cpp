@@ -4,6 +4,8 @@
 // and stop a compositor.
 
 #include "linux/PosixProcesses.h"
+#include "linux/X11Connection.h"
+#include "linux/X11Window.h"
 #include "tests/linux/PrivateDisplay.h"
 #include "tests/support/X11UiSupport.h"
 #include "ui/CrystalGlassSurface.h"
@@ -25,7 +27,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 
 // libdbus keeps a buffer of the session bus lookup Qt's X11 plugin makes for its whole life.
 extern "C" const char* __lsan_default_suppressions() {
@@ -84,6 +85,29 @@ public:
     }
     std::size_t settledKey() const override { return key; }
 };
+
+// The child of the root that holds `w` (the window manager's frame, for a managed window).
+xcb_window_t topLevelOf(x11::X11Connection& x, xcb_window_t w) {
+    for (;;) {
+        auto* tree = xcb_query_tree_reply(x.xcb(), xcb_query_tree(x.xcb(), w), nullptr);
+        if (!tree) return XCB_NONE;
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (parent == x.root() || parent == XCB_NONE) return w;
+        w = parent;
+    }
+}
+
+// The top level a click at a point of the screen goes to, as the server finds it (input shapes
+// and stacking included).
+xcb_window_t topLevelAt(x11::X11Connection& x, int px, int py) {
+    auto* at = xcb_translate_coordinates_reply(
+        x.xcb(), xcb_translate_coordinates(x.xcb(), x.root(), x.root(), int16_t(px), int16_t(py)),
+        nullptr);
+    const xcb_window_t child = at ? at->child : XCB_NONE;
+    std::free(at);
+    return child;
+}
 
 // A plain window that counts the clicks it gets.
 class Target : public QWidget {
@@ -181,7 +205,8 @@ TEST_F(FloatingPanelX11, EachKindMapsAsAStickyUtilityAboveAndLeavesTheFocus) {
         EXPECT_TRUE(props.find("_NET_WM_STATE_STICKY") != std::string::npos ||
                     props.find("_NET_WM_DESKTOP(CARDINAL) = 4294967295") != std::string::npos)
             << c.name << ": " << props;
-        // Give the window manager the time it would take to move the focus, then look.
+        // What is checked is that nothing happens: the window manager, had it moved the focus to
+        // the panel, would have done so within this while.
         waitFor([] { return false; }, 300ms);
         EXPECT_EQ(activeWindow(), xterm) << c.name;
         panel->orderOut();
@@ -190,6 +215,8 @@ TEST_F(FloatingPanelX11, EachKindMapsAsAStickyUtilityAboveAndLeavesTheFocus) {
 }
 
 TEST_F(FloatingPanelX11, AClickThroughPanelLetsTheClickReachTheWindowBelow) {
+    auto x = x11::X11Connection::open(qt_->display.name());
+    ASSERT_TRUE(x);
     Target below;
     ASSERT_TRUE(below.showAt(QRect(50, 50, 500, 400)));
     QtFloatingPanels panels;
@@ -200,13 +227,17 @@ TEST_F(FloatingPanelX11, AClickThroughPanelLetsTheClickReachTheWindowBelow) {
         panel->setGeometry(150, 150, 300, 200);
         panel->orderFrontRegardless();
         ASSERT_TRUE(waitFor([&] { return panel->windowHandle()->isExposed(); }));
-        waitFor([] { return false; }, 300ms);
+        // Clicked once the server stacks the panel where it was put, and cuts its input as asked:
+        // a panel the window manager is still framing is not yet the one a click would find.
+        const auto expected = ignores ? below.winId() : panel->winId();
+        waitFor([&] { return topLevelAt(*x, 300, 250) == topLevelOf(*x, xcb_window_t(expected)); });
         const int before = below.clicks;
         run("xdotool mousemove 300 250 click 1");
         waitFor([&] { return below.clicks > before; }, ignores ? 5000ms : 700ms);
         EXPECT_EQ(below.clicks - before, ignores ? 1 : 0) << "ignores mouse " << ignores;
         panel->orderOut();
-        waitFor([] { return false; }, 200ms);
+        const auto gone = xcb_window_t(panel->winId());
+        EXPECT_TRUE(waitFor([&] { return !x11::isViewable(*x, gone); }));
     }
 }
 
