@@ -10,10 +10,11 @@
 //   frame. The same holds for questions that must be answered after Qt's own requests (whether the
 //   windows Qt hid are unmapped yet), and for the compositor's selection, whose change events Qt's
 //   event loop reads anyway.
-// - linux/'s (X11Context): other clients' windows, the root's grabs and input events, monitors,
-//   desktops. It writes nothing to a window Qt made: it skips the program's own windows and only
-//   reads of them (owner, parent), and a read taken before or after one of Qt's requests is
-//   handled either way. So nothing orders one connection after the other, and nothing needs to.
+// - linux/'s (X11Context): other programs' windows, the root's grabs and input events, monitors,
+//   desktops. It writes nothing to a window Qt made: what it moves, hides and shields belongs to
+//   other programs, and of ours it only reads the owner and the parent, which a read taken before
+//   or after one of Qt's requests gives alike. So nothing orders one connection after the other,
+//   and nothing needs to.
 //
 // Off X11 (Qt's offscreen or another platform) there is no connection: every call does nothing and
 // every question answers "no".

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 
 // libdbus keeps a buffer of the session bus lookup Qt's X11 plugin makes for its whole life.
@@ -280,6 +281,65 @@ TEST_F(FloatingPanelX11, TranslucentWithACompositorOpaqueAndShapedWithout) {
             ->grabWindow(0, 100, 100, 400, 300)
             .save(dir.filePath(composited ? QStringLiteral("renders/panel-x11-composited.png")
                                           : QStringLiteral("renders/panel-x11-opaque.png")));
+        panel->orderOut();
+    }
+}
+
+// The numbers of a CARDINAL property as xprop shows it; empty when the window has none.
+std::vector<long> cardinals(WId window, const std::string& property) {
+    const std::string out = run("xprop -id " + hexId(window) + " " + property);
+    std::vector<long> values;
+    const auto equals = out.find(" = ");
+    if (equals == std::string::npos) return values;
+    std::istringstream in(out.substr(equals + 3));
+    for (std::string number; std::getline(in, number, ',');)
+        values.push_back(std::stol(number));
+    return values;
+}
+
+// A glass panel asks the compositor to blur behind its painted card, in the window's own pixels,
+// and only where a compositor runs; shown, it is transient for nothing, so it keeps its own layer.
+TEST_F(FloatingPanelX11, AGlassPanelAsksForBlurBehindItsCardOnlyWithACompositor) {
+    QtFloatingPanels panels;
+    for (bool composited : {false, true}) {
+        SCOPED_TRACE(composited);
+        if (composited) startCompositor();
+        FloatingPanelConfig config;
+        config.level = PanelLevel::status;
+        config.blursBehind = true;
+        auto panel = panels.makeQtPanel({0, 0, 10, 10}, config);
+        panel->setContentWidget(new GlassContent);
+        panel->setGeometry(150, 150, 300, 200);
+        panel->orderFrontRegardless();
+        ASSERT_TRUE(waitFor([&] { return panel->windowHandle()->isExposed(); }));
+        EXPECT_EQ(run("xprop -id " + hexId(panel->winId()) + " WM_TRANSIENT_FOR").find("WINDOW"),
+                  std::string::npos);
+        std::vector<long> blur;
+        if (!composited) {
+            EXPECT_TRUE(cardinals(panel->winId(), "_KDE_NET_WM_BLUR_BEHIND_REGION").empty());
+            panel->orderOut();
+            continue;
+        }
+        ASSERT_TRUE(waitFor([&] {
+            blur = cardinals(panel->winId(), "_KDE_NET_WM_BLUR_BEHIND_REGION");
+            return !blur.empty();
+        }));
+        ASSERT_EQ(blur.size() % 4, 0u);
+        // x, y, width, height each: within the card, inset 30 from the window's edges, and
+        // reaching across most of it.
+        long left = 300, top = 200, right = 0, bottom = 0;
+        for (std::size_t i = 0; i < blur.size(); i += 4) {
+            left = std::min(left, blur[i]);
+            top = std::min(top, blur[i + 1]);
+            right = std::max(right, blur[i] + blur[i + 2]);
+            bottom = std::max(bottom, blur[i + 1] + blur[i + 3]);
+        }
+        EXPECT_GE(left, 25);
+        EXPECT_GE(top, 25);
+        EXPECT_LE(right, 275);
+        EXPECT_LE(bottom, 175);
+        EXPECT_GT(right - left, 200);
+        EXPECT_GT(bottom - top, 100);
         panel->orderOut();
     }
 }
