@@ -523,10 +523,9 @@ TEST_F(PivoraEndsTest, ALostDisplayEndsTheProgramWithOneLine) {
                                         std::chrono::milliseconds(300)));
         xcb_kill_client(x_->xcb(), window);
         x_->flush();
-        // It says so within a second. The orderly end that follows takes a fraction of one (a
-        // tenth in a release build); a sanitised build then runs its leak account, which takes
-        // about a second of its own and more on a crowded machine, so the exit has the guard
-        // of a step a crowded machine holds up.
+        // It says so within a second. The orderly end that follows is quick, but a sanitised
+        // build then runs its leak account, slower still on a crowded machine, so the exit has
+        // the guard of a step a crowded machine holds up.
         EXPECT_TRUE(waitUntil([&] { return saidLines(before) >= 1; }, std::chrono::seconds(1)))
             << "nothing said within a second";
         auto exit = processes_.waitForExit(pivora, Seconds(kLoaded));
