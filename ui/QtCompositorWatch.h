@@ -5,10 +5,10 @@
 // happens (a manager that starts, quits or crashes), so nothing polls. Off X11 no compositor runs.
 
 #include "port/HandlerList.h"
+#include "ui/QtX11.h"
 
 #include <QAbstractNativeEventFilter>
 
-#include <cstdint>
 #include <functional>
 
 namespace vantory {
@@ -30,8 +30,7 @@ public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
-    std::uint32_t selection_ = 0;
-    std::uint8_t selectionNotify_ = 0;
+    qtx11::CompositorSelection selection_;
     bool watching_ = false;
     bool running_ = false;
     HandlerList<std::function<void()>> observers_;

@@ -2,6 +2,7 @@
 
 #include "ui/GlassStyle.h"
 #include "ui/KitUnits.h"
+#include "ui/QtX11.h"
 
 #include <QBackingStore>
 #include <QGuiApplication>
@@ -11,62 +12,13 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <utility>
-#include <xcb/xcb.h>
 
 namespace vantory {
 
 namespace {
-
-xcb_connection_t* x11Connection() {
-    if (!qGuiApp) return nullptr;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    // Non-null under other platforms' plugins too, with no connection behind it.
-    return x11 ? x11->connection() : nullptr;
-}
-
-// All requests go out before the first reply is read: one round trip for the lot, since every
-// show writes the desktop hints before the panel's first frame.
-template <std::size_t N>
-std::array<xcb_atom_t, N> atoms(xcb_connection_t* c, const std::array<const char*, N>& names) {
-    std::array<xcb_intern_atom_cookie_t, N> cookies;
-    for (std::size_t i = 0; i < N; ++i)
-        cookies[i] = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]);
-    std::array<xcb_atom_t, N> result;
-    for (std::size_t i = 0; i < N; ++i) {
-        auto* reply = xcb_intern_atom_reply(c, cookies[i], nullptr);
-        result[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-    }
-    return result;
-}
-
-// Asked once per connection: a panel writes or asks for them at every show.
-template <std::size_t N> class KnownAtoms {
-public:
-    explicit KnownAtoms(const std::array<const char*, N>& names) : names_(names) {}
-    const std::array<xcb_atom_t, N>& on(xcb_connection_t* c) {
-        if (known_ != c) {
-            atoms_ = atoms<N>(c, names_);
-            known_ = c;
-        }
-        return atoms_;
-    }
-
-private:
-    std::array<const char*, N> names_;
-    xcb_connection_t* known_ = nullptr;
-    std::array<xcb_atom_t, N> atoms_{};
-};
-
-xcb_atom_t blurAtom(xcb_connection_t* c) {
-    static KnownAtoms<1> blur({"_KDE_NET_WM_BLUR_BEHIND_REGION"});
-    return blur.on(c)[0];
-}
 
 // Whole logical pixels with the size kept: at ratio 2 an odd device origin is half a logical
 // pixel, and an aligned rectangle would grow the window by a row or a column.
@@ -114,43 +66,21 @@ void QtFloatingPanel::applyWindowFlags() {
 }
 
 void QtFloatingPanel::applyDesktopHints() {
-    auto* c = x11Connection();
-    if (!c) return;
-    auto window = static_cast<xcb_window_t>(winId());
+    if (!qtx11::available()) return;
     // Windows that are not glass ask for no blur; a reused window keeps nothing from before.
     if (!config_.blursBehind) setBlurRegion(QRegion());
-    // Written before mapping: Qt merges its own states into this list when it maps the window.
-    static KnownAtoms<7> hints({"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR",
-                                "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_STICKY",
-                                "_NET_WM_DESKTOP", "_NET_WM_STATE", "_NET_WM_WINDOW_OPACITY"});
-    const auto [above, skipTaskbar, skipPager, sticky, desktop, state, opacity] = hints.on(c);
     // A window made again after it was given back starts at the opacity it was left at, not
     // seen whole for a frame before it fades in.
-    if (const double level = windowOpacity(); level < 1) {
-        const auto value = static_cast<uint32_t>(std::llround(level * 0xFFFFFFFFu));
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, opacity, XCB_ATOM_CARDINAL, 32, 1,
-                            &value);
-    }
-    std::vector<xcb_atom_t> states{above, skipTaskbar, skipPager};
-    if (config_.collectionBehavior & PanelCollection::canJoinAllSpaces) {
-        states.push_back(sticky);
-        uint32_t all = 0xFFFFFFFF;
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1,
-                            &all);
-    }
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
-                        static_cast<uint32_t>(states.size()), states.data());
-    xcb_flush(c);
+    qtx11::writePanelHints(winId(), {.allDesktops = bool(config_.collectionBehavior &
+                                                         PanelCollection::canJoinAllSpaces),
+                                     .opacity = windowOpacity()});
 }
 
 void QtFloatingPanel::detachFromGroup() {
     // Qt marks a parentless tool window transient for the whole application, and window managers
     // then stack it with the application's other windows, under an ordinary window of ours that
     // was raised later. A floating panel keeps its own layer instead.
-    auto* c = x11Connection();
-    if (!c) return;
-    xcb_delete_property(c, static_cast<xcb_window_t>(winId()), XCB_ATOM_WM_TRANSIENT_FOR);
-    xcb_flush(c);
+    qtx11::dropTransientFor(winId());
 }
 
 void QtFloatingPanel::setContentWidget(QWidget* content) {
@@ -178,7 +108,7 @@ void QtFloatingPanel::setFrame(const Rect& frame, bool display) {
 
 void QtFloatingPanel::orderFrontRegardless() {
     // Asked of the server: the watch's report of a change may still be on its way.
-    opaqueFallback_ = !QtFloatingPanels::compositorRunning() && x11Connection() != nullptr;
+    opaqueFallback_ = !QtFloatingPanels::compositorRunning() && qtx11::available();
     if (!QWidget::isVisible()) {
         // The native window exists from here on; its shape is set before it is mapped, so the
         // first frame the server shows is already cut to the content.
@@ -240,7 +170,7 @@ void QtFloatingPanel::keepOnScreenOfGeometry() {
 }
 
 void QtFloatingPanel::compositorChanged(bool running) {
-    const bool fallback = !running && x11Connection() != nullptr;
+    const bool fallback = !running && qtx11::available();
     if (fallback == opaqueFallback_) return;
     if (showPending_) {
         // The picture awaited is for the underlay no longer wanted.
@@ -262,7 +192,7 @@ void QtFloatingPanel::orderOut() {
 }
 
 bool QtFloatingPanel::prepareStep() {
-    if (QWidget::isVisible() || !x11Connection()) return false;
+    if (QWidget::isVisible() || !qtx11::available()) return false;
     switch (preparedSteps_) {
     case 0:
         // The window is made here; its hints are written before it is ever mapped.
@@ -313,7 +243,7 @@ void QtFloatingPanel::releaseWindow() {
 }
 
 bool QtFloatingPanel::translucent() const {
-    if (!x11Connection()) return false;
+    if (!qtx11::available()) return false;
     if (QWidget::isVisible()) return !opaqueFallback_;
     return owner_ && owner_->compositor().running();
 }
@@ -324,8 +254,7 @@ void QtFloatingPanel::setCompanion(std::unique_ptr<QtFloatingPanel> companion) {
 }
 
 void QtFloatingPanel::showCompanion(bool above) {
-    auto* c = x11Connection();
-    if (!companion_ || !c || !QWidget::isVisible()) return;
+    if (!companion_ || !qtx11::available() || !QWidget::isVisible()) return;
     QtFloatingPanel& other = *companion_;
     const bool mapped = other.QWidget::isVisible();
     if (!mapped) {
@@ -335,15 +264,11 @@ void QtFloatingPanel::showCompanion(bool above) {
         other.refreshShape();
     }
     // Stacked before it is mapped: it never shows above the panels stacked over this one.
-    const uint32_t values[] = {static_cast<uint32_t>(winId()),
-                               uint32_t(above ? XCB_STACK_MODE_ABOVE : XCB_STACK_MODE_BELOW)};
-    xcb_configure_window(c, static_cast<xcb_window_t>(other.winId()),
-                         XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    qtx11::stackBeside(other.winId(), winId(), above);
     if (!mapped) {
         other.show();
         other.detachFromGroup();
     }
-    xcb_flush(c);
 }
 
 void QtFloatingPanel::setIgnoresMouseEvents(bool ignores) {
@@ -395,7 +320,7 @@ QImage QtFloatingPanel::contentImage(double ratio) {
 }
 
 void QtFloatingPanel::refreshShape() {
-    const bool blur = config_.blursBehind && !opaqueFallback_ && x11Connection();
+    const bool blur = config_.blursBehind && !opaqueFallback_ && qtx11::available();
     if (!content_ || (!opaqueFallback_ && !blur)) {
         uncut();
         return;
@@ -501,29 +426,19 @@ void QtFloatingPanel::SettledShapes::keep(std::size_t key, QSize size, const QRe
 }
 
 void QtFloatingPanel::setBlurRegion(const QRegion& region) {
-    auto* c = x11Connection();
-    if (!c) return;
-    const auto window = static_cast<xcb_window_t>(winId());
+    if (!qtx11::available()) return;
+    const auto window = static_cast<unsigned>(winId());
     const double ratio = devicePixelRatioF();
     // The window keeps the property while hidden: a wheel opened again as before, its outline
     // thousands of rectangles, is not written again.
     if (window == blurSet_.window && ratio == blurSet_.ratio && region == blurSet_.region) return;
     blurSet_ = {window, ratio, region};
-    const xcb_atom_t atom = blurAtom(c);
-    if (region.isEmpty()) {
-        xcb_delete_property(c, window, atom);
-        return;
-    }
-    // The property counts in the window's device pixels: x, y, width, height for each rectangle.
-    std::vector<uint32_t> values;
-    for (const QRect& r : region) {
-        const QRect d = QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio)
-                            .toAlignedRect();
-        values.insert(values.end(), {uint32_t(d.x()), uint32_t(d.y()), uint32_t(d.width()),
-                                     uint32_t(d.height())});
-    }
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom, XCB_ATOM_CARDINAL, 32,
-                        static_cast<uint32_t>(values.size()), values.data());
+    // The property counts in the window's device pixels.
+    std::vector<QRect> device;
+    for (const QRect& r : region)
+        device.push_back(QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio)
+                             .toAlignedRect());
+    qtx11::setBlurBehind(winId(), device);
 }
 
 void QtFloatingPanel::paintEvent(QPaintEvent*) {
@@ -562,15 +477,7 @@ std::unique_ptr<QtFloatingPanel> QtFloatingPanels::makeQtPanel(const Rect& frame
 }
 
 bool QtFloatingPanels::compositorRunning() {
-    auto* c = x11Connection();
-    if (!c) return false;
-    // Qt opens the display's default screen, the first one on the displays we run on.
-    static KnownAtoms<1> manager({"_NET_WM_CM_S0"});
-    auto cookie = xcb_get_selection_owner(c, manager.on(c)[0]);
-    auto* reply = xcb_get_selection_owner_reply(c, cookie, nullptr);
-    bool running = reply && reply->owner != XCB_NONE;
-    std::free(reply);
-    return running;
+    return qtx11::compositorRunning();
 }
 
 void QtFloatingPanels::restack(QtFloatingPanel* fronted) {

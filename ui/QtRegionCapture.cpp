@@ -1,6 +1,7 @@
 #include "ui/QtRegionCapture.h"
 
 #include "ui/GlassStyle.h"
+#include "ui/QtX11.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -10,59 +11,32 @@
 #include <QScreen>
 #include <QWindow>
 
-#include <cstdlib>
+#include <algorithm>
 #include <memory>
 #include <vector>
-#include <xcb/xcb.h>
 
 namespace vantory {
 
 namespace {
 
-// The root window's pixels, when the display keeps them as 32-bit true colour (24 or 32 deep).
+// The screen as it looks now: the root window's pixels on X11.
 QImage grabRootWindow() {
-    if (!qGuiApp) return {};
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (!c) {
-        // Other platforms: what Qt can grab of the primary screen.
-        auto* screen = QGuiApplication::primaryScreen();
-        return screen ? screen->grabWindow(0).toImage() : QImage();
-    }
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
-    if (!screen || (screen->root_depth != 24 && screen->root_depth != 32)) return {};
-    const auto width = screen->width_in_pixels, height = screen->height_in_pixels;
-    auto cookie =
-        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, width, height, ~0u);
-    std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
-        xcb_get_image_reply(c, cookie, nullptr), &std::free);
-    if (!reply) return {};
-    const auto length = xcb_get_image_data_length(reply.get());
-    if (length < int(width) * int(height) * 4 ||
-        setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
-        return {};
-    QImage view(xcb_get_image_data(reply.get()), width, height, int(width) * 4,
-                QImage::Format_RGB32);
-    return view.copy();
+    if (auto pixels = qtx11::rootWindowPixels()) return *pixels;
+    // Other platforms: what Qt can grab of the primary screen.
+    auto* screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
+    return screen ? screen->grabWindow(0).toImage() : QImage();
 }
 
 // Waits until the X server has taken every window of ours that the program has hidden off the
 // screen (the wheel or the tray panel that started the capture), so that none of them is in the
-// picture. The unmap requests went out on Qt's connection before this; one round trip on it
-// answers after them, so the attribute replies already tell whether they were done.
+// picture. The unmap requests went out on Qt's connection before this; a round trip on it
+// answers after them.
 void waitForHiddenWindowsUnmapped() {
     if (!qGuiApp) return;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (!c) return;
-    std::vector<xcb_get_window_attributes_cookie_t> cookies;
-    for (QWindow* window : QGuiApplication::topLevelWindows())
-        if (!window->isVisible() && window->handle())
-            cookies.push_back(xcb_get_window_attributes(c, xcb_window_t(window->winId())));
-    xcb_flush(c);
-    for (auto cookie : cookies)
-        std::free(xcb_get_window_attributes_reply(c, cookie, nullptr));
+    const auto windows = QGuiApplication::topLevelWindows();
+    if (std::any_of(windows.begin(), windows.end(),
+                    [](QWindow* w) { return !w->isVisible() && w->handle(); }))
+        qtx11::roundTrip();
 }
 
 std::shared_ptr<const std::vector<std::uint8_t>> encodePng(const QImage& image) {

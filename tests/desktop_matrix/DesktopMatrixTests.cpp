@@ -205,7 +205,8 @@ TEST_P(DesktopMatrix, TheWheelShowsWholeAndAWorkspaceLandsItsWindows) {
     };
     // Nothing else changes the screen meanwhile: wait until it is still.
     movePointer(int(centre.x), int(centre.y));
-    waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    waitUntil(testing::unchangedFor(
+        [&] { return std::pair(snapshot(wheelPoints), snapshot(cornerPoints)); }));
     const auto wheelBefore = snapshot(wheelPoints);
     const auto cornersBefore = snapshot(cornerPoints);
 
@@ -244,11 +245,11 @@ TEST_P(DesktopMatrix, TheWheelShowsWholeAndAWorkspaceLandsItsWindows) {
             << "corner " << i << ": " << std::hex << cornersBefore[i] << " then " << corners[i];
 
     // Onto the workspace's slice (straight up), and Alt released.
-    for (int step = 1; step <= 6; ++step) {
+    for (int step = 1; step <= 6; ++step)
         movePointer(int(centre.x), int(centre.y - 20 * step * r));
-        waitUntil([] { return false; }, std::chrono::milliseconds(30));
-    }
-    waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    // Released once the slice lights: its workspace's ghost shows.
+    ASSERT_TRUE(waitUntil([&] { return ghostShown(pivora, 1920 * r, 1080 * r); }, kLoaded))
+        << "no slice lit";
     xdotool({"keyup", "alt"});
 
     // The three xterms land in their columns of the work area, their decorations too: none

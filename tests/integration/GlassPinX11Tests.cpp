@@ -49,9 +49,6 @@ protected:
                             XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         x_->sync();
     }
-    static void pause(int ms) {
-        waitUntil([] { return false; }, std::chrono::milliseconds(ms));
-    }
 };
 
 TEST_F(GlassPinX11Test, TheWheelIsNotInThePictureTipsShowAndSaveOpensAbove) {
@@ -65,7 +62,8 @@ TEST_F(GlassPinX11Test, TheWheelIsNotInThePictureTipsShowAndSaveOpensAbove) {
     // The desktop where the wheel will stand, before it opens.
     const int left = 760, top = 340, side = 400;
     movePointer(960, 540);
-    pause(300);
+    // As the screen stands once everything on it is painted.
+    waitUntil(testing::unchangedFor([&] { return rootPixels(*x_, left, top, side, side); }));
     const auto desktop = rootPixels(*x_, left, top, side, side);
     ASSERT_EQ(desktop.size(), std::size_t(side * side));
 
@@ -108,10 +106,9 @@ TEST_F(GlassPinX11Test, TheWheelIsNotInThePictureTipsShowAndSaveOpensAbove) {
     };
     const int tipsBefore = tips();
     const Point save{pin->rect.maxX() - 59, pin->rect.y + 22};
+    // Into the pin, onto the button, and a step on it: events the server hands on in order.
     movePointer(int(save.x) - 30, int(save.y) + 40);
-    pause(100);
     movePointer(int(save.x), int(save.y));
-    pause(50);
     movePointer(int(save.x) + 1, int(save.y));
     EXPECT_TRUE(waitUntil([&] { return tips() > tipsBefore; }, std::chrono::seconds(5)))
         << "no tool tip";

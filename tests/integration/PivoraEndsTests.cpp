@@ -390,6 +390,22 @@ ProcessFacts factsOf(Pid pid) {
     return facts;
 }
 
+// The processor time a process has used, in clock ticks; nullopt once it is gone.
+std::optional<unsigned long long> cpuTicks(Pid pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat)) return std::nullopt;
+    // The command name in parentheses may hold spaces; the fields count from after it.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) user = std::stoull(field);
+        if (i == 15) system = std::stoull(field);
+    }
+    return user + system;
+}
+
 } // namespace
 
 // A signal at any moment of the start, from main's first line on, ends the program in order
@@ -502,14 +518,14 @@ TEST_F(PivoraEndsTest, ALostDisplayEndsTheProgramWithOneLine) {
             window = studio->id;
         }
         ASSERT_NE(window, XCB_NONE);
-        // Settled first: a program still busy starting up answers later.
-        waitUntil([] { return false; }, std::chrono::seconds(2));
+        // Settled first: a program still busy starting up answers later. Idle is settled.
+        waitUntil(testing::unchangedFor([&] { return cpuTicks(pivora); },
+                                        std::chrono::milliseconds(300)));
         xcb_kill_client(x_->xcb(), window);
         x_->flush();
-        // It says so within a second. The orderly end that follows takes a fraction of one (a
-        // tenth in a release build); a sanitised build then runs its leak account, which takes
-        // about a second of its own and more on a crowded machine, so the exit has the guard
-        // of a step a crowded machine holds up.
+        // It says so within a second. The orderly end that follows is quick, but a sanitised
+        // build then runs its leak account, slower still on a crowded machine, so the exit has
+        // the guard of a step a crowded machine holds up.
         EXPECT_TRUE(waitUntil([&] { return saidLines(before) >= 1; }, std::chrono::seconds(1)))
             << "nothing said within a second";
         auto exit = processes_.waitForExit(pivora, Seconds(kLoaded));

@@ -129,8 +129,7 @@ protected:
         std::ostringstream out;
         std::ifstream status("/proc/" + std::to_string(pid) + "/status");
         for (std::string line; std::getline(status, line);)
-            if (line.rfind("State:", 0) == 0 || line.rfind("Threads:", 0) == 0)
-                out << line << "\n";
+            if (line.rfind("State:", 0) == 0 || line.rfind("Threads:", 0) == 0) out << line << "\n";
         for (const auto& entry : fs::directory_iterator("/proc")) {
             std::ifstream stat(entry.path() / "stat");
             std::string child, comm, state;
@@ -232,24 +231,29 @@ protected:
     // The tray icon once the tray has stopped moving it: a tray lays its icons out again as
     // they dock, and a click aimed at where the icon first showed can miss it.
     std::optional<ShownWindow> settledTrayIconOf(Pid pid) {
-        std::optional<ShownWindow> last;
-        std::optional<ShownWindow> settled;
-        testing::waitUntil([&] {
-            auto now = trayIconOf(pid);
-            if (now && last && now->id == last->id && now->rect == last->rect) settled = now;
-            last = now;
-            if (!settled) testing::waitUntil([] { return false; }, std::chrono::milliseconds(150));
-            return settled.has_value();
-        });
-        return settled;
+        auto where = [&]() -> std::optional<std::pair<x11::WindowId, Rect>> {
+            if (auto icon = trayIconOf(pid)) return std::pair(icon->id, icon->rect);
+            return std::nullopt;
+        };
+        auto settled = testing::unchangedFor(where, std::chrono::milliseconds(150));
+        if (!testing::waitUntil([&] { return where() && settled(); })) return std::nullopt;
+        return trayIconOf(pid);
+    }
+    // The ghost preview of a workspace: the program's window over the whole screen, shown while a
+    // workspace's slice is hovered.
+    bool ghostShown(Pid pid, double screenWidth = 1920, double screenHeight = 1080) {
+        for (const auto& w : windowsOf(pid))
+            if (w.rect.width >= screenWidth - 20 && w.rect.height >= screenHeight - 180)
+                return true;
+        return false;
     }
     // Where the program's windows are, for a failure's message.
     std::string windowsSaid(Pid pid) {
         std::string said;
         for (const auto& w : windowsOf(pid))
             said += " [" + std::to_string(w.id) + " " + std::to_string(int(w.rect.x)) + "," +
-                    std::to_string(int(w.rect.y)) + " " + std::to_string(int(w.rect.width)) +
-                    "x" + std::to_string(int(w.rect.height)) + "]";
+                    std::to_string(int(w.rect.y)) + " " + std::to_string(int(w.rect.width)) + "x" +
+                    std::to_string(int(w.rect.height)) + "]";
         return said;
     }
     // The Studio, which the program opens at launch, closed as its close button does (the
@@ -272,11 +276,10 @@ protected:
         xdotool({"keydown", "alt", "key", "Tab"});
         ASSERT_TRUE(waitUntil([&] { return windowOfSize(pivora, 560, 610).has_value(); }))
             << "no wheel";
-        for (int y = 520; y >= 420; y -= 20) {
+        for (int y = 520; y >= 420; y -= 20)
             movePointer(960, y);
-            waitUntil([] { return false; }, std::chrono::milliseconds(30));
-        }
-        waitUntil([] { return false; }, std::chrono::milliseconds(300));
+        // Released once the slice lights: its workspace's ghost shows.
+        ASSERT_TRUE(waitUntil([&] { return ghostShown(pivora); }, kLoaded)) << "no slice lit";
         xdotool({"keyup", "alt"});
     }
 
@@ -296,7 +299,10 @@ protected:
             << "no menu panel; clicked " << icon->rect.center().x << "," << icon->rect.center().y
             << "; windows now:" << windowsSaid(pivora);
         // Where it settles, by the icon.
-        waitUntil([] { return false; }, std::chrono::milliseconds(500));
+        waitUntil(testing::unchangedFor([&] {
+            const auto panel = menuPanel();
+            return panel ? std::optional(panel->rect) : std::nullopt;
+        }));
         const auto panel = menuPanel();
         ASSERT_TRUE(panel);
         const double cardPadding = 14;

@@ -40,11 +40,10 @@ TEST_F(PivoraX11Test, TheTrayTheWheelASecondStartAndQuitting) {
     EXPECT_EQ(wheel->rect.x, 960 - 280);
     EXPECT_NEAR(wheel->rect.y, 540 - 279, 1);
     // Onto the workspace's slice (straight up), and Alt released.
-    for (int y = 520; y >= 420; y -= 20) {
+    for (int y = 520; y >= 420; y -= 20)
         movePointer(960, y);
-        waitUntil([] { return false; }, std::chrono::milliseconds(30));
-    }
-    waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    // Released once the slice lights: its workspace's ghost shows.
+    ASSERT_TRUE(waitUntil([&] { return ghostShown(pivora); }, kLoaded)) << "no slice lit";
     xdotool({"keyup", "alt"});
 
     // The three xterms land in their columns and the result toast shows.

@@ -60,7 +60,11 @@ TEST_F(SharedDataFolderX11Test, GroupsMadeOnTwoDisplaysAreBothKept) {
                   std::chrono::seconds(30)))
         << "no Studio on the second display";
     // Its windows settle where the window manager puts them.
-    waitUntil([] { return false; }, std::chrono::milliseconds(500));
+    waitUntil(testing::unchangedFor([&] {
+        const auto one = studioOf(first), other = studioOf(second, secondX_.get());
+        return std::pair(one ? std::optional(one->rect) : std::nullopt,
+                         other ? std::optional(other->rect) : std::nullopt);
+    }));
     firstStudio = studioOf(first);
     secondStudio = studioOf(second, secondX_.get());
     ASSERT_TRUE(firstStudio && secondStudio);

@@ -4,6 +4,8 @@
 // and stop a compositor.
 
 #include "linux/PosixProcesses.h"
+#include "linux/X11Connection.h"
+#include "linux/X11Window.h"
 #include "tests/linux/PrivateDisplay.h"
 #include "tests/support/X11UiSupport.h"
 #include "ui/CrystalGlassSurface.h"
@@ -24,8 +26,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
-#include <thread>
 
 // libdbus keeps a buffer of the session bus lookup Qt's X11 plugin makes for its whole life.
 extern "C" const char* __lsan_default_suppressions() {
@@ -84,6 +86,29 @@ public:
     }
     std::size_t settledKey() const override { return key; }
 };
+
+// The child of the root that holds `w` (the window manager's frame, for a managed window).
+xcb_window_t topLevelOf(x11::X11Connection& x, xcb_window_t w) {
+    for (;;) {
+        auto* tree = xcb_query_tree_reply(x.xcb(), xcb_query_tree(x.xcb(), w), nullptr);
+        if (!tree) return XCB_NONE;
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (parent == x.root() || parent == XCB_NONE) return w;
+        w = parent;
+    }
+}
+
+// The top level a click at a point of the screen goes to, as the server finds it (input shapes
+// and stacking included).
+xcb_window_t topLevelAt(x11::X11Connection& x, int px, int py) {
+    auto* at = xcb_translate_coordinates_reply(
+        x.xcb(), xcb_translate_coordinates(x.xcb(), x.root(), x.root(), int16_t(px), int16_t(py)),
+        nullptr);
+    const xcb_window_t child = at ? at->child : XCB_NONE;
+    std::free(at);
+    return child;
+}
 
 // A plain window that counts the clicks it gets.
 class Target : public QWidget {
@@ -181,7 +206,8 @@ TEST_F(FloatingPanelX11, EachKindMapsAsAStickyUtilityAboveAndLeavesTheFocus) {
         EXPECT_TRUE(props.find("_NET_WM_STATE_STICKY") != std::string::npos ||
                     props.find("_NET_WM_DESKTOP(CARDINAL) = 4294967295") != std::string::npos)
             << c.name << ": " << props;
-        // Give the window manager the time it would take to move the focus, then look.
+        // What is checked is that nothing happens: the window manager, had it moved the focus to
+        // the panel, would have done so within this while.
         waitFor([] { return false; }, 300ms);
         EXPECT_EQ(activeWindow(), xterm) << c.name;
         panel->orderOut();
@@ -190,6 +216,8 @@ TEST_F(FloatingPanelX11, EachKindMapsAsAStickyUtilityAboveAndLeavesTheFocus) {
 }
 
 TEST_F(FloatingPanelX11, AClickThroughPanelLetsTheClickReachTheWindowBelow) {
+    auto x = x11::X11Connection::open(qt_->display.name());
+    ASSERT_TRUE(x);
     Target below;
     ASSERT_TRUE(below.showAt(QRect(50, 50, 500, 400)));
     QtFloatingPanels panels;
@@ -200,13 +228,17 @@ TEST_F(FloatingPanelX11, AClickThroughPanelLetsTheClickReachTheWindowBelow) {
         panel->setGeometry(150, 150, 300, 200);
         panel->orderFrontRegardless();
         ASSERT_TRUE(waitFor([&] { return panel->windowHandle()->isExposed(); }));
-        waitFor([] { return false; }, 300ms);
+        // Clicked once the server stacks the panel where it was put, and cuts its input as asked:
+        // a panel the window manager is still framing is not yet the one a click would find.
+        const auto expected = ignores ? below.winId() : panel->winId();
+        waitFor([&] { return topLevelAt(*x, 300, 250) == topLevelOf(*x, xcb_window_t(expected)); });
         const int before = below.clicks;
         run("xdotool mousemove 300 250 click 1");
         waitFor([&] { return below.clicks > before; }, ignores ? 5000ms : 700ms);
         EXPECT_EQ(below.clicks - before, ignores ? 1 : 0) << "ignores mouse " << ignores;
         panel->orderOut();
-        waitFor([] { return false; }, 200ms);
+        const auto gone = xcb_window_t(panel->winId());
+        EXPECT_TRUE(waitFor([&] { return !x11::isViewable(*x, gone); }));
     }
 }
 
@@ -249,6 +281,65 @@ TEST_F(FloatingPanelX11, TranslucentWithACompositorOpaqueAndShapedWithout) {
             ->grabWindow(0, 100, 100, 400, 300)
             .save(dir.filePath(composited ? QStringLiteral("renders/panel-x11-composited.png")
                                           : QStringLiteral("renders/panel-x11-opaque.png")));
+        panel->orderOut();
+    }
+}
+
+// The numbers of a CARDINAL property as xprop shows it; empty when the window has none.
+std::vector<long> cardinals(WId window, const std::string& property) {
+    const std::string out = run("xprop -id " + hexId(window) + " " + property);
+    std::vector<long> values;
+    const auto equals = out.find(" = ");
+    if (equals == std::string::npos) return values;
+    std::istringstream in(out.substr(equals + 3));
+    for (std::string number; std::getline(in, number, ',');)
+        values.push_back(std::stol(number));
+    return values;
+}
+
+// A glass panel asks the compositor to blur behind its painted card, in the window's own pixels,
+// and only where a compositor runs; shown, it is transient for nothing, so it keeps its own layer.
+TEST_F(FloatingPanelX11, AGlassPanelAsksForBlurBehindItsCardOnlyWithACompositor) {
+    QtFloatingPanels panels;
+    for (bool composited : {false, true}) {
+        SCOPED_TRACE(composited);
+        if (composited) startCompositor();
+        FloatingPanelConfig config;
+        config.level = PanelLevel::status;
+        config.blursBehind = true;
+        auto panel = panels.makeQtPanel({0, 0, 10, 10}, config);
+        panel->setContentWidget(new GlassContent);
+        panel->setGeometry(150, 150, 300, 200);
+        panel->orderFrontRegardless();
+        ASSERT_TRUE(waitFor([&] { return panel->windowHandle()->isExposed(); }));
+        EXPECT_EQ(run("xprop -id " + hexId(panel->winId()) + " WM_TRANSIENT_FOR").find("WINDOW"),
+                  std::string::npos);
+        std::vector<long> blur;
+        if (!composited) {
+            EXPECT_TRUE(cardinals(panel->winId(), "_KDE_NET_WM_BLUR_BEHIND_REGION").empty());
+            panel->orderOut();
+            continue;
+        }
+        ASSERT_TRUE(waitFor([&] {
+            blur = cardinals(panel->winId(), "_KDE_NET_WM_BLUR_BEHIND_REGION");
+            return !blur.empty();
+        }));
+        ASSERT_EQ(blur.size() % 4, 0u);
+        // x, y, width, height each: within the card, inset 30 from the window's edges, and
+        // reaching across most of it.
+        long left = 300, top = 200, right = 0, bottom = 0;
+        for (std::size_t i = 0; i < blur.size(); i += 4) {
+            left = std::min(left, blur[i]);
+            top = std::min(top, blur[i + 1]);
+            right = std::max(right, blur[i] + blur[i + 2]);
+            bottom = std::max(bottom, blur[i + 1] + blur[i + 3]);
+        }
+        EXPECT_GE(left, 25);
+        EXPECT_GE(top, 25);
+        EXPECT_LE(right, 275);
+        EXPECT_LE(bottom, 175);
+        EXPECT_GT(right - left, 200);
+        EXPECT_GT(bottom - top, 100);
         panel->orderOut();
     }
 }

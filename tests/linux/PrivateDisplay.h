@@ -5,6 +5,7 @@
 
 #include "linux/PosixProcesses.h"
 #include "linux/X11Window.h"
+#include "tests/support/WaitUntil.h"
 
 #include <algorithm>
 
@@ -16,7 +17,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace vantory::testing {
@@ -48,10 +48,12 @@ public:
         std::string number;
         if (server) {
             children_.push_back(*server);
-            poll([&] {
-                std::ifstream(file) >> number;
-                return !number.empty();
-            });
+            waitUntil(
+                [&] {
+                    std::ifstream(file) >> number;
+                    return !number.empty();
+                },
+                startLimit);
         }
         close(fd);
         unlink(file);
@@ -91,7 +93,8 @@ public:
     // earlier ones stay mapped, since any of them may yet be managed.
     static bool windowManaged(const std::string& name) {
         std::unique_ptr<x11::X11Connection> x;
-        if (!poll([&] { return (x = x11::X11Connection::open(name)) != nullptr; })) return false;
+        if (!waitUntil([&] { return (x = x11::X11Connection::open(name)) != nullptr; }, startLimit))
+            return false;
         std::vector<x11::WindowId> probes;
         auto managed = [&] {
             auto list = x11::clientList(*x);
@@ -108,7 +111,7 @@ public:
             xcb_map_window(x->xcb(), w);
             x->flush();
             probes.push_back(w);
-            ok = poll(managed, std::chrono::seconds(2));
+            ok = waitUntil(managed, std::chrono::seconds(2));
         }
         for (x11::WindowId w : probes)
             xcb_destroy_window(x->xcb(), w);
@@ -119,15 +122,6 @@ public:
 private:
     // Limits only stop a broken start from hanging the test; a loaded machine may be slow.
     static constexpr std::chrono::seconds startLimit{30};
-
-    template <typename F> static bool poll(F done, std::chrono::milliseconds limit = startLimit) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
 
     PosixProcesses processes_;
     std::vector<Pid> children_;

@@ -1,4 +1,5 @@
 #include "linux/PosixProcesses.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -45,9 +46,7 @@ TEST(PosixProcesses, ReportsExitStatusOfChildren) {
 
 // Reaped: the zombie is gone (a pid could be reused meanwhile, but not this quickly).
 void waitUntilReaped(Pid pid) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    testing::waitUntil([&] { return ::kill(pid, 0) != 0; });
 }
 
 TEST(PosixProcesses, StatusesNobodyWaitsForDoNotPileUp) {
@@ -66,7 +65,7 @@ TEST(PosixProcesses, StatusesNobodyWaitsForDoNotPileUp) {
 }
 
 TEST(PosixProcesses, AReaperWhosePollFailsSaysSoOnceAndStillReaps) {
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     {
         PosixProcesses processes({.keptStatuses = 256, .poll = [](pollfd*, unsigned long, int) {
                                       errno = ENOMEM;
@@ -78,12 +77,9 @@ TEST(PosixProcesses, AReaperWhosePollFailsSaysSoOnceAndStillReaps) {
             EXPECT_EQ(processes.waitForExit(*pid, Seconds(10)), (ExitStatus{code, false}));
         }
         ASSERT_TRUE(processes.spawnDetached("/bin/true", {}));
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (processes.runningDetachedCount() > 0 && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_EQ(processes.runningDetachedCount(), 0u);
+        EXPECT_TRUE(testing::waitUntil([&] { return processes.runningDetachedCount() == 0; }));
     }
-    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_NE(said.find(std::strerror(ENOMEM)), std::string::npos) << said;
 }
@@ -108,10 +104,7 @@ TEST(PosixProcesses, DetachedChildrenAreReapedWithoutAWait) {
     PosixProcesses processes;
     ASSERT_TRUE(processes.spawnDetached("/bin/true", {}, {.nullStdio = true}));
     ASSERT_TRUE(processes.spawnDetached("/bin/sh", {"-c", "exit 7"}, {.nullStdio = true}));
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (processes.runningDetachedCount() > 0 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(processes.runningDetachedCount(), 0u);
+    EXPECT_TRUE(testing::waitUntil([&] { return processes.runningDetachedCount() == 0; }));
 }
 
 TEST(PosixProcesses, TerminateIgnoresPidsThatAreNotOurChildren) {

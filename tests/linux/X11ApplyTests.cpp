@@ -20,7 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
+#include <poll.h>
 
 namespace vantory {
 namespace {
@@ -111,7 +111,9 @@ protected:
         auto last = std::chrono::steady_clock::now();
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            // Awake when the server says something, or when the next step may be due.
+            pollfd fd{x().fileDescriptor(), POLLIN, 0};
+            ::poll(&fd, 1, 5);
             const auto now = std::chrono::steady_clock::now();
             services_->context.pump();
             scheduler_.advance(std::chrono::duration_cast<Seconds>(now - last));
@@ -262,14 +264,21 @@ TEST_F(X11ApplyTest, ASecondApplyCancelsTheFirstAndItsLayoutWins) {
     const auto second =
         columnsOf("Second", {{bundleIDOf(logo), "xlogo"}, {bundleIDOf(term), "XTerm"}});
     std::vector<std::string> reported;
+    const auto termBefore = x11::outerFrame(x(), term.window());
+    const auto logoBefore = x11::outerFrame(x(), logo.window());
     engine_->applyGroup(first, std::nullopt, false,
                         [&](const WorkspaceApplyReport& r) { reported.push_back(r.groupName); });
-    runUntil([] { return false; }, std::chrono::milliseconds(40));
+    // Once a window of the first has moved, it is checking where they went.
+    ASSERT_TRUE(runUntil([&] {
+        return x11::outerFrame(x(), term.window()) != termBefore ||
+               x11::outerFrame(x(), logo.window()) != logoBefore;
+    }));
     ASSERT_TRUE(reported.empty());
     engine_->applyGroup(second, std::nullopt, false,
                         [&](const WorkspaceApplyReport& r) { reported.push_back(r.groupName); });
     ASSERT_TRUE(runUntil([&] { return !reported.empty(); }));
-    // Whatever the first run still had pending ends without a report.
+    // Whatever the first run still had pending ends without a report: what is checked is that
+    // nothing comes within this while.
     runUntil([] { return false; }, std::chrono::milliseconds(500));
     EXPECT_EQ(reported, std::vector<std::string>{"Second"});
     const auto t = targets(second);

@@ -108,10 +108,11 @@ protected:
             ::poll(&fd, 1, 10);
         }
     }
-    // Lets whatever the server has for us arrive (one round trip from another client).
+    // Takes in whatever the server has sent us so far: a round trip brings every event it made
+    // before (of another client's requests it has done), then the program's side runs once.
     void settle() {
         x().sync();
-        pumpUntil([] { return false; }, std::chrono::milliseconds(100));
+        pumpUntil([] { return true; });
     }
 
     // The user's keyboard and mouse: xdotool through XTEST, finished before it returns.

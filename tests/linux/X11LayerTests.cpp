@@ -274,8 +274,7 @@ TEST(X11Layer, ServerTimeAdvances) {
     VANTORY_REQUIRE_DISPLAY(x);
     const auto first = x->serverTime();
     EXPECT_NE(first, static_cast<xcb_timestamp_t>(XCB_CURRENT_TIME));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_GT(x->serverTime(), first);
+    EXPECT_TRUE(testing::waitUntil([&] { return x->serverTime() > first; }));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <poll.h>
 #include <thread>
 
 namespace vantory::x11 {
@@ -63,7 +64,9 @@ private:
         while (!stop_) {
             xcb_generic_event_t* event = xcb_poll_for_event(x_->xcb());
             if (!event) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                // Awake when the server sends something; the bound lets a stop be seen.
+                pollfd fd{x_->fileDescriptor(), POLLIN, 0};
+                ::poll(&fd, 1, 50);
                 continue;
             }
             if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE)
@@ -88,6 +91,7 @@ private:
                                 XCB_ATOM_ATOM, 32, 0, nullptr);
             place(m.window, restored);
             x_->flush();
+            // The pause is this manager's point: its decorations come late.
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             xcb_change_property(x_->xcb(), XCB_PROP_MODE_REPLACE, m.window, e->_NET_FRAME_EXTENTS,
                                 XCB_ATOM_CARDINAL, 32, 4, normalExtents);

@@ -6,6 +6,7 @@
 #include "linux/PosixProcesses.h"
 #include "linux/X11Connection.h"
 #include "linux/X11Window.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace vantory::testing {
 
@@ -47,18 +47,6 @@ inline std::unique_ptr<x11::X11Connection> openTestDisplay() {
     const std::string name = testDisplayName();
     if (name.empty()) return nullptr;
     return x11::X11Connection::open(name);
-}
-
-// Polls until done() holds or the deadline passes; the deadline is only a guard against a hang,
-// generous because the tests share a loaded machine.
-inline bool waitUntil(const std::function<bool()>& done,
-                      std::chrono::milliseconds deadline = std::chrono::seconds(20)) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
 }
 
 inline std::string uniqueTitle(const std::string& stem) {

@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace vantory {
 namespace {
@@ -73,9 +73,10 @@ TEST_F(StudioX11, NewGroupAndARowClickedWithXtestReachTheWorkspacesFile) {
     window.center();
     window.bringForward();
     ASSERT_TRUE(waitFor([&] { return window.isVisible() && view->isVisible(); }));
-    // Let the window manager place and map it before the pointer goes there.
-    std::this_thread::sleep_for(300ms);
-    waitFor([] { return false; }, 200ms);
+    // The window manager has mapped it and put it where it stays before the pointer goes there.
+    auto placed = testing::unchangedFor([&] { return window.geometry(); });
+    ASSERT_TRUE(waitFor(
+        [&] { return window.windowHandle() && window.windowHandle()->isExposed() && placed(); }));
     EXPECT_EQ(view->state().activeTab(), EditorTab::settings);
     // The installed applications fill in once the scan is done.
     EXPECT_TRUE(waitFor([&] { return !view->state().installedApps().empty(); }));

@@ -5,6 +5,7 @@
 // until something holds.
 
 #include "tests/linux/PrivateDisplay.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -15,7 +16,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace vantory::testing {
@@ -33,13 +33,12 @@ inline std::string run(const std::string& command) {
 // Runs the event loop until done() holds; the limit only guards against a hang.
 template <typename Pred>
 bool waitFor(Pred done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return waitUntil(
+        [&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            return done();
+        },
+        limit);
 }
 
 // A private display (with its window manager) and a Qt application drawing on it, for one test

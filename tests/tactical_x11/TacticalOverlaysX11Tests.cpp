@@ -62,10 +62,6 @@ template <typename Pred> bool waitFor(Pred done, std::chrono::milliseconds limit
     return testing::waitFor(done, limit) || done();
 }
 
-void settle(std::chrono::milliseconds time = 300ms) {
-    waitFor([] { return false; }, time);
-}
-
 std::string hexId(unsigned long id) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "0x%lx", id);
@@ -149,7 +145,8 @@ protected:
             processes_.terminate(*it);
             processes_.waitForExit(*it, Seconds(5));
         }
-        settle(100ms);
+        // The next test starts without a compositor.
+        waitFor([] { return !QtFloatingPanels::compositorRunning(); });
         if (!root_.empty()) fs::remove_all(root_);
     }
 
@@ -226,7 +223,10 @@ TEST_F(TacticalOverlaysX11, FocusDimCoversTheUsableAreaLetsClicksThroughAndFollo
     const QPoint inTerm(int(termFrame.x) + 60, int(termFrame.maxY()) - 40);
     const QPoint inLogo(int(logoFrame.midX()), int(logoFrame.maxY()) - 15);
     const QPoint onLeft(400, 900);
-    settle(300ms);
+    // As the screen stands once the clients and the compositor have painted it.
+    waitFor(testing::unchangedFor([&] {
+        return std::array{screenAt(x(), inTerm), screenAt(x(), inLogo), screenAt(x(), onLeft)};
+    }));
     const QColor termBefore = screenAt(x(), inTerm);
     const QColor logoBefore = screenAt(x(), inLogo);
     const QColor leftBefore = screenAt(x(), onLeft);
@@ -338,7 +338,12 @@ TEST_F(TacticalOverlaysX11, AGlassPinCapturesTheDraggedRegionThenCopiesAndSaves)
     auto& logo = start(testing::ClientApp::Kind::xlogo, "300x200+400+300");
     ASSERT_NE(logo.window(), 0u);
     activate(logo.window());
-    settle(500ms);
+    // Placed and painted as it will stay.
+    waitFor(testing::unchangedFor([&] {
+        const Rect frame = frameOf(logo.window());
+        return std::pair(frame, rootPixels(x(), QRect(int(frame.x), int(frame.y), int(frame.width),
+                                                      int(frame.height))));
+    }));
     const Rect logoFrame = frameOf(logo.window());
     // The region, well inside the logo's window.
     const int left = int(logoFrame.x) + 60, top = int(logoFrame.y) + 50;
@@ -346,10 +351,11 @@ TEST_F(TacticalOverlaysX11, AGlassPinCapturesTheDraggedRegionThenCopiesAndSaves)
 
     engine_->startGlassPin();
     ASSERT_TRUE(capture_.overlay);
+    // Shown and given the keyboard.
     ASSERT_TRUE(waitFor([&] {
-        return capture_.overlay->windowHandle() && capture_.overlay->windowHandle()->isExposed();
+        return capture_.overlay->windowHandle() && capture_.overlay->windowHandle()->isExposed() &&
+               capture_.overlay->isActiveWindow();
     }));
-    settle();
     run("xdotool mousemove " + std::to_string(left) + " " + std::to_string(top) +
         " mousedown 1 mousemove " + std::to_string(left + 60) + " " + std::to_string(top + 45) +
         " mousemove " + std::to_string(left + 120) + " " + std::to_string(top + 90) + " mouseup 1");
@@ -376,13 +382,17 @@ TEST_F(TacticalOverlaysX11, AGlassPinCapturesTheDraggedRegionThenCopiesAndSaves)
     const QRect geometry = card->geometry();
     run("xdotool mousemove " + std::to_string(geometry.center().x()) + " " +
         std::to_string(geometry.center().y()));
-    ASSERT_TRUE(waitFor([&] { return panels_.pinView && panels_.pinView->isHovering(); }));
+    // Its buttons take clicks once the control bar has faded in.
+    auto controlsShown = [&] {
+        return panels_.pinView && panels_.pinView->isHovering() &&
+               panels_.pinView->controlsOpacity() >= 1;
+    };
+    ASSERT_TRUE(waitFor(controlsShown));
     auto buttonAt = [&](GlassPinView::Button b) {
         const QPointF p = GlassPinView::buttonRect(QSizeF(geometry.size()), b).center();
         return std::to_string(geometry.x() + int(p.x())) + " " +
                std::to_string(geometry.y() + int(p.y()));
     };
-    settle();
     run("xdotool mousemove " + buttonAt(GlassPinView::Button::copyImage) + " click 1");
     ASSERT_TRUE(waitFor([&] { return toasts_.back().title == "Copied to Clipboard"; }));
     QProcess xclip;
@@ -411,7 +421,7 @@ TEST_F(TacticalOverlaysX11, AGlassPinCapturesTheDraggedRegionThenCopiesAndSaves)
     // Close.
     run("xdotool mousemove " + std::to_string(geometry.center().x()) + " " +
         std::to_string(geometry.center().y()));
-    settle();
+    ASSERT_TRUE(waitFor(controlsShown));
     run("xdotool mousemove " + buttonAt(GlassPinView::Button::closePin) + " click 1");
     ASSERT_TRUE(waitFor([&] { return store_->pins().empty(); }));
     EXPECT_EQ(engine_->pinPanelCount(), 0u);
@@ -421,13 +431,15 @@ TEST_F(TacticalOverlaysX11, AGlassPinCapturesTheDraggedRegionThenCopiesAndSaves)
 TEST_F(TacticalOverlaysX11, EscapeCancelsTheCapture) {
     engine_->startGlassPin();
     ASSERT_TRUE(capture_.overlay);
+    // Shown and given the keyboard.
     ASSERT_TRUE(waitFor([&] {
-        return capture_.overlay->windowHandle() && capture_.overlay->windowHandle()->isExposed();
+        return capture_.overlay->windowHandle() && capture_.overlay->windowHandle()->isExposed() &&
+               capture_.overlay->isActiveWindow();
     }));
-    settle();
     run("xdotool key Escape");
     ASSERT_TRUE(waitFor([&] { return !capture_.overlay; }));
-    settle();
+    // What is checked is that nothing follows: no pin and no toast come of the cancelled capture.
+    waitFor([] { return false; }, 300ms);
     EXPECT_TRUE(store_->pins().empty());
     EXPECT_TRUE(toasts_.empty());
 }

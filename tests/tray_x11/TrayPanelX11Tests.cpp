@@ -7,6 +7,7 @@
 #include "linux/X11Input.h"
 #include "tests/linux/PrivateDisplay.h"
 #include "tests/linux/X11TestSupport.h"
+#include "tests/support/X11UiSupport.h"
 #include "ui/KitUnits.h"
 #include "ui/MenuBarPanelView.h"
 #include "ui/QtFloatingPanel.h"
@@ -35,16 +36,10 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-// Runs the event loop until `done` holds or the limit passes (the limit only stops a broken run).
+// Longer than the shared default: a tray under load takes its time.
 bool pumpUntil(const std::function<bool()>& done,
                std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
+    return vantory::testing::waitFor(done, limit);
 }
 
 WorkspaceGroup group(std::string name) {
@@ -130,7 +125,8 @@ TEST(TrayPanelX11, TheIconDocksAndItsPanelOpensBesideItWithoutTakingTheFocus) {
         return tray.isDocked() && g && g->minY() > screen.frame.maxY() - 30 &&
                g->minX() > screen.frame.maxX() - 60;
     }));
-    pumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    // Where the tray leaves it once it has laid out its icons.
+    pumpUntil(vantory::testing::unchangedFor([&] { return tray.geometry(); }));
     const Rect icon = *tray.geometry();
 
     auto click = [&](Point bottomLeft) {
@@ -148,6 +144,8 @@ TEST(TrayPanelX11, TheIconDocksAndItsPanelOpensBesideItWithoutTakingTheFocus) {
     const Rect frame = window.frame();
     EXPECT_EQ(frame.maxY(), icon.minY() + 2);
     EXPECT_EQ(frame.maxX(), screen.visibleFrame.maxX() + 10) << "clamped at the right edge";
+    // What is checked is that nothing happens: the window manager, had it moved the focus to the
+    // panel, would have done so within this while.
     pumpUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(x11::activeWindow(*x), xterm.window());
     QGuiApplication::primaryScreen()->grabWindow(0).save(QCoreApplication::applicationDirPath() +

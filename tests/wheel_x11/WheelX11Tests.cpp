@@ -44,7 +44,6 @@
 #include <numbers>
 #include <optional>
 #include <string>
-#include <thread>
 #include <xcb/xcb.h>
 
 namespace vantory {
@@ -61,14 +60,12 @@ std::function<void()> pumpX = [] {};
 
 // Runs the event loop until done() holds; the limit only guards against a hang.
 template <typename Pred> bool waitFor(Pred done, std::chrono::milliseconds limit = 20s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        pumpX();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (done()) return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return done();
+    return testing::waitFor(
+        [&] {
+            pumpX();
+            return done();
+        },
+        limit);
 }
 
 std::string activeWindow() {
@@ -218,7 +215,11 @@ TEST_F(WheelX11, OpensAtThePointerHoversClosesAndNeverTakesTheFocus) {
     EXPECT_TRUE(waitFor([&] { return store_->hoveredSliceIndex() == 2; }));
     EXPECT_TRUE(waitFor(
         [&] { return panel(WheelSurface::ghost) && panel(WheelSurface::ghost)->isVisible(); }));
-    waitFor([] { return false; }, 400ms); // let the springs settle for the picture
+    // The springs settled, for the picture.
+    auto* ghostView =
+        static_cast<LiveDesktopGhostOverlayView*>(panel(WheelSurface::ghost)->contentWidget());
+    EXPECT_TRUE(waitFor(
+        [&] { return !surfaces_->wheelView()->isAnimating() && !ghostView->isAnimating(); }));
     const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, 1000, 150, 800, 760);
     QDir().mkpath(QCoreApplication::applicationDirPath() + "/renders");
     EXPECT_TRUE(shot.save(QCoreApplication::applicationDirPath() + "/renders/wheel-x11-live.png"));
@@ -318,7 +319,8 @@ TEST_F(WheelX11MixedRatios, TheWheelShowsWholeHitsAndPlacesRightOnEachMonitor) {
                 out.push_back(framebuffer.at(p.x(), p.y()));
             return out;
         };
-        waitFor([] { return false; }, 300ms);
+        // The desktop as it stands once nothing paints it any more.
+        waitFor(testing::unchangedFor([&] { return snapshot(wheelPoints); }));
         const auto wheelBefore = snapshot(wheelPoints);
         const auto cornersBefore = snapshot(corners);
 
@@ -364,7 +366,9 @@ TEST_F(WheelX11MixedRatios, TheWheelShowsWholeHitsAndPlacesRightOnEachMonitor) {
         // Hits in points: 40 up is the dead zone, 150 up the top slice, 150 down and right
         // the third.
         movePointer(cx, int(cy - 40 * r));
-        waitFor([] { return false; }, 200ms);
+        // Seen once the wheel knows the pointer left its centre.
+        EXPECT_TRUE(waitFor([&] { return store_->pointerState().distance() > 30; }))
+            << store_->pointerState().distance();
         EXPECT_FALSE(store_->hoveredSliceIndex().has_value());
         movePointer(cx, int(cy - 150 * r));
         EXPECT_TRUE(waitFor([&] { return store_->hoveredSliceIndex() == 0; }));
@@ -417,8 +421,7 @@ std::uint32_t shownOver(QRgb pixel, std::uint32_t under) {
         return std::uint32_t(src + dst * (255 - qAlpha(pixel)) / 255);
     };
     return over(qRed(pixel), int(under >> 16 & 0xFF)) << 16 |
-           over(qGreen(pixel), int(under >> 8 & 0xFF)) << 8 |
-           over(qBlue(pixel), int(under & 0xFF));
+           over(qGreen(pixel), int(under >> 8 & 0xFF)) << 8 | over(qBlue(pixel), int(under & 0xFF));
 }
 
 // The framebuffer shows each point's colour, within a small tolerance, by the end of limit.
@@ -465,8 +468,7 @@ protected:
         movePointer(int(960 * r), int(540 * r));
         controller_->openWheel({}, WheelRing::workspaces, services_->screens.pointerLocation());
         QtFloatingPanel* wheel = panel(WheelSurface::wheel);
-        if (!wheel ||
-            !waitFor([&] { return wheel->isVisible() && store_->wheelPresented(); }))
+        if (!wheel || !waitFor([&] { return wheel->isVisible() && store_->wheelPresented(); }))
             return nullptr;
         return wheel;
     }
@@ -675,6 +677,7 @@ void WheelX11Ghost::crossFadesByWindowOpacityAndLooksAsPainted() {
     EXPECT_TRUE(std::is_sorted(leaving.rbegin(), leaving.rend())) << list(leaving);
     EXPECT_NEAR(opacity(ghost), 1, 1e-6);
     EXPECT_NEAR(opacity(ghost->companion()), 0, 1e-6);
+    // What is checked is that nothing happens: no frame is painted while the ghost stands still.
     waitFor([] { return false; }, 200ms);
     EXPECT_EQ(counter.paints, 0);
     looksAsPainted(first);
@@ -682,7 +685,10 @@ void WheelX11Ghost::crossFadesByWindowOpacityAndLooksAsPainted() {
     EXPECT_TRUE(waitFor([&] { return !ghost->isVisible() && !ghost->companion()->isVisible(); }));
 
     // Opened again, its windows given back meanwhile, the ghost shows as before.
-    waitFor([] { return false; }, 200ms);
+    EXPECT_TRUE(waitFor([&] {
+        return !ghost->testAttribute(Qt::WA_WState_Created) &&
+               !ghost->companion()->testAttribute(Qt::WA_WState_Created);
+    }));
     movePointer(cx, cy);
     controller_->openWheel({}, WheelRing::workspaces, services_->screens.pointerLocation());
     ASSERT_TRUE(waitFor([&] { return wheel->isVisible() && store_->wheelPresented(); }));
@@ -712,9 +718,8 @@ void WheelX11Ghost::wheelFadesInByWindowOpacityAndSettlesAsPainted() {
     WheelOverlayView* view = surfaces_->wheelView();
     ASSERT_TRUE(wheel && view);
     view->onPainted = [&] { fades.push_back(wheel->windowOpacity()); };
-    ASSERT_TRUE(waitFor([&] {
-        return wheel->isVisible() && store_->wheelPresented() && !view->isAnimating();
-    }));
+    ASSERT_TRUE(waitFor(
+        [&] { return wheel->isVisible() && store_->wheelPresented() && !view->isAnimating(); }));
     view->onPainted = nullptr;
     ASSERT_FALSE(fades.empty());
     EXPECT_TRUE(std::any_of(fades.begin(), fades.end(), [](double o) { return o > 0 && o < 1; }));

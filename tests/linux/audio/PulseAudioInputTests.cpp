@@ -2,6 +2,7 @@
 // a null source as the microphone, checked through pactl.
 
 #include "linux/PulseAudioInput.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -73,8 +74,7 @@ public:
             pid_ = 0;
             return;
         }
-        for (int i = 0; i < 100 && !ready(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        vantory::testing::waitUntil([&] { return ready(); }, std::chrono::seconds(5));
     }
     ~PrivateSoundServer() {
         if (pid_ > 0) {

@@ -1,0 +1,199 @@
+#include "ui/QtX11.h"
+
+#include <QByteArray>
+#include <QGuiApplication>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+namespace vantory::qtx11 {
+
+namespace {
+
+xcb_connection_t* connection() {
+    if (!qGuiApp) return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    // Non-null under other platforms' plugins too, with no connection behind it.
+    return x11 ? x11->connection() : nullptr;
+}
+
+template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
+template <typename T> Reply<T> reply(T* raw) {
+    return Reply<T>(raw, &std::free);
+}
+
+// The atoms a call needs, asked once per connection: panels write them at every show. All
+// requests go out before the first reply is read, one round trip for the lot.
+enum Atom {
+    above,
+    skipTaskbar,
+    skipPager,
+    sticky,
+    desktop,
+    state,
+    opacity,
+    blurBehind,
+    compositorManager,
+    atomCount
+};
+constexpr std::array<const char*, atomCount> atomNames{
+    "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
+    "_NET_WM_STATE_STICKY", "_NET_WM_DESKTOP", "_NET_WM_STATE", "_NET_WM_WINDOW_OPACITY",
+    "_KDE_NET_WM_BLUR_BEHIND_REGION",
+    // Qt opens the display's default screen, the first one on the displays we run on.
+    "_NET_WM_CM_S0"};
+
+const std::array<xcb_atom_t, atomCount>& atoms(xcb_connection_t* c) {
+    static xcb_connection_t* known = nullptr;
+    static std::array<xcb_atom_t, atomCount> interned{};
+    if (known == c) return interned;
+    std::array<xcb_intern_atom_cookie_t, atomCount> cookies;
+    for (std::size_t i = 0; i < atomCount; ++i)
+        cookies[i] =
+            xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(atomNames[i])), atomNames[i]);
+    for (std::size_t i = 0; i < atomCount; ++i) {
+        auto r = reply(xcb_intern_atom_reply(c, cookies[i], nullptr));
+        interned[i] = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+    known = c;
+    return interned;
+}
+
+xcb_window_t id(WId window) {
+    return static_cast<xcb_window_t>(window);
+}
+
+} // namespace
+
+bool available() {
+    return connection() != nullptr;
+}
+
+void writePanelHints(WId window, const PanelHints& hints) {
+    auto* c = connection();
+    if (!c) return;
+    const auto& a = atoms(c);
+    if (hints.opacity < 1) {
+        const auto value = static_cast<uint32_t>(std::llround(hints.opacity * 0xFFFFFFFFu));
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id(window), a[opacity], XCB_ATOM_CARDINAL, 32,
+                            1, &value);
+    }
+    std::vector<xcb_atom_t> states{a[above], a[skipTaskbar], a[skipPager]};
+    if (hints.allDesktops) {
+        states.push_back(a[sticky]);
+        const uint32_t all = 0xFFFFFFFF;
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id(window), a[desktop], XCB_ATOM_CARDINAL, 32,
+                            1, &all);
+    }
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id(window), a[state], XCB_ATOM_ATOM, 32,
+                        static_cast<uint32_t>(states.size()), states.data());
+    xcb_flush(c);
+}
+
+void dropTransientFor(WId window) {
+    auto* c = connection();
+    if (!c) return;
+    xcb_delete_property(c, id(window), XCB_ATOM_WM_TRANSIENT_FOR);
+    xcb_flush(c);
+}
+
+void stackBeside(WId window, WId sibling, bool above) {
+    auto* c = connection();
+    if (!c) return;
+    const uint32_t values[] = {id(sibling),
+                               uint32_t(above ? XCB_STACK_MODE_ABOVE : XCB_STACK_MODE_BELOW)};
+    xcb_configure_window(c, id(window), XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
+                         values);
+    xcb_flush(c);
+}
+
+void setBlurBehind(WId window, const std::vector<QRect>& deviceRects) {
+    auto* c = connection();
+    if (!c) return;
+    const xcb_atom_t atom = atoms(c)[blurBehind];
+    // Left for Qt's next flush: the blur is a finish after the first frame.
+    if (deviceRects.empty()) {
+        xcb_delete_property(c, id(window), atom);
+        return;
+    }
+    // x, y, width, height for each rectangle.
+    std::vector<uint32_t> values;
+    values.reserve(deviceRects.size() * 4);
+    for (const QRect& r : deviceRects)
+        values.insert(values.end(), {uint32_t(r.x()), uint32_t(r.y()), uint32_t(r.width()),
+                                     uint32_t(r.height())});
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id(window), atom, XCB_ATOM_CARDINAL, 32,
+                        static_cast<uint32_t>(values.size()), values.data());
+}
+
+bool compositorRunning() {
+    auto* c = connection();
+    if (!c) return false;
+    auto owner = reply(xcb_get_selection_owner_reply(
+        c, xcb_get_selection_owner(c, atoms(c)[compositorManager]), nullptr));
+    return owner && owner->owner != XCB_NONE;
+}
+
+std::optional<bool> CompositorSelection::watch() {
+    auto* c = connection();
+    if (!c) return std::nullopt;
+    const auto* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+    if (!xfixes || !xfixes->present) return std::nullopt;
+    auto version = xcb_xfixes_query_version(c, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION);
+    selection_ = atoms(c)[compositorManager];
+    std::free(xcb_xfixes_query_version_reply(c, version, nullptr));
+    if (selection_ == XCB_ATOM_NONE) return std::nullopt;
+    selectionNotify_ = static_cast<std::uint8_t>(xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
+    // Selecting first: a change between the two requests is then reported, not missed.
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_xfixes_select_selection_input(c, root, selection_,
+                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    auto owner =
+        reply(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection_), nullptr));
+    return owner && owner->owner != XCB_NONE;
+}
+
+std::optional<bool> CompositorSelection::ownerChange(const QByteArray& eventType,
+                                                     const void* message) const {
+    if (selectionNotify_ == 0 || eventType != "xcb_generic_event_t") return std::nullopt;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != selectionNotify_) return std::nullopt;
+    const auto* notify = static_cast<const xcb_xfixes_selection_notify_event_t*>(message);
+    if (notify->selection != selection_) return std::nullopt;
+    return notify->owner != XCB_NONE;
+}
+
+std::optional<QImage> rootWindowPixels() {
+    auto* c = connection();
+    if (!c) return std::nullopt;
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
+    if (!screen || (screen->root_depth != 24 && screen->root_depth != 32)) return QImage();
+    const auto width = screen->width_in_pixels, height = screen->height_in_pixels;
+    auto image = reply(xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, width, height, ~0u),
+        nullptr));
+    if (!image) return QImage();
+    const auto length = xcb_get_image_data_length(image.get());
+    if (length < int(width) * int(height) * 4 ||
+        setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
+        return QImage();
+    QImage view(xcb_get_image_data(image.get()), width, height, int(width) * 4,
+                QImage::Format_RGB32);
+    return view.copy();
+}
+
+void roundTrip() {
+    auto* c = connection();
+    if (!c) return;
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+} // namespace vantory::qtx11

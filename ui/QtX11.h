@@ -1,0 +1,83 @@
+#pragma once
+
+// The one place in ui/ that speaks to the X server itself, always on Qt's own xcb connection.
+//
+// Two connections talk to the server, and X orders requests only within a connection:
+// - Qt's (here and in Qt): the windows Qt makes. Qt creates, maps, moves, shapes and unmaps them;
+//   what the program adds to such a window (its desktop hints, its stacking beside another of our
+//   windows, the area blurred behind it) goes out on the same connection, so it reaches the server
+//   in the order it was written: hints and stacking before Qt's map, a shape before the first
+//   frame. The same holds for questions that must be answered after Qt's own requests (whether the
+//   windows Qt hid are unmapped yet), and for the compositor's selection, whose change events Qt's
+//   event loop reads anyway.
+// - linux/'s (X11Context): other programs' windows, the root's grabs and input events, monitors,
+//   desktops. It writes nothing to a window Qt made: what it moves, hides and shields belongs to
+//   other programs, and of ours it only reads the owner and the parent, which a read taken before
+//   or after one of Qt's requests gives alike. So nothing orders one connection after the other,
+//   and nothing needs to.
+//
+// Off X11 (Qt's offscreen or another platform) there is no connection: every call does nothing and
+// every question answers "no".
+
+#include <QImage>
+#include <QRect>
+#include <QtGui/qwindowdefs.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class QByteArray;
+
+namespace vantory::qtx11 {
+
+// Qt runs on an X server.
+bool available();
+
+// What a floating panel tells the desktop about itself.
+struct PanelHints {
+    // On every desktop (sticky), rather than on the current one.
+    bool allDesktops = false;
+    // Written when below 1, so a window made again starts as faint as it was left.
+    double opacity = 1;
+};
+// Kept above, out of the task bar and the pager. Written before Qt maps the window: Qt merges its
+// own states into the list when it maps it.
+void writePanelHints(WId window, const PanelHints& hints);
+
+// Drops the transient-for hint Qt gives a parentless tool window.
+void dropTransientFor(WId window);
+
+// Stacks `window` right above or below `sibling`, both Qt's; before a map it decides where the
+// window first shows.
+void stackBeside(WId window, WId sibling, bool above);
+
+// The area a compositor blurs behind the window, in the window's device pixels; empty for none.
+void setBlurBehind(WId window, const std::vector<QRect>& deviceRects);
+
+// Whether a compositing manager owns its selection now: one round trip.
+bool compositorRunning();
+
+// Changes of the compositing manager, reported by XFixes as events Qt's loop reads.
+class CompositorSelection {
+public:
+    // Starts the reports and tells whether a compositor runs now; nullopt when the server cannot
+    // report changes.
+    std::optional<bool> watch();
+    // The compositor's new state when a native event Qt read reports a change of owner.
+    std::optional<bool> ownerChange(const QByteArray& eventType, const void* message) const;
+
+private:
+    std::uint32_t selection_ = 0;
+    std::uint8_t selectionNotify_ = 0;
+};
+
+// The root window's pixels, when the display keeps them as 32-bit true colour (24 or 32 deep);
+// null when it does not. nullopt off X11.
+std::optional<QImage> rootWindowPixels();
+
+// Returns once the server has done every request Qt sent before (the unmap of a window it hid,
+// say): one round trip.
+void roundTrip();
+
+} // namespace vantory::qtx11
