@@ -16,6 +16,7 @@
 #include "sim/SimulatedDesktop.h"
 #include "tests/app/ApplyTestSupport.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -116,7 +117,10 @@ protected:
             ::poll(&fd, 1, 5);
             const auto now = std::chrono::steady_clock::now();
             services_->context.pump();
-            scheduler_.advance(std::chrono::duration_cast<Seconds>(now - last));
+            // At most a short step a turn: on a loaded machine one late turn must not carry the
+            // run through several of its pauses before the test has looked.
+            scheduler_.advance(std::min(std::chrono::duration_cast<Seconds>(now - last),
+                                        Seconds(0.02)));
             last = now;
         }
         return true;
