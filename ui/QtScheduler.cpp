@@ -40,6 +40,9 @@ QtScheduler::QtScheduler()
     : mainThread_(QThread::currentThread()), pool_(std::make_unique<QThreadPool>()),
       urgent_(std::make_unique<QThreadPool>()), isolated_(std::make_unique<QThreadPool>()),
       context_(std::make_unique<QObject>()), idleTimer_(new QTimer(context_.get())) {
+    // Its threads stay once started: one ending 30 s after its last piece (Qt's default) wakes
+    // the idle program, unmaps its stack, and is started again for the next agent scan.
+    pool_->setExpiryTimeout(-1);
     urgent_->setMaxThreadCount(1);
     // Its thread stays for the next piece: starting one would add to the wait.
     urgent_->setExpiryTimeout(-1);
