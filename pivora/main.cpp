@@ -38,6 +38,7 @@
 #include "ui/StallLog.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
@@ -132,6 +133,10 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Pivora");
     // The agent lives in the tray: closing the Studio must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's raster engine spreads large fills and image conversions over the global pool. Its
+    // threads stay once started: by default each ends 30 s after its last piece, which wakes the
+    // idle program, and the next wheel open starts them again.
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
 
     // The objects below go in the reverse order of their making: keep it. What background work
     // uses (the archiver, the file tree, the audio client, the desktop services) outlives it,
