@@ -242,8 +242,8 @@ void X11FrameRequests::requestEach(const std::vector<Asked>& asked) {
     for (std::size_t k = 0; k < placed.size(); ++k)
         facts[placedAt[k]].client = places[k].client;
     // Windows whose new frames are free go first, so that no window covers another of the batch
-    // on its way (an exposure and a repaint for both). Measured on four tiled xlogo windows under
-    // openbox: 12-20 % less time until all have landed.
+    // on its way (an exposure and a repaint for both). On four tiled xlogo windows under openbox
+    // the batch landed sooner in four of five alternating runs, the read of places included.
     std::vector<Rect> current(windows.size()), targets(windows.size());
     for (std::size_t i = 0; i < windows.size(); ++i) {
         const auto outer = facts[i].outer();
