@@ -11,7 +11,7 @@ std::vector<std::size_t> orderFreeTargetsFirst(const std::vector<Rect>& current,
     // A batch is a workspace's windows: a few, rarely tens, so the quadratic scan per pick is fine.
     auto covers = [&](std::size_t i) {
         for (std::size_t j = 0; j < n; ++j)
-            if (j != i && !moved[j] && j < current.size() && targets[i].intersects(current[j]))
+            if (j != i && !moved[j] && targets[i].intersects(current[j]))
                 return true;
         return false;
     };

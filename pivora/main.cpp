@@ -38,8 +38,8 @@
 #include "ui/StallLog.h"
 
 #include <QApplication>
-#include <QThreadPool>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 
