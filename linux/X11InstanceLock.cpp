@@ -23,9 +23,12 @@ X11InstanceLock::X11InstanceLock(X11Context& context, std::string selectionName)
 X11InstanceLock::~X11InstanceLock() {
     events_.cancel();
     if (window_ != XCB_WINDOW_NONE) {
-        // Destroying the owner window gives the selection up at once.
+        // Destroying the owner window gives the selection up, once the server has read it: the
+        // round trip makes that so before this returns, or a start right after this one ends
+        // could find the selection still held (the server serves the new start first) and
+        // signal a program that is gone instead of starting.
         xcb_destroy_window(context_.x().xcb(), window_);
-        context_.x().flush();
+        context_.x().sync();
     }
 }
 
