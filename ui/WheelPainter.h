@@ -8,6 +8,7 @@
 #include "core/WheelVocabulary.h"
 #include "core/WorkspaceModel.h"
 #include "ui/KitViews.h"
+#include "ui/ScaledBlend.h"
 
 #include <QImage>
 #include <QRectF>
@@ -86,8 +87,7 @@ void paintWheelPrepared(QPainter& painter, const WheelScene& scene, PreparedWhee
 // thread other than the main one (an outline found ahead of a showing).
 void paintWheelApart(QPainter& painter, const WheelScene& scene, const AppIconSource& icons = {});
 
-// Per row of an image, the first and last column it paints (first > last where none).
-using PaintedRows = std::vector<std::pair<int, int>>;
+// Per row of an image, the columns it paints.
 PaintedRows paintedRows(const QImage& image);
 
 // Draws an image at a point. Where the painter only shifts at the image's own ratio, the image
