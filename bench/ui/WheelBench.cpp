@@ -44,6 +44,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace vantory {
 namespace {
@@ -203,8 +204,8 @@ void BM_OpenToFirstFrame(benchmark::State& state) {
         if (painted == Clock::time_point{} && visible) painted = Clock::now();
         // The first frame a pixel of which shows through the window's opacity, as written for
         // the frame just painted.
-        const bool seen = visible && (panel->usesOpaqueFallback() ||
-                                      panel->windowOpacity() * 255 >= 0.5);
+        const bool seen =
+            visible && (panel->usesOpaqueFallback() || panel->windowOpacity() * 255 >= 0.5);
         if (shown == Clock::time_point{} && seen) shown = Clock::now();
     };
     double toShown = 0;
@@ -262,6 +263,36 @@ double mainThreadSystemSeconds() {
     return double(u.ru_stime.tv_sec) + double(u.ru_stime.tv_usec) / 1e6;
 }
 
+// The main thread's CPU inside the wheel view's paint events, from the paint event's arrival to
+// the view's report that it painted: the frames' own cost, apart from the event loop, the X
+// traffic and the kernel's share, which vary most from run to run.
+class PaintClock : public QObject {
+public:
+    explicit PaintClock(WheelOverlayView& view) : view_(view) {
+        view_.installEventFilter(this);
+        view_.onPainted = [this] {
+            ++frames;
+            if (started_ >= 0) seconds += mainThreadCpuSeconds() - std::exchange(started_, -1.0);
+        };
+    }
+    ~PaintClock() override {
+        view_.removeEventFilter(this);
+        view_.onPainted = nullptr;
+    }
+    int frames = 0;
+    double seconds = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) started_ = mainThreadCpuSeconds();
+        return false;
+    }
+
+private:
+    WheelOverlayView& view_;
+    double started_ = -1;
+};
+
 // Pages the process has faulted in so far without reading a file.
 long minorFaults() {
     rusage u{};
@@ -289,8 +320,7 @@ void BM_CpuPerOpen(benchmark::State& state) {
     double mainCpu = 0;
     long faults = 0;
     double mainSys = 0;
-    int frames = 0;
-    view->onPainted = [&frames] { ++frames; };
+    PaintClock paint(*view);
     for (auto _ : state) {
         const double before = cpuSeconds();
         const double mainBefore = mainThreadCpuSeconds();
@@ -306,12 +336,13 @@ void BM_CpuPerOpen(benchmark::State& state) {
         mainSys += mainThreadSystemSeconds() - sysBefore;
         state.SetIterationTime(cpuSeconds() - before);
     }
-    view->onPainted = nullptr;
     state.counters["ms_cpu_per_open"] = cpu * 1000 / double(state.iterations());
+    state.counters["ms_main_thread_paint_per_open"] =
+        paint.seconds * 1000 / double(state.iterations());
     state.counters["ms_main_thread_cpu_per_open"] = mainCpu * 1000 / double(state.iterations());
     state.counters["ms_main_thread_sys_per_open"] = mainSys * 1000 / double(state.iterations());
     state.counters["page_faults_per_open"] = double(faults) / double(state.iterations());
-    state.counters["frames_per_open"] = double(frames) / double(state.iterations());
+    state.counters["frames_per_open"] = double(paint.frames) / double(state.iterations());
 }
 BENCHMARK(BM_CpuPerOpen)
     ->Arg(500)
@@ -360,8 +391,7 @@ void BM_CpuPerHoverChange(benchmark::State& state) {
     int round = 0;
     double cpu = 0;
     double mainCpu = 0;
-    int frames = 0;
-    view->onPainted = [&frames] { ++frames; };
+    PaintClock paint(*view);
     for (auto _ : state) {
         const double mainBefore = mainThreadCpuSeconds();
         const double used = hover(round++ % 2);
@@ -369,13 +399,13 @@ void BM_CpuPerHoverChange(benchmark::State& state) {
         mainCpu += mainThreadCpuSeconds() - mainBefore;
         state.SetIterationTime(used);
     }
-    view->onPainted = nullptr;
     wheel.controller->closeWheel();
     state.counters["ms_cpu_per_change"] = cpu * 1000 / double(state.iterations());
-    state.counters["ms_main_thread_cpu_per_change"] =
-        mainCpu * 1000 / double(state.iterations());
+    state.counters["ms_main_thread_paint_per_change"] =
+        paint.seconds * 1000 / double(state.iterations());
+    state.counters["ms_main_thread_cpu_per_change"] = mainCpu * 1000 / double(state.iterations());
     state.counters["ms_cpu_first_hover"] = first * 1000 / 2;
-    state.counters["frames_per_change"] = double(frames) / double(state.iterations());
+    state.counters["frames_per_change"] = double(paint.frames) / double(state.iterations());
 }
 BENCHMARK(BM_CpuPerHoverChange)
     ->Arg(0)
