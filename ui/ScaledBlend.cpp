@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <tuple>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -166,7 +165,8 @@ VANTORY_AVX2 void blendAcrossAvx2(const std::uint32_t* row, const int* at,
     blendAcross(row, at + i, weight + i, out + i, n - i, opacity);
 }
 
-const bool hasAvx2 = __builtin_cpu_supports("avx2");
+// Set while constructors run: the processor's features are read first.
+const bool hasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 #endif
 
 void mixRowsFast(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out, int n,
@@ -208,21 +208,6 @@ struct Taps {
     }
 };
 
-// Row y of area (out: its first pixel in the target) takes what under paints there.
-void copyUnder(const CopiedUnder& under, const QRect& area, int y, std::uint32_t* out) {
-    const QImage& image = *under.image;
-    const int r = area.y() + y - under.at.y();
-    if (r < 0 || r >= image.height()) return;
-    int first = 0, last = image.width() - 1;
-    if (under.rows) std::tie(first, last) = (*under.rows)[std::size_t(r)];
-    first = std::max(first + under.at.x(), area.left());
-    last = std::min(last + under.at.x(), area.right());
-    if (first > last) return;
-    const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(r));
-    std::copy(line + (first - under.at.x()), line + (last - under.at.x()) + 1,
-              out + (first - area.x()));
-}
-
 // Kept from call to call on each thread: a growth frame calls many times, with the same sizes.
 struct Scratch {
     Taps across, down;
@@ -232,8 +217,7 @@ struct Scratch {
 
 // Fills area (device pixels of target) from source placed at origin and scaled by factor.
 void blendArea(QImage& target, const QRect& area, const QImage& source, const PaintedRows* spans,
-               QPointF origin, double factor, std::uint32_t opacity, const CopiedUnder* under,
-               Scratch& s) {
+               QPointF origin, double factor, std::uint32_t opacity, Scratch& s) {
     const int sw = source.width(), sh = source.height();
     s.across.find(area.x(), area.width(), origin.x(), factor);
     s.down.find(area.y(), area.height(), origin.y(), factor);
@@ -256,8 +240,6 @@ void blendArea(QImage& target, const QRect& area, const QImage& source, const Pa
     const qsizetype stride = target.bytesPerLine();
     const auto& index = s.across.index;
     for (int y = 0; y < area.height(); ++y) {
-        auto* out = reinterpret_cast<std::uint32_t*>(bits + (area.y() + y) * stride) + area.x();
-        if (under) copyUnder(*under, area, y, out);
         const int r = s.down.index[std::size_t(y)];
         const std::uint32_t weight = s.down.weight[std::size_t(y)];
         const auto [topFirst, topLast] = span(r);
@@ -276,6 +258,7 @@ void blendArea(QImage& target, const QRect& area, const QImage& source, const Pa
             mixRowsFast(line(r) + first, line(r + 1) + first, row + first, last - first + 1,
                         weight);
         row[first - 1] = row[last + 1] = 0u;
+        auto* out = reinterpret_cast<std::uint32_t*>(bits + (area.y() + y) * stride) + area.x();
         blendAcrossFast(row, index.data() + from, s.across.weight.data() + from, out + from,
                         to - from, opacity);
     }
@@ -283,8 +266,7 @@ void blendArea(QImage& target, const QRect& area, const QImage& source, const Pa
 
 } // namespace
 
-bool blendScaled(QPainter& p, QPointF at, const QImage& image, const PaintedRows* rows,
-                 const CopiedUnder* under) {
+bool blendScaled(QPainter& p, QPointF at, const QImage& image, const PaintedRows* rows) {
     QPaintEngine* engine = p.paintEngine();
     if (!engine || engine->type() != QPaintEngine::Raster) return false;
     QPaintDevice* device = engine->paintDevice();
@@ -301,11 +283,6 @@ bool blendScaled(QPainter& p, QPointF at, const QImage& image, const PaintedRows
     if (d.type() > QTransform::TxScale || d.m11() <= 0 || !qFuzzyCompare(d.m11(), d.m22()))
         return false;
     if (rows && int(rows->size()) != image.height()) rows = nullptr;
-    if (under &&
-        (!under->image || under->image->format() != image.format() ||
-         !qFuzzyCompare(under->image->devicePixelRatio(), target.devicePixelRatio()) ||
-         (under->rows && int(under->rows->size()) != under->image->height()) || p.opacity() != 1))
-        return false;
 
     const double factor = d.m11() / image.devicePixelRatio();
     const QPointF origin = d.map(at);
@@ -313,7 +290,6 @@ bool blendScaled(QPainter& p, QPointF at, const QImage& image, const PaintedRows
                         QPoint(int(std::ceil(origin.x() + image.width() * factor)) - 1,
                                int(std::ceil(origin.y() + image.height() * factor)) - 1));
     QRegion clip(covered & target.rect());
-    if (under) clip |= QRect(under->at, under->image->size()) & target.rect();
     if (p.hasClipping()) {
         // A clip of one rectangle, as the views set for each rectangle they repaint, is exact
         // in device pixels; anything else goes to Qt.
@@ -328,7 +304,7 @@ bool blendScaled(QPainter& p, QPointF at, const QImage& image, const PaintedRows
     if (clip.isEmpty() || opacity == 0) return true;
     thread_local Scratch scratch;
     for (const QRect& area : clip)
-        blendArea(target, area, image, rows, origin, factor, opacity, under, scratch);
+        blendArea(target, area, image, rows, origin, factor, opacity, scratch);
     return true;
 }
 

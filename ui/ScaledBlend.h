@@ -1,12 +1,11 @@
 #pragma once
 
 // Bilinear scaling of a premultiplied image, blended straight into the image a raster painter
-// paints on. The wheel's growth frames scale the whole stage on every frame; Qt filters a
-// scaled image pixel by pixel through its general transform path and then blends it, where a
-// separable pass (two source rows mixed down once, then filtered across and blended in the same
-// step) takes a fraction of the time.
+// paints on. The wheel's growth frames scale the whole stage on every frame; Qt samples a scaled
+// image pixel by pixel through its general transform path, where a separable pass (two source
+// rows mixed down once, then filtered across and blended in one step) does the same in about
+// three quarters of the time.
 
-#include <QPoint>
 #include <QPointF>
 
 #include <utility>
@@ -20,15 +19,6 @@ namespace vantory {
 // Per row of an image, the first and last column it paints (first > last where none).
 using PaintedRows = std::vector<std::pair<int, int>>;
 
-// A layer copied (not blended) under the scaled image in the same pass, row by row, so that each
-// row of the target is written once while it is at hand: an image at the target's own ratio,
-// its top-left corner on device pixel at, copied where its rows paint.
-struct CopiedUnder {
-    const QImage* image = nullptr;
-    QPoint at;
-    const PaintedRows* rows = nullptr;
-};
-
 // Draws image (Format_ARGB32_Premultiplied) with its top-left corner at the point at, through
 // the painter's transform, filtered bilinearly and blended source-over at the painter's
 // opacity, within the painter's clip. Pixels outside the image count as clear; with rows, the
@@ -37,9 +27,8 @@ struct CopiedUnder {
 // Returns false and draws nothing where it cannot draw this way: a painter that is not Qt's
 // raster engine on an image of 32-bit pixels it may write, a transform other than a uniform
 // scale and shift, a composition mode other than source-over, another image format. The caller
-// then draws through Qt. With under (same format), that layer is copied first, within the same
-// clip; the painter's opacity must then be 1.
+// then draws through Qt.
 bool blendScaled(QPainter& painter, QPointF at, const QImage& image,
-                 const PaintedRows* rows = nullptr, const CopiedUnder* under = nullptr);
+                 const PaintedRows* rows = nullptr);
 
 } // namespace vantory

@@ -377,10 +377,10 @@ void blitImage(QPainter& p, QPointF at, const QImage& image, const PaintedRows* 
 namespace {
 
 // Draws an image through the painter's scale: by blendScaled where it can, else through Qt in
-// bands of rows. Qt hands a fill of more than 95
-// rows to its thread pool and waits for it; for an image scaled on every frame of an animation
-// the hand-over costs as much as the filtering. Bands of fewer rows are filled on this thread,
-// each clipped to its own rows and sampled with a row beyond them, so they join seamlessly.
+// bands of rows. Qt hands a fill of more than 95 rows to its thread pool and waits for it; for
+// an image scaled on every frame of an animation the hand-over costs as much as the filtering.
+// Bands of fewer rows are filled on this thread, each clipped to its own rows and sampled with a
+// row beyond them, so they join seamlessly.
 // With rows (the painted columns of each row), a band is drawn from its painted columns and a
 // clear one beyond either side only: filtering samples the same pixels, and the clear rest of
 // the band would add nothing.
@@ -415,11 +415,9 @@ void drawScaled(QPainter& p, QPointF at, const QImage& image, const PaintedRows*
     p.setRenderHint(QPainter::Antialiasing, antialiased);
 }
 
-// The sprite of key, painted now if the cache lacks it; null where the painter's clip leaves it
-// out.
-const Sprite* findSprite(QPainter& p, SpriteCache& cache, const QString& key, const QRectF& bounds,
-                         const std::function<void(QPainter&)>& paint) {
-    if (outsideClip(p, bounds)) return nullptr;
+void drawSprite(QPainter& p, SpriteCache& cache, const QString& key, const QRectF& bounds,
+                const std::function<void(QPainter&)>& paint) {
+    if (outsideClip(p, bounds)) return;
     const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const QString fullKey = key + QLatin1Char('@') + QString::number(ratio);
     if (noting) noting->insert(fullKey);
@@ -447,14 +445,7 @@ const Sprite* findSprite(QPainter& p, SpriteCache& cache, const QString& key, co
         made.rows = paintedRows(made.image);
         sprite = &cache.insert(fullKey, std::move(made));
     }
-    return sprite;
-}
-
-void drawSprite(QPainter& p, SpriteCache& cache, const QString& key, const QRectF& bounds,
-                const std::function<void(QPainter&)>& paint) {
-    const Sprite* sprite = findSprite(p, cache, key, bounds, paint);
-    if (!sprite || sprite->image.isNull()) return;
-    const double ratio = sprite->image.devicePixelRatio();
+    if (sprite->image.isNull()) return;
     const QTransform d = p.deviceTransform();
     // Scaled (a pose painted while the stage grows in): filtered on this thread, in bands.
     if (d.type() == QTransform::TxScale && !(qFuzzyCompare(d.m11(), ratio) &&
@@ -1099,55 +1090,19 @@ void paintWheel(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
                             s.style == WheelVisualStyle::tacticalHUD &&
                             onWholeDevicePixels(p, c - QPointF(250, 250));
     const QRectF backdropBounds(c.x() - 250, c.y() - 250, 500, 500);
-    const auto backdropLayer = [&](QPainter& r) {
-        QRadialGradient backdrop(c, 250, c, 60);
-        backdrop.setColorAt(0, qcolor(black(0.34)));
-        backdrop.setColorAt(1, Qt::transparent);
-        r.setPen(Qt::NoPen);
-        r.setBrush(backdrop);
-        r.drawEllipse(c, 250, 250);
-    };
     auto paintBackdrop = [&](QPainter& q) {
-        drawSprite(q, QStringLiteral("backdrop"), backdropBounds, backdropLayer);
+        drawSprite(q, QStringLiteral("backdrop"), backdropBounds, [&](QPainter& r) {
+            QRadialGradient backdrop(c, 250, c, 60);
+            backdrop.setColorAt(0, qcolor(black(0.34)));
+            backdrop.setColorAt(1, Qt::transparent);
+            r.setPen(Qt::NoPen);
+            r.setBrush(backdrop);
+            r.drawEllipse(c, 250, 250);
+        });
     };
-
-    // Growing in on a clear canvas at full opacity with nothing between them, the backdrop is
-    // copied and the scaled stage blended over it a row at a time: each row of the canvas is
-    // written once while it is at hand, where one layer after the other would go over the
-    // whole stage twice.
-    bool grownOverBackdrop = false;
-    if (s.presented > 0 && stageImage && scale != 1 && s.clearBelow && opacity == 1 &&
-        s.dropCount == 0) {
-        const QTransform d = p.deviceTransform();
-        auto toStage = [&] {
-            p.translate(c);
-            p.scale(scale, scale);
-            p.translate(-kCentre);
-        };
-        p.save();
-        toStage();
-        const StageImage& stage = restingStage(p, s, icons);
-        p.restore();
-        // Found after the stage is: painting it may add sprites, and adding moves them.
-        const Sprite* under = findSprite(p, layerSprites(), QStringLiteral("backdrop"),
-                                         backdropBounds, backdropLayer);
-        if (under && !under->image.isNull() && d.type() <= QTransform::TxScale &&
-            qFuzzyCompare(d.m11(), ratio) && qFuzzyCompare(d.m22(), ratio)) {
-            // Where blitImage would place it: on the nearest whole device pixel.
-            const QPointF at = d.map(backdropBounds.topLeft() + under->offset);
-            const CopiedUnder copied{&under->image,
-                                     QPoint(int(std::round(at.x())), int(std::round(at.y()))),
-                                     &under->rows};
-            p.save();
-            toStage();
-            grownOverBackdrop =
-                blendScaled(p, kStageBounds.topLeft(), stage.image, &stage.rows, &copied);
-            p.restore();
-        }
-    }
 
     // Backdrop.
-    if (shown > 0 && !grownOverBackdrop) {
+    if (shown > 0) {
         p.save();
         p.setOpacity(opacity);
         // The first layer: on a clear canvas, copied rather than blended.
@@ -1175,7 +1130,7 @@ void paintWheel(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
     }
 
     // The stage: a 500-point square about the centre, scaled and faded in as it presents.
-    if (s.presented > 0 && !grownOverBackdrop) {
+    if (s.presented > 0) {
         p.save();
         p.translate(c);
         p.scale(scale, scale);

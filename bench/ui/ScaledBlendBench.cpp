@@ -51,7 +51,7 @@ QImage stage() {
     return image;
 }
 
-// The panel's backing store at ratio 2, with the backdrop under the stage.
+// The panel's backing store at ratio 2, not clear where the stage lands.
 QImage canvas() {
     QImage image(1120, 1220, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
@@ -97,54 +97,6 @@ void BM_BlendScaled(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BlendScaled)->Unit(benchmark::kMillisecond);
-
-// The backdrop under the stage (a soft disc at the canvas's ratio), as the wheel copies it
-// first on a clear canvas.
-QImage backdrop() {
-    QImage image(1000, 1000, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    QRadialGradient g(QPointF(250, 250), 250, QPointF(250, 250), 60);
-    g.setColorAt(0, QColor(0, 0, 0, 87));
-    g.setColorAt(1, Qt::transparent);
-    p.setPen(Qt::NoPen);
-    p.setBrush(g);
-    p.drawEllipse(QPointF(250, 250), 250, 250);
-    return image;
-}
-
-// The backdrop copied, then the stage blended over it: two passes over the canvas.
-void BM_CopyThenBlendScaled(benchmark::State& state) {
-    ensureApplication();
-    const QImage source = stage();
-    const QImage under = backdrop();
-    QImage target = canvas();
-    for (auto _ : state) {
-        QPainter p(&target);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(QPointF(30, 29), under);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        prepare(p);
-        blendScaled(p, {26, 25}, source);
-    }
-}
-BENCHMARK(BM_CopyThenBlendScaled)->Unit(benchmark::kMillisecond);
-
-// The same in one pass, a row at a time.
-void BM_BlendScaledOverCopiedUnder(benchmark::State& state) {
-    ensureApplication();
-    const QImage source = stage();
-    const QImage under = backdrop();
-    QImage target = canvas();
-    const CopiedUnder copied{&under, {60, 58}, nullptr};
-    for (auto _ : state) {
-        QPainter p(&target);
-        prepare(p);
-        blendScaled(p, {26, 25}, source, nullptr, &copied);
-    }
-}
-BENCHMARK(BM_BlendScaledOverCopiedUnder)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vantory

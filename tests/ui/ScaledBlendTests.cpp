@@ -3,7 +3,6 @@
 
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ScaledBlend.h"
-#include "ui/WheelPainter.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -127,56 +126,6 @@ TEST(ScaledBlend, DrawsWhatQtDrawsWithinRounding) {
         EXPECT_LE(d.most, 12);
         EXPECT_LT(d.mean, 0.3);
         EXPECT_GT(compare(ours, backdrop(c.format, c.ratio)).mean, 0.3) << "nothing drawn";
-    }
-}
-
-TEST(ScaledBlend, ALayerCopiedUnderLandsAsIfCopiedFirst) {
-    testing::ensureApplication();
-    for (const double ratio : {1.0, 2.0}) {
-        SCOPED_TRACE(ratio);
-        const QImage image = source(ratio);
-        // Wider than the scaled image on the right, so that it shows beyond it too.
-        QImage under(QSize(110, 60) * ratio, QImage::Format_ARGB32_Premultiplied);
-        under.setDevicePixelRatio(ratio);
-        under.fill(Qt::transparent);
-        {
-            QPainter p(&under);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0, 0, 0, 90));
-            p.drawEllipse(QRectF(0, 0, 110, 60));
-        }
-        const PaintedRows underRows = paintedRows(under);
-        const QPoint underAt = QPoint(9, 6) * ratio;
-        const QRect clip(4, 10, 120, 50);
-        auto paint = [&](QImage& target, bool ours) {
-            QPainter p(&target);
-            p.setRenderHint(QPainter::SmoothPixmapTransform);
-            p.setClipRect(clip);
-            if (!ours) {
-                p.setCompositionMode(QPainter::CompositionMode_Source);
-                p.drawImage(QPointF(underAt) / ratio, under);
-                p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            }
-            p.scale(0.93, 0.93);
-            if (ours) {
-                const CopiedUnder copied{&under, underAt, &underRows};
-                EXPECT_TRUE(blendScaled(p, {12.5, 8}, image, nullptr, &copied));
-            } else {
-                p.drawImage(QPointF(12.5, 8), image);
-            }
-        };
-        // Clear, as a translucent window's canvas is where it is repainted: the rows leave out
-        // only what would copy clear onto clear.
-        QImage ours(QSize(140, 120) * ratio, QImage::Format_ARGB32_Premultiplied);
-        ours.setDevicePixelRatio(ratio);
-        ours.fill(Qt::transparent);
-        QImage qts = ours.copy();
-        paint(ours, true);
-        paint(qts, false);
-        const Difference d = compare(ours, qts);
-        EXPECT_LE(d.most, 12);
-        EXPECT_LT(d.mean, 0.3);
     }
 }
 

@@ -530,28 +530,6 @@ TEST_F(WheelViewTest, AStageWithinHalfADevicePixelOfItsRestPaintsAsSettled) {
         }
 }
 
-// On a window's clear canvas a growing stage is blended over the backdrop in the pass that copies
-// the backdrop: pixel for pixel what blending the backdrop and then the stage paints.
-TEST_F(WheelViewTest, AGrowingStageOnAClearCanvasPaintsAsItsLayersOneByOne) {
-    for (const double ratio : {1.0, 2.0}) {
-        SCOPED_TRACE("ratio " + std::to_string(int(ratio)));
-        WheelScene growing = sceneOf(WheelRing::workspaces, WheelVisualStyle::tacticalHUD);
-        growing.windowFades = true;
-        growing.presented = 0.6;
-        auto paint = [ratio](WheelScene s, bool clearBelow) {
-            s.clearBelow = clearBelow;
-            QImage image = kitImage(QSizeF(560, 610), ratio);
-            QPainter p(&image);
-            paintWheel(p, s);
-            return image;
-        };
-        const QImage inOnePass = paint(growing, true);
-        EXPECT_EQ(inOnePass, paint(growing, false));
-        EXPECT_NE(inOnePass,
-                  paint(sceneOf(WheelRing::workspaces, WheelVisualStyle::tacticalHUD), true));
-    }
-}
-
 // On a window's clear canvas the layers under the sectors may be copied in as one image: the
 // hovered, aimed wheel paints pixel for pixel as its layers blended one by one.
 TEST_F(WheelViewTest, AHoveredWheelOnAClearCanvasPaintsAsItsLayersOneByOne) {
