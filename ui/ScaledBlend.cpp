@@ -28,13 +28,21 @@ inline std::uint32_t byteMul(std::uint32_t x, std::uint32_t a) {
     return x | t;
 }
 
-// a and b mixed, with weight (0 to 255) on b, in 256ths. Premultiplied stays premultiplied: no
+// Filter weights are in 64ths: fine enough that no step between two neighbours shows (Qt's own
+// fast filter uses 16ths), and small enough that a channel times either weight fits a signed
+// byte's product, which lets the processor mix two pixels' channels in one multiply-add.
+constexpr int weightBits = 6;
+constexpr std::uint32_t weightOne = 1u << weightBits;
+
+// a and b mixed, with weight (0 to weightOne - 1) on b. Premultiplied stays premultiplied: no
 // colour channel can round above its alpha.
 inline std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
-    const std::uint32_t rest = 256 - weight;
-    const std::uint32_t rb = (((a & 0xff00ffu) * rest + (b & 0xff00ffu) * weight) >> 8) & 0xff00ffu;
+    const std::uint32_t rest = weightOne - weight;
+    const std::uint32_t rb =
+        (((a & 0xff00ffu) * rest + (b & 0xff00ffu) * weight) >> weightBits) & 0xff00ffu;
     const std::uint32_t ag =
-        (((a >> 8) & 0xff00ffu) * rest + ((b >> 8) & 0xff00ffu) * weight) & 0xff00ff00u;
+        ((((a >> 8) & 0xff00ffu) * rest + ((b >> 8) & 0xff00ffu) * weight) << (8 - weightBits)) &
+        0xff00ff00u;
     return rb | ag;
 }
 
@@ -68,20 +76,20 @@ constexpr int readPast = 16;
 // go into 16-bit lanes, where a channel times a weight (at most 0xff00) fits.
 #define VANTORY_AVX2 __attribute__((target("avx2")))
 
-VANTORY_AVX2 inline __m256i mix8(__m256i a, __m256i b, __m256i weightLo, __m256i weightHi) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i full = _mm256_set1_epi16(256);
-    const __m256i lo = _mm256_srli_epi16(
-        _mm256_add_epi16(
-            _mm256_mullo_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_sub_epi16(full, weightLo)),
-            _mm256_mullo_epi16(_mm256_unpacklo_epi8(b, zero), weightLo)),
-        8);
-    const __m256i hi = _mm256_srli_epi16(
-        _mm256_add_epi16(
-            _mm256_mullo_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_sub_epi16(full, weightHi)),
-            _mm256_mullo_epi16(_mm256_unpackhi_epi8(b, zero), weightHi)),
-        8);
+// Eight pixels of a mixed with eight of b. The weights, in the 16-bit lanes of the channels that
+// unpacking takes low (pixels 0, 1 | 4, 5) and high (2, 3 | 6, 7): weight << 8 | (weightOne -
+// weight), the two factors of one multiply-add over a channel of a and the same channel of b.
+VANTORY_AVX2 inline __m256i mix8(__m256i a, __m256i b, __m256i weightsLo, __m256i weightsHi) {
+    const __m256i lo =
+        _mm256_srli_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), weightsLo), weightBits);
+    const __m256i hi =
+        _mm256_srli_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), weightsHi), weightBits);
     return _mm256_packus_epi16(lo, hi);
+}
+
+// A weight as mix8 takes it, in one 16-bit lane.
+inline std::uint32_t factors(std::uint32_t weight) {
+    return weight << 8 | (weightOne - weight);
 }
 
 // Channels (16-bit lanes) times factors (16-bit lanes, 0 to 255) divided by 255 as byteMul does.
@@ -115,7 +123,7 @@ VANTORY_AVX2 inline __m256i over8(__m256i source, __m256i destination, __m256i o
 
 VANTORY_AVX2 void mixRowsAvx2(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out,
                               int n, std::uint32_t weight) {
-    const __m256i w = _mm256_set1_epi16(short(weight));
+    const __m256i w = _mm256_set1_epi16(short(factors(weight)));
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i pa = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
@@ -152,9 +160,11 @@ VANTORY_AVX2 void blendAcrossAvx2(const std::uint32_t* row, const int* at,
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + i)), _mm256_set1_epi32(base));
         const __m256i pa = pick16(low, high, k);
         const __m256i pb = pick16(low, high, _mm256_add_epi32(k, _mm256_set1_epi32(1)));
-        // Each pixel's weight in both halves of its 32 bits, then in the four channel lanes of
-        // the pixels unpacking takes low (0, 1 | 4, 5) and high (2, 3 | 6, 7).
+        // Each pixel's factors in both halves of its 32 bits, then in the four channel lanes of
+        // the pixels unpacking takes low and high.
         __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weight + i));
+        w = _mm256_or_si256(_mm256_slli_epi32(w, 8),
+                            _mm256_sub_epi32(_mm256_set1_epi32(weightOne), w));
         w = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
         const __m256i source =
             mix8(pa, pb, _mm256_unpacklo_epi32(w, w), _mm256_unpackhi_epi32(w, w));
@@ -186,8 +196,8 @@ void blendAcrossFast(const std::uint32_t* row, const int* at, const std::uint32_
 }
 
 // Where the device pixels first to first + count - 1 sample along one axis: the source index
-// before each pixel's centre and the weight (0 to 255) of the one after it. Both rise along
-// the axis. origin: the device coordinate of the source's edge.
+// before each pixel's centre and the weight (0 to weightOne - 1) of the one after it. Both rise
+// along the axis. origin: the device coordinate of the source's edge.
 struct Taps {
     std::vector<int> index;
     std::vector<std::uint32_t> weight;
@@ -197,8 +207,8 @@ struct Taps {
         for (int i = 0; i < count; ++i) {
             const double u = (first + i + 0.5 - origin) / factor - 0.5;
             int c = int(std::floor(u));
-            int f = int(std::lround((u - c) * 256));
-            if (f == 256) {
+            int f = int(std::lround((u - c) * weightOne));
+            if (f == int(weightOne)) {
                 ++c;
                 f = 0;
             }

@@ -4,7 +4,7 @@
 // paints on. The wheel's growth frames scale the whole stage on every frame; Qt samples a scaled
 // image pixel by pixel through its general transform path, where a separable pass (two source
 // rows mixed down once, then filtered across and blended in one step) does the same in about
-// three quarters of the time.
+// two thirds of the time.
 
 #include <QPointF>
 
