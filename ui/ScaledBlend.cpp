@@ -73,7 +73,7 @@ constexpr int readPast = 16;
 
 #ifdef VANTORY_BLEND_AVX2
 // Eight pixels at a time where the processor has AVX2 (the build targets any x86-64). Channels
-// go into 16-bit lanes, where a channel times a weight (at most 0xff00) fits.
+// go into 16-bit lanes, where a channel times a filter weight or an alpha (at most 0xfe01) fits.
 #define VANTORY_AVX2 __attribute__((target("avx2")))
 
 // Eight pixels of a mixed with eight of b. The weights, in the 16-bit lanes of the channels that
