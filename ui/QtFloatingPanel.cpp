@@ -74,6 +74,12 @@ void QtFloatingPanel::applyDesktopHints() {
     qtx11::writePanelHints(winId(), {.allDesktops = bool(config_.collectionBehavior &
                                                          PanelCollection::canJoinAllSpaces),
                                      .opacity = windowOpacity()});
+    // Left alone by the window manager, it has no state for Qt to follow, and each opacity
+    // written as it fades would come back as an event.
+    if (windowFlags().testFlag(Qt::X11BypassWindowManagerHint) && propertiesIgnored_ != winId()) {
+        qtx11::ignorePropertyChanges(winId());
+        propertiesIgnored_ = winId();
+    }
 }
 
 void QtFloatingPanel::detachFromGroup() {

@@ -146,6 +146,8 @@ private:
         double ratio = 0;
         QRegion region;
     } blurSet_;
+    // The native window whose property changes Qt no longer hears of.
+    WId propertiesIgnored_ = 0;
     std::unique_ptr<QtFloatingPanel> companion_;
     // How far prepareStep went: steps done, then device rows of the buffer touched, at the size
     // it was made for.

@@ -95,6 +95,17 @@ void writePanelHints(WId window, const PanelHints& hints) {
     xcb_flush(c);
 }
 
+void ignorePropertyChanges(WId window) {
+    auto* c = connection();
+    if (!c) return;
+    const auto attributes = reply(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id(window)), nullptr));
+    if (!attributes || !(attributes->your_event_mask & XCB_EVENT_MASK_PROPERTY_CHANGE)) return;
+    const uint32_t mask = attributes->your_event_mask & ~uint32_t(XCB_EVENT_MASK_PROPERTY_CHANGE);
+    xcb_change_window_attributes(c, id(window), XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+}
+
 void dropTransientFor(WId window) {
     auto* c = connection();
     if (!c) return;

@@ -45,6 +45,12 @@ struct PanelHints {
 // own states into the list when it maps it.
 void writePanelHints(WId window, const PanelHints& hints);
 
+// Stops the server telling Qt's connection of changes to the window's properties. Qt follows
+// them only for the states a window manager keeps; for a window no manager handles, each is a
+// wake-up of Qt's event thread and loop for nothing, and a panel fading in or out writes its
+// opacity on every frame. The rest of what Qt listens for stays: one round trip to read it.
+void ignorePropertyChanges(WId window);
+
 // Drops the transient-for hint Qt gives a parentless tool window.
 void dropTransientFor(WId window);
 

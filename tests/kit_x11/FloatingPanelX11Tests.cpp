@@ -10,7 +10,9 @@
 #include "tests/support/X11UiSupport.h"
 #include "ui/CrystalGlassSurface.h"
 #include "ui/QtFloatingPanel.h"
+#include "ui/QtX11.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QBackingStore>
 #include <QDir>
@@ -20,6 +22,7 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <array>
 #include <chrono>
@@ -340,6 +343,56 @@ TEST_F(FloatingPanelX11, AGlassPanelAsksForBlurBehindItsCardOnlyWithACompositor)
         EXPECT_LE(bottom, 175);
         EXPECT_GT(right - left, 200);
         EXPECT_GT(bottom - top, 100);
+        panel->orderOut();
+    }
+}
+
+// Counts the property changes Qt's connection hears of on one window.
+class PropertyNotices : public QAbstractNativeEventFilter {
+public:
+    explicit PropertyNotices(WId window) : window_(xcb_window_t(window)) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~PropertyNotices() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    int count = 0;
+    bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
+            reinterpret_cast<const xcb_property_notify_event_t*>(event)->window == window_)
+            ++count;
+        return false;
+    }
+
+private:
+    xcb_window_t window_;
+};
+
+// A panel the window manager leaves alone does not hear its own opacity written back as it fades
+// (each would wake Qt's event thread and loop); a managed one keeps following the states its
+// manager writes. The compositor reads the opacity either way.
+TEST_F(FloatingPanelX11, OnlyManagedPanelsHearTheirPropertiesChange) {
+    QtFloatingPanels panels;
+    for (const auto& c : panelCases) {
+        SCOPED_TRACE(c.name);
+        auto panel = panels.makeQtPanel({100, 200, 300, 200}, c.config);
+        panel->setContentWidget(new GlassContent);
+        panel->orderFrontRegardless();
+        ASSERT_TRUE(waitFor([&] { return panel->windowHandle()->isExposed(); }));
+        const bool managed = !panel->windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
+        PropertyNotices notices(panel->winId());
+        for (const double opacity : {0.9, 0.7, 0.5})
+            panel->setWindowOpacity(opacity);
+        qtx11::roundTrip();
+        // What is checked for the unmanaged is that nothing comes: anything sent would have
+        // come within this while.
+        waitFor([&] { return notices.count >= 3; }, 500ms);
+        if (managed)
+            EXPECT_GE(notices.count, 3);
+        else
+            EXPECT_EQ(notices.count, 0);
+        const auto written = cardinals(panel->winId(), "_NET_WM_WINDOW_OPACITY");
+        ASSERT_EQ(written.size(), 1u);
+        EXPECT_NEAR(double(static_cast<unsigned long>(written[0])) / 0xFFFFFFFFu, 0.5, 0.01);
         panel->orderOut();
     }
 }
