@@ -168,6 +168,14 @@ struct Sprite {
     PaintedRows rows;
 };
 
+// What a layer's key ends with at a ratio. Asked for each layer of each rectangle of each
+// frame: the number is written once, not converted again each time.
+const QString& ratioSuffix(double ratio) {
+    static thread_local std::pair<double, QString> last{-1, {}};
+    if (last.first != ratio) last = {ratio, QLatin1Char('@') + QString::number(ratio)};
+    return last.second;
+}
+
 // Sprites by key within a budget of bytes; the least recently used leave first. A full ring
 // with its hovered variants fits, so a hover change only places images.
 class SpriteCache {
@@ -194,7 +202,7 @@ public:
     }
     // Lets go of the sprite painted for key at ratio, if held.
     void erase(const QString& key, double ratio) {
-        auto it = entries_.find(key + QLatin1Char('@') + QString::number(ratio));
+        auto it = entries_.find(key + ratioSuffix(ratio));
         if (it == entries_.end()) return;
         bytes_ -= it->sprite.image.sizeInBytes();
         entries_.erase(it);
@@ -419,7 +427,7 @@ void drawSprite(QPainter& p, SpriteCache& cache, const QString& key, const QRect
                 const std::function<void(QPainter&)>& paint) {
     if (outsideClip(p, bounds)) return;
     const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    const QString fullKey = key + QLatin1Char('@') + QString::number(ratio);
+    const QString fullKey = key + ratioSuffix(ratio);
     if (noting) noting->insert(fullKey);
     const Sprite* sprite = cache.find(fullKey);
     if (!sprite) {
@@ -1020,8 +1028,7 @@ bool posesAtRest(const WheelScene& s) {
 
 const StageImage& restingStage(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
     const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    QString key = styleKey(s) + QLatin1Char('|') + hubKey(s) + QLatin1Char('@') +
-                  QString::number(ratio);
+    QString key = styleKey(s) + QLatin1Char('|') + hubKey(s) + ratioSuffix(ratio);
     for (int i = 0; i < int(s.slices.size()); ++i)
         key += QLatin1Char('|') + surfaceKey(s, i) + QLatin1Char('|') + contentKey(s, i);
     auto& stage = caches().stage;
