@@ -48,6 +48,18 @@ public:
     virtual void setContentWidget(QWidget* content) = 0;
     // The top-level widget, for what every window does (opacity, visibility, events).
     virtual QWidget& widget() = 0;
+
+    // True while the window keeps its view's pixels itself (a view that asks for it, on a
+    // display that shares memory with us): Qt then paints nothing of the view, and the view
+    // paints through the two calls below.
+    virtual bool keepsOwnPixels() const = 0;
+    // The image a paint of `region` (in the window's points) goes into, the region cleared as
+    // Qt clears it before a paint (over the underlay without a compositor). Null while the
+    // server still reads the frame sent before, or where the window stopped keeping its own
+    // pixels: the region is then painted again when it can be.
+    virtual QImage* beginOwnPaint(const QRegion& region) = 0;
+    // Sends what was painted in the region to the screen.
+    virtual void endOwnPaint(const QRegion& region) = 0;
 };
 
 // A view a panel holds.
@@ -58,6 +70,9 @@ public:
     PanelWindow* panelWindow() const { return window_; }
     // Called by the panel the view is put in, and with null when it is taken out.
     void placeIn(PanelWindow* window) { window_ = window; }
+    // A view that repaints parts of itself on every frame asks its window to keep its pixels
+    // (see PanelWindow::keepsOwnPixels).
+    virtual bool wantsOwnPixels() const { return false; }
 
 private:
     PanelWindow* window_ = nullptr;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -93,12 +94,87 @@ void QtFloatingPanel::setContentWidget(QWidget* content) {
     if (content_ == content) return;
     delete content_;
     content_ = content;
+    auto* placed = dynamic_cast<PanelContent*>(content_);
+    keepOwnPixels(placed && placed->wantsOwnPixels());
     if (content_) {
-        if (auto* placed = dynamic_cast<PanelContent*>(content_)) placed->placeIn(this);
+        if (placed) placed->placeIn(this);
         content_->setParent(this);
         content_->setGeometry(rect());
         content_->show();
     }
+}
+
+void QtFloatingPanel::keepOwnPixels(bool wanted) {
+    const bool keep = wanted && qtx11::SharedPixels::supported();
+    if (keep == (ownPixels_ != nullptr)) return;
+    ownPending_ = QRegion();
+    if (keep) {
+        ownPixels_ = std::make_unique<qtx11::SharedPixels>();
+        ownPixels_->read = [this] {
+            if (!ownPending_.isEmpty()) update(std::exchange(ownPending_, QRegion()));
+        };
+    } else {
+        ownPixels_.reset();
+    }
+    // Qt sends such a window and its children their paint events with no store behind them.
+    setAttribute(Qt::WA_PaintOnScreen, keep);
+}
+
+WId QtFloatingPanel::ownWindow() {
+    // Qt gives each child of such a window a native window of its own, which covers the panel
+    // (the view is kept at the panel's size): the pixels go there.
+    return content_ ? content_->winId() : winId();
+}
+
+QSize QtFloatingPanel::deviceSize() const {
+    // As Qt sizes its store for the window.
+    return size() * devicePixelRatioF();
+}
+
+QImage* QtFloatingPanel::beginOwnPaint(const QRegion& region) {
+    if (!ownPixels_) return nullptr;
+    if (ownPixels_->busy()) {
+        ownPending_ |= region;
+        return nullptr;
+    }
+    const double ratio = devicePixelRatioF();
+    QImage* image = ownPixels_->image(ownWindow(), deviceSize(), ratio);
+    if (!image) {
+        // The server would not share the memory: Qt's store paints the window from here on.
+        keepOwnPixels(false);
+        update();
+        return nullptr;
+    }
+    // Cleared on this thread, a rectangle at a time, in the device pixels the painter's clip
+    // takes for the same rectangle.
+    const auto fill = opaqueFallback_ ? qcolor(opaqueUnderlay).rgba() : 0u;
+    const QRect bounds = image->rect();
+    for (const QRect& r : region) {
+        const QRect device =
+            QRect(QPoint(qRound(r.left() * ratio), qRound(r.top() * ratio)),
+                  QPoint(qRound((r.right() + 1) * ratio) - 1, qRound((r.bottom() + 1) * ratio) - 1)) &
+            bounds;
+        for (int y = device.top(); y <= device.bottom(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image->scanLine(y)) + device.left();
+            std::fill_n(row, device.width(), fill);
+        }
+    }
+    return image;
+}
+
+void QtFloatingPanel::endOwnPaint(const QRegion& region) {
+    if (!ownPixels_) return;
+    const double ratio = devicePixelRatioF();
+    std::vector<QRect> device;
+    for (const QRect& r : region)
+        device.push_back(
+            QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio)
+                .toAlignedRect());
+    ownPixels_->send(device);
+}
+
+QPaintEngine* QtFloatingPanel::paintEngine() const {
+    return ownPixels_ ? nullptr : QWidget::paintEngine();
 }
 
 void QtFloatingPanel::setFrame(const Rect& frame, bool display) {
@@ -216,6 +292,7 @@ bool QtFloatingPanel::prepareStep() {
     default:
         break;
     }
+    if (ownPixels_) return prepareOwnPixels();
     QBackingStore* store = backingStore();
     if (!store) return false;
     if (preparedSize_ != size()) {
@@ -239,9 +316,29 @@ bool QtFloatingPanel::prepareStep() {
     return preparedRows_ < deviceRows;
 }
 
+bool QtFloatingPanel::prepareOwnPixels() {
+    // The server may still read the last frame of a wheel just closed: its word comes soon.
+    if (ownPixels_->busy()) return true;
+    QImage* image = ownPixels_->image(ownWindow(), deviceSize(), devicePixelRatioF());
+    if (!image) return false;
+    if (preparedSize_ != size()) {
+        preparedSize_ = size();
+        preparedRows_ = 0;
+        return true;
+    }
+    // About half a megabyte a call, as for Qt's store.
+    const int band = std::max(1, (512 << 10) / int(image->bytesPerLine()));
+    const int end = std::min(image->height(), preparedRows_ + band);
+    for (int y = preparedRows_; y < end; ++y)
+        std::memset(image->scanLine(y), 0, std::size_t(image->bytesPerLine()));
+    preparedRows_ = end;
+    return preparedRows_ < image->height();
+}
+
 void QtFloatingPanel::releaseWindow() {
     if (companion_) companion_->releaseWindow();
     if (QWidget::isVisible() || !testAttribute(Qt::WA_WState_Created)) return;
+    if (ownPixels_) ownPixels_->release();
     destroy();
     blurSet_ = {};
     preparedSteps_ = 0;
@@ -448,7 +545,8 @@ void QtFloatingPanel::setBlurRegion(const QRegion& region) {
 }
 
 void QtFloatingPanel::paintEvent(QPaintEvent*) {
-    if (!opaqueFallback_) return;
+    // Where the window keeps its own pixels, the underlay is laid where the view's paint begins.
+    if (!opaqueFallback_ || ownPixels_) return;
     QPainter painter(this);
     painter.fillRect(rect(), qcolor(opaqueUnderlay));
 }

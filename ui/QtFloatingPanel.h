@@ -17,6 +17,7 @@
 #include "port/Subscription.h"
 #include "ui/PanelContent.h"
 #include "ui/QtCompositorWatch.h"
+#include "ui/QtX11.h"
 
 #include <QRegion>
 #include <QWidget>
@@ -91,6 +92,9 @@ public:
     // this one is shown.
     void showCompanion(bool above) override;
     QWidget& widget() override { return *this; }
+    bool keepsOwnPixels() const override { return ownPixels_ != nullptr; }
+    QImage* beginOwnPaint(const QRegion& region) override;
+    void endOwnPaint(const QRegion& region) override;
 
     // The opaque underlay drawn without a compositor.
     static constexpr Rgba opaqueUnderlay = kPanelUnderlay;
@@ -98,6 +102,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // None while the window keeps its own pixels: Qt then has nothing to paint the window with.
+    QPaintEngine* paintEngine() const override;
 
 private:
     friend class QtFloatingPanels;
@@ -114,6 +120,13 @@ private:
     QImage contentImage(double ratio);
     void setBlurRegion(const QRegion& region);
     void compositorChanged(bool running);
+    // Keeps the view's pixels here rather than in Qt's store, where the display allows it.
+    void keepOwnPixels(bool wanted);
+    // prepareStep's buffer steps for pixels kept here.
+    bool prepareOwnPixels();
+    QSize deviceSize() const;
+    // The window the view's own pixels are sent to.
+    WId ownWindow();
 
     QtFloatingPanels* owner_;
     FloatingPanelConfig config_;
@@ -148,6 +161,10 @@ private:
     } blurSet_;
     // The native window whose property changes Qt no longer hears of.
     WId propertiesIgnored_ = 0;
+    // The view's pixels where the window keeps them, and what was to be painted while the
+    // server still read the frame before.
+    std::unique_ptr<qtx11::SharedPixels> ownPixels_;
+    QRegion ownPending_;
     std::unique_ptr<QtFloatingPanel> companion_;
     // How far prepareStep went: steps done, then device rows of the buffer touched, at the size
     // it was made for.

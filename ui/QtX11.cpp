@@ -1,5 +1,6 @@
 #include "ui/QtX11.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QGuiApplication>
 
@@ -8,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
@@ -66,6 +70,46 @@ const std::array<xcb_atom_t, atomCount>& atoms(xcb_connection_t* c) {
 
 xcb_window_t id(WId window) {
     return static_cast<xcb_window_t>(window);
+}
+
+// What the display's shared memory offers, asked once per connection.
+struct SharedMemory {
+    xcb_connection_t* connection = nullptr;
+    bool usable = false;
+    std::uint8_t completion = 0;
+    std::uint8_t opcode = 0;
+};
+
+const SharedMemory& sharedMemory() {
+    static SharedMemory known;
+    auto* c = connection();
+    if (known.connection == c) return known;
+    known = {c};
+    if (!c) return known;
+    const auto* extension = xcb_get_extension_data(c, &xcb_shm_id);
+    if (!extension || !extension->present) return known;
+    const auto version =
+        reply(xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
+    // Memory is handed over as a file from 1.2 on: nothing is left behind if we crash.
+    if (!version || version->major_version < 1 ||
+        (version->major_version == 1 && version->minor_version < 2))
+        return known;
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const auto order = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? XCB_IMAGE_ORDER_LSB_FIRST
+                                                       : XCB_IMAGE_ORDER_MSB_FIRST;
+    if (setup->image_byte_order != order) return known;
+    // Qt makes a translucent window 32 deep and any other as deep as the root.
+    bool deep24 = false, deep32 = false;
+    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f)) {
+        deep24 = deep24 || (f.data->depth == 24 && f.data->bits_per_pixel == 32);
+        deep32 = deep32 || (f.data->depth == 32 && f.data->bits_per_pixel == 32);
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
+    known.usable = deep24 && deep32 && screen &&
+                   (screen->root_depth == 24 || screen->root_depth == 32);
+    known.completion = static_cast<std::uint8_t>(extension->first_event + XCB_SHM_COMPLETION);
+    known.opcode = extension->major_opcode;
+    return known;
 }
 
 } // namespace
@@ -205,6 +249,160 @@ void roundTrip() {
     auto* c = connection();
     if (!c) return;
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+struct SharedPixels::State final : QAbstractNativeEventFilter {
+    explicit State(SharedPixels& owner) : owner(owner), c(connection()) {
+        if (auto* app = QCoreApplication::instance()) app->installNativeEventFilter(this);
+    }
+    ~State() override {
+        if (auto* app = QCoreApplication::instance()) app->removeNativeEventFilter(this);
+    }
+
+    // The server reports having read the last frame sent, or that a put failed (the window
+    // went first): either way the image is ours again.
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (!busy || type != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const std::uint8_t kind = event->response_type & 0x7f;
+        const SharedMemory& shm = sharedMemory();
+        if (kind == shm.completion && shm.completion != 0) {
+            const auto* done = static_cast<const xcb_shm_completion_event_t*>(message);
+            if (done->shmseg != segment) return false;
+            finish();
+            return true;
+        }
+        if (kind == 0) {
+            const auto* error = static_cast<const xcb_generic_error_t*>(message);
+            if (error->major_code == shm.opcode && error->minor_code == XCB_SHM_PUT_IMAGE)
+                finish();
+        }
+        return false;
+    }
+
+    void finish() {
+        busy = false;
+        if (owner.read) owner.read();
+    }
+
+    void dropBuffer() {
+        if (segment != 0 && qGuiApp) {
+            // After the puts before it: the server is done with the memory by then.
+            xcb_shm_detach(c, segment);
+            xcb_flush(c);
+        }
+        if (memory) munmap(memory, bytes);
+        segment = 0;
+        memory = nullptr;
+        bytes = 0;
+        image = QImage();
+        busy = false;
+    }
+
+    void dropWindow() {
+        if (gc != 0 && qGuiApp) xcb_free_gc(c, gc);
+        gc = 0;
+        window = 0;
+        depth = 0;
+    }
+
+    SharedPixels& owner;
+    xcb_connection_t* c;
+    xcb_window_t window = 0;
+    std::uint8_t depth = 0;
+    xcb_gcontext_t gc = 0;
+    xcb_shm_seg_t segment = 0;
+    void* memory = nullptr;
+    std::size_t bytes = 0;
+    QImage image;
+    bool busy = false;
+};
+
+SharedPixels::SharedPixels() : state_(std::make_unique<State>(*this)) {}
+
+SharedPixels::~SharedPixels() {
+    release();
+}
+
+bool SharedPixels::supported() {
+    return sharedMemory().usable;
+}
+
+QImage* SharedPixels::image(WId target, QSize deviceSize, double ratio) {
+    State& s = *state_;
+    if (!s.c || !sharedMemory().usable || deviceSize.isEmpty()) return nullptr;
+    const xcb_window_t window = id(target);
+    if (window != s.window) {
+        s.dropWindow();
+        // Once per window made: how deep Qt made it.
+        const auto geometry =
+            reply(xcb_get_geometry_reply(s.c, xcb_get_geometry(s.c, window), nullptr));
+        if (!geometry || (geometry->depth != 24 && geometry->depth != 32)) return nullptr;
+        s.gc = xcb_generate_id(s.c);
+        const uint32_t noExposures = 0;
+        xcb_create_gc(s.c, s.gc, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+        s.window = window;
+        s.depth = geometry->depth;
+    }
+    if (s.image.size() != deviceSize) {
+        s.dropBuffer();
+        const std::size_t stride = std::size_t(deviceSize.width()) * 4;
+        const std::size_t bytes = stride * std::size_t(deviceSize.height());
+        const int fd = memfd_create("pivora-panel-pixels", MFD_CLOEXEC);
+        if (fd < 0) return nullptr;
+        void* memory = ftruncate(fd, off_t(bytes)) == 0
+                           ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                           : MAP_FAILED;
+        if (memory == MAP_FAILED) {
+            close(fd);
+            return nullptr;
+        }
+        // xcb sends the file and closes it. Checked once per buffer (a round trip): a refusal
+        // leaves the panel to Qt's store.
+        const xcb_shm_seg_t segment = xcb_generate_id(s.c);
+        if (auto* error = xcb_request_check(s.c, xcb_shm_attach_fd_checked(s.c, segment, fd, 1))) {
+            std::free(error);
+            munmap(memory, bytes);
+            return nullptr;
+        }
+        s.segment = segment;
+        s.memory = memory;
+        s.bytes = bytes;
+        s.image = QImage(static_cast<uchar*>(memory), deviceSize.width(), deviceSize.height(),
+                         qsizetype(stride), QImage::Format_ARGB32_Premultiplied);
+    }
+    s.image.setDevicePixelRatio(ratio);
+    return &s.image;
+}
+
+bool SharedPixels::busy() const {
+    return state_->busy;
+}
+
+void SharedPixels::send(const std::vector<QRect>& deviceRects) {
+    State& s = *state_;
+    if (s.segment == 0 || s.window == 0) return;
+    const QRect bounds = s.image.rect();
+    std::vector<QRect> rects;
+    for (const QRect& r : deviceRects)
+        if (const QRect clipped = r & bounds; !clipped.isEmpty()) rects.push_back(clipped);
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        const QRect& r = rects[i];
+        // Only the last asks to be told when it is read: the server reads them in order.
+        const bool last = i + 1 == rects.size();
+        xcb_shm_put_image(s.c, s.window, s.gc, uint16_t(bounds.width()), uint16_t(bounds.height()),
+                          uint16_t(r.x()), uint16_t(r.y()), uint16_t(r.width()),
+                          uint16_t(r.height()), int16_t(r.x()), int16_t(r.y()), s.depth,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, last ? 1 : 0, s.segment, 0);
+    }
+    if (rects.empty()) return;
+    s.busy = true;
+    xcb_flush(s.c);
+}
+
+void SharedPixels::release() {
+    state_->dropBuffer();
+    state_->dropWindow();
 }
 
 } // namespace vantory::qtx11

@@ -24,6 +24,8 @@
 #include <QtGui/qwindowdefs.h>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -85,5 +87,40 @@ std::optional<QImage> rootWindowPixels();
 // Returns once the server has done every request Qt sent before (the unmap of a window it hid,
 // say): one round trip.
 void roundTrip();
+
+// A window's pixels kept by us, in memory the X server shares, for a panel that paints every
+// pixel of each area it repaints, a frame at a time. Qt's own store clears each area before the
+// paint, handing a large clear to its thread pool and waiting for it, and before every paint
+// waits for the server to have read the frame before (a round trip). Here the server says when
+// it has read a frame, and a paint that comes sooner is put off until then: nothing blocks.
+class SharedPixels {
+public:
+    SharedPixels();
+    ~SharedPixels();
+    SharedPixels(const SharedPixels&) = delete;
+    SharedPixels& operator=(const SharedPixels&) = delete;
+
+    // Whether the display can share memory with us for any window Qt makes: MIT-SHM 1.2 (memory
+    // passed as a file), and 24 and 32 deep pixels both held in 32 bits in this processor's byte
+    // order. Asked of the server once.
+    static bool supported();
+
+    // The buffer for `window` at its size in device pixels, at the ratio it is painted at; made
+    // again for another window or size (its pixels are then undefined). Null where the server
+    // refused it.
+    QImage* image(WId window, QSize deviceSize, double ratio);
+    // True while the server has not yet read all that was sent last: the image must not change.
+    bool busy() const;
+    // Sends the image's pixels in the rectangles (device pixels) to the window.
+    void send(const std::vector<QRect>& deviceRects);
+    // Runs on the main thread once the server has read what was sent while busy.
+    std::function<void()> read;
+    // Gives back the buffer and what the server holds for it (before the window goes).
+    void release();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 } // namespace vantory::qtx11

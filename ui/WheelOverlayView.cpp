@@ -307,27 +307,40 @@ bool WheelOverlayView::fadesByWindow() const {
 }
 
 void WheelOverlayView::paintEvent(QPaintEvent* event) {
+    // Painted on screen into the window's own pixels, unless drawn into another device (a
+    // grab, a render) through Qt. While the server still reads the frame before, this one waits.
+    PanelWindow* panel = panelWindow();
+    const bool own = panel && panel->keepsOwnPixels() && !redirected(nullptr);
+    const QRegion windowRegion = event->region().translated(pos());
+    QImage* ownImage = own ? panel->beginOwnPaint(windowRegion) : nullptr;
+    if (own && !ownImage) return;
     // As the window is now: a compositor that quit since the frame was asked for leaves an
     // opaque window, painted whole.
     if (requested_) requested_->windowFades = requested_->clearBelow = fadesByWindow();
     // The fade goes out with the frame it belongs to: one property write, where blending the
     // whole canvas at the fade's opacity would cost every frame of the entrance.
-    if (auto* panel = parentWidget(); panel && panel->isWindow()) {
+    if (auto* window = parentWidget(); window && window->isWindow()) {
         const double opacity = requested_ && requested_->windowFades
                                    ? std::clamp(requested_->presented, 0.0, 1.0)
                                    : 1.0;
-        if (panel->windowOpacity() != opacity) panel->setWindowOpacity(opacity);
+        if (window->windowOpacity() != opacity) window->setWindowOpacity(opacity);
     }
     // At a window opacity that rounds every pixel to clear (the frame painted when the window
-    // is mapped, as the entrance starts) nothing would show: the canvas is left clear, and the
-    // next frame, the first that shows, is painted whole.
+    // is mapped, as the entrance starts) nothing would show: the canvas is left clear (its own
+    // pixels are not even sent), and the next frame, the first that shows, is painted whole.
     if (requested_ && requested_->windowFades && requested_->presented * 255 < 0.5) {
         requested_.reset();
         if (onPainted) onPainted();
         return;
     }
     {
-        QPainter painter(this);
+        QPainter painter;
+        if (ownImage) {
+            painter.begin(ownImage);
+            painter.translate(pos());
+        } else {
+            painter.begin(this);
+        }
         std::optional<WheelScene> now;
         const WheelScene& shown = requested_ ? *requested_ : now.emplace(scene());
         // A rectangle at a time, said to the painter too (Qt keeps the area to itself): layers
@@ -338,6 +351,7 @@ void WheelOverlayView::paintEvent(QPaintEvent* event) {
             paintWheel(painter, shown, icons_);
         }
     }
+    if (ownImage) panel->endOwnPaint(windowRegion);
     if (onPainted) onPainted();
 }
 

@@ -37,10 +37,14 @@ public:
     static std::size_t settledKey(const WheelScene& scene);
     // Called after every paint (the time to a first frame is measured with it).
     std::function<void()> onPainted;
+    // Each frame repaints a few parts of the canvas whole: its window keeps the pixels.
+    bool wantsOwnPixels() const override { return true; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Painted into the window's own pixels when not through Qt's store.
+    QPaintEngine* paintEngine() const override { return nullptr; }
 
 private:
     struct Spring {
