@@ -10,6 +10,7 @@
 #include <QRegion>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -54,12 +55,17 @@ public:
     // paints through the two calls below.
     virtual bool keepsOwnPixels() const = 0;
     // The image a paint of `region` (in the window's points) goes into, the region cleared as
-    // Qt clears it before a paint (over the underlay without a compositor). Null while the
-    // server still reads the frame sent before, or where the window stopped keeping its own
-    // pixels: the region is then painted again when it can be.
-    virtual QImage* beginOwnPaint(const QRegion& region) = 0;
-    // Sends what was painted in the region to the screen.
+    // Qt clears it before a paint (over the underlay without a compositor), unless the view
+    // sets every pixel of it itself. Null while the server still reads the frame sent before,
+    // or where the window stopped keeping its own pixels: the region is then painted again
+    // when it can be.
+    virtual QImage* beginOwnPaint(const QRegion& region, bool setsEveryPixel) = 0;
+    // Sends the region of the window's own pixels to the screen: what was just painted there,
+    // or, to show it again, what they hold (at any time).
     virtual void endOwnPaint(const QRegion& region) = 0;
+    // Which buffer holds the window's own pixels: another once they are made again, for another
+    // size or native window, their content undefined until painted.
+    virtual std::uint64_t ownPixelsBuffer() const = 0;
 };
 
 // A view a panel holds.

@@ -110,8 +110,12 @@ void QtFloatingPanel::keepOwnPixels(bool wanted) {
     ownPending_ = QRegion();
     if (keep) {
         ownPixels_ = std::make_unique<qtx11::SharedPixels>();
+        // The view, in a native window of its own (see ownWindow), is painted apart from the
+        // panel.
         ownPixels_->read = [this] {
-            if (!ownPending_.isEmpty()) update(std::exchange(ownPending_, QRegion()));
+            if (ownPending_.isEmpty()) return;
+            const QRegion pending = std::exchange(ownPending_, QRegion());
+            if (content_) content_->update(pending.translated(-content_->pos()));
         };
     } else {
         ownPixels_.reset();
@@ -131,7 +135,7 @@ QSize QtFloatingPanel::deviceSize() const {
     return size() * devicePixelRatioF();
 }
 
-QImage* QtFloatingPanel::beginOwnPaint(const QRegion& region) {
+QImage* QtFloatingPanel::beginOwnPaint(const QRegion& region, bool setsEveryPixel) {
     if (!ownPixels_) return nullptr;
     if (ownPixels_->busy()) {
         ownPending_ |= region;
@@ -145,6 +149,7 @@ QImage* QtFloatingPanel::beginOwnPaint(const QRegion& region) {
         update();
         return nullptr;
     }
+    if (setsEveryPixel) return image;
     // Cleared on this thread, a rectangle at a time, in the device pixels the painter's clip
     // takes for the same rectangle.
     const auto fill = opaqueFallback_ ? qcolor(opaqueUnderlay).rgba() : 0u;
@@ -269,6 +274,8 @@ void QtFloatingPanel::compositorChanged(bool running) {
 void QtFloatingPanel::orderOut() {
     showPending_ = false;
     onceShown_ = {};
+    // The next show paints whole.
+    ownPending_ = QRegion();
     if (companion_) companion_->hide();
     hide();
 }

@@ -262,27 +262,27 @@ struct SharedPixels::State final : QAbstractNativeEventFilter {
     // The server reports having read the last frame sent, or that a put failed (the window
     // went first): either way the image is ours again.
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-        if (!busy || type != "xcb_generic_event_t") return false;
+        if (unread == 0 || type != "xcb_generic_event_t") return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
         const std::uint8_t kind = event->response_type & 0x7f;
         const SharedMemory& shm = sharedMemory();
         if (kind == shm.completion && shm.completion != 0) {
             const auto* done = static_cast<const xcb_shm_completion_event_t*>(message);
             if (done->shmseg != segment) return false;
-            finish();
+            finish(unread - 1);
             return true;
         }
         if (kind == 0) {
             const auto* error = static_cast<const xcb_generic_error_t*>(message);
             if (error->major_code == shm.opcode && error->minor_code == XCB_SHM_PUT_IMAGE)
-                finish();
+                finish(0);
         }
         return false;
     }
 
-    void finish() {
-        busy = false;
-        if (owner.read) owner.read();
+    void finish(int left) {
+        unread = left;
+        if (unread == 0 && owner.read) owner.read();
     }
 
     void dropBuffer() {
@@ -296,7 +296,7 @@ struct SharedPixels::State final : QAbstractNativeEventFilter {
         memory = nullptr;
         bytes = 0;
         image = QImage();
-        busy = false;
+        unread = 0;
     }
 
     void dropWindow() {
@@ -315,7 +315,9 @@ struct SharedPixels::State final : QAbstractNativeEventFilter {
     void* memory = nullptr;
     std::size_t bytes = 0;
     QImage image;
-    bool busy = false;
+    std::uint64_t buffer = 0;
+    // Sends whose reading the server has not yet reported.
+    int unread = 0;
 };
 
 SharedPixels::SharedPixels() : state_(std::make_unique<State>(*this)) {}
@@ -370,13 +372,18 @@ QImage* SharedPixels::image(WId target, QSize deviceSize, double ratio) {
         s.bytes = bytes;
         s.image = QImage(static_cast<uchar*>(memory), deviceSize.width(), deviceSize.height(),
                          qsizetype(stride), QImage::Format_ARGB32_Premultiplied);
+        ++s.buffer;
     }
     s.image.setDevicePixelRatio(ratio);
     return &s.image;
 }
 
+std::uint64_t SharedPixels::buffer() const {
+    return state_->buffer;
+}
+
 bool SharedPixels::busy() const {
-    return state_->busy;
+    return state_->unread > 0;
 }
 
 void SharedPixels::send(const std::vector<QRect>& deviceRects) {
@@ -396,7 +403,7 @@ void SharedPixels::send(const std::vector<QRect>& deviceRects) {
                           XCB_IMAGE_FORMAT_Z_PIXMAP, last ? 1 : 0, s.segment, 0);
     }
     if (rects.empty()) return;
-    s.busy = true;
+    ++s.unread;
     xcb_flush(s.c);
 }
 

@@ -109,9 +109,12 @@ public:
     // again for another window or size (its pixels are then undefined). Null where the server
     // refused it.
     QImage* image(WId window, QSize deviceSize, double ratio);
-    // True while the server has not yet read all that was sent last: the image must not change.
+    // Counts the buffers made: another once the image was made again.
+    std::uint64_t buffer() const;
+    // True while the server has not yet read all that was sent: the image must not change.
     bool busy() const;
-    // Sends the image's pixels in the rectangles (device pixels) to the window.
+    // Sends the image's pixels in the rectangles (device pixels) to the window; busy or not,
+    // as long as the image has not changed since.
     void send(const std::vector<QRect>& deviceRects);
     // Runs on the main thread once the server has read what was sent while busy.
     std::function<void()> read;

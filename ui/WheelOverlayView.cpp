@@ -287,6 +287,7 @@ void WheelOverlayView::requestFrame() {
     }
     requested_ = std::move(next);
     requestedVersion_ = slicesVersion_;
+    ++framesAsked_;
 }
 
 void WheelOverlayView::setIconSource(AppIconSource icons) {
@@ -308,28 +309,41 @@ bool WheelOverlayView::fadesByWindow() const {
 
 void WheelOverlayView::paintEvent(QPaintEvent* event) {
     // Painted on screen into the window's own pixels, unless drawn into another device (a
-    // grab, a render) through Qt. While the server still reads the frame before, this one waits.
+    // grab, a render) through Qt.
     PanelWindow* panel = panelWindow();
     const bool own = panel && panel->keepsOwnPixels() && !redirected(nullptr);
     const QRegion windowRegion = event->region().translated(pos());
-    QImage* ownImage = own ? panel->beginOwnPaint(windowRegion) : nullptr;
-    if (own && !ownImage) return;
+    if (own && ownPainted_.whole && ownPainted_.frame == framesAsked_ &&
+        ownPainted_.buffer == panel->ownPixelsBuffer() && ownPainted_.fades == fadesByWindow()) {
+        panel->endOwnPaint(windowRegion);
+        return;
+    }
     // As the window is now: a compositor that quit since the frame was asked for leaves an
     // opaque window, painted whole.
     if (requested_) requested_->windowFades = requested_->clearBelow = fadesByWindow();
+    std::optional<WheelScene> now;
+    WheelScene& shown = requested_ ? *requested_ : now.emplace(scene());
+    // At a window opacity that rounds every pixel to clear (the frame painted when the window
+    // is mapped, as the entrance starts) nothing would show: the canvas is left as it is (its
+    // own pixels are not even sent), and the next frame, the first that shows, is painted whole.
+    const bool invisible = shown.windowFades && shown.presented * 255 < 0.5;
+    // While the server still reads the frame before, this one waits for it.
+    QImage* ownImage =
+        own && !invisible ? panel->beginOwnPaint(windowRegion, shown.clearBelow) : nullptr;
+    framePutOff_ = own && !invisible && !ownImage;
+    if (framePutOff_) return;
+    // The window's own pixels still hold the frame before: the wheel clears what its first
+    // layer does not cover.
+    shown.clearsRest = ownImage != nullptr;
     // The fade goes out with the frame it belongs to: one property write, where blending the
     // whole canvas at the fade's opacity would cost every frame of the entrance.
     if (auto* window = parentWidget(); window && window->isWindow()) {
-        const double opacity = requested_ && requested_->windowFades
-                                   ? std::clamp(requested_->presented, 0.0, 1.0)
-                                   : 1.0;
+        const double opacity = shown.windowFades ? std::clamp(shown.presented, 0.0, 1.0) : 1.0;
         if (window->windowOpacity() != opacity) window->setWindowOpacity(opacity);
     }
-    // At a window opacity that rounds every pixel to clear (the frame painted when the window
-    // is mapped, as the entrance starts) nothing would show: the canvas is left clear (its own
-    // pixels are not even sent), and the next frame, the first that shows, is painted whole.
-    if (requested_ && requested_->windowFades && requested_->presented * 255 < 0.5) {
+    if (invisible) {
         requested_.reset();
+        ownPainted_.whole = false;
         if (onPainted) onPainted();
         return;
     }
@@ -341,8 +355,6 @@ void WheelOverlayView::paintEvent(QPaintEvent* event) {
         } else {
             painter.begin(this);
         }
-        std::optional<WheelScene> now;
-        const WheelScene& shown = requested_ ? *requested_ : now.emplace(scene());
         // A rectangle at a time, said to the painter too (Qt keeps the area to itself): layers
         // elsewhere are skipped, and the blits keep their fast path, which a clip of many
         // rectangles would lose.
@@ -351,7 +363,13 @@ void WheelOverlayView::paintEvent(QPaintEvent* event) {
             paintWheel(painter, shown, icons_);
         }
     }
-    if (ownImage) panel->endOwnPaint(windowRegion);
+    if (ownImage) {
+        panel->endOwnPaint(windowRegion);
+        const std::uint64_t buffer = panel->ownPixelsBuffer();
+        const bool whole = (QRegion(rect().translated(pos())) - windowRegion).isEmpty() ||
+                           (ownPainted_.whole && ownPainted_.buffer == buffer);
+        ownPainted_ = {framesAsked_, buffer, fadesByWindow(), whole};
+    }
     if (onPainted) onPainted();
 }
 

@@ -27,7 +27,8 @@ public:
 
     // The frame as it stands now.
     WheelScene scene() const;
-    bool isAnimating() const { return frameTimer_.isActive(); }
+    // While the springs move, or a frame waits for the server to have read the one before.
+    bool isAnimating() const { return frameTimer_.isActive() || (framePutOff_ && isVisible()); }
     void setIconSource(AppIconSource icons);
     // The wheel as it stands once presented, hover and ring fades settled.
     void paintSettled(QPainter& painter) override;
@@ -118,6 +119,20 @@ private:
     // The scene asked for before it, kept to build the next one in.
     std::optional<WheelScene> spare_;
     std::uint64_t spareVersion_ = 0;
+    // Counts the frames asked for.
+    std::uint64_t framesAsked_ = 0;
+    // A paint waits for the window's own pixels to be free again.
+    bool framePutOff_ = false;
+    // What the window's own pixels hold: the frame last painted there, in which of the window's
+    // buffers, for a translucent window or not, and whether they hold the whole canvas. A paint
+    // that comes with nothing new asked (the window's expose as it maps, then the view's own
+    // update for the same frame) sends them again rather than painting it twice.
+    struct OwnPainted {
+        std::uint64_t frame = 0;
+        std::uint64_t buffer = 0;
+        bool fades = false;
+        bool whole = false;
+    } ownPainted_;
 };
 
 } // namespace vantory

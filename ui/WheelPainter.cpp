@@ -276,6 +276,9 @@ LayerCaches& wheelCaches() {
 thread_local LayerCaches* preparing = nullptr;
 // Where drawSprite notes the keys it draws, while a frame of the entrance paints.
 thread_local QSet<QString>* noting = nullptr;
+// While set, the device rectangles blitImage copied over whole (source composition at full
+// opacity): what a frame's first layer covers, which needs no clearing.
+thread_local std::vector<QRect>* copying = nullptr;
 LayerCaches& caches() {
     return preparing ? *preparing : wheelCaches();
 }
@@ -373,6 +376,9 @@ void blitImage(QPainter& p, QPointF at, const QImage& image, const PaintedRows* 
             const QRectF target(whole.x() + left, whole.y() + y, right - left, h);
             if (left >= right || (clip.isValid() && !clip.intersects(target))) continue;
             p.drawImage(target, image, QRectF(left, y, right - left, h));
+            if (copying && p.compositionMode() == QPainter::CompositionMode_Source &&
+                p.opacity() == 1)
+                copying->push_back(target.toRect());
         }
         p.setWorldTransform(world);
         p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
@@ -1058,6 +1064,27 @@ const StageImage& restingStage(QPainter& p, const WheelScene& s, const AppIconSo
     return stage;
 }
 
+// Clears the painter's clip but for the device rectangles given, in bands of rows few enough
+// that Qt fills them on this thread.
+void clearRest(QPainter& p, const std::vector<QRect>& copied) {
+    const QTransform d = p.deviceTransform();
+    QRegion rest(d.mapRect(p.clipBoundingRect()).toAlignedRect());
+    for (const QRect& r : copied)
+        rest -= r;
+    if (rest.isEmpty()) return;
+    p.save();
+    p.setWorldTransform(d.inverted() * p.worldTransform());
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.setOpacity(1);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    constexpr int band = 64;
+    for (const QRect& r : rest)
+        for (int y = r.top(); y <= r.bottom(); y += band)
+            p.fillRect(QRect(r.left(), y, r.width(), std::min(band, r.bottom() + 1 - y)),
+                       Qt::transparent);
+    p.restore();
+}
+
 QRectF aimArea(const WheelScene& s) {
     if (!s.aimAngle) return {};
     QTransform turn;
@@ -1109,11 +1136,13 @@ void paintWheel(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
     };
 
     // Backdrop.
+    std::vector<QRect> copied;
     if (shown > 0) {
         p.save();
         p.setOpacity(opacity);
         // The first layer: on a clear canvas, copied rather than blended.
         if (s.clearBelow) p.setCompositionMode(QPainter::CompositionMode_Source);
+        const auto outerCopying = std::exchange(copying, s.clearsRest ? &copied : nullptr);
         if (underAsOne) {
             const int n = int(s.slices.size());
             const QString compass = compassKey(n);
@@ -1127,8 +1156,10 @@ void paintWheel(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
         } else {
             paintBackdrop(p);
         }
+        copying = outerCopying;
         p.restore();
     }
+    if (s.clearBelow && s.clearsRest) clearRest(p, copied);
     if (s.dropCount >= 1) {
         const QPointF at = qpoint(layout.bannerCentre);
         drawSprite(p, QStringLiteral("banner|%1").arg(s.dropCount),

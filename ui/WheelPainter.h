@@ -45,6 +45,10 @@ struct WheelScene {
     // The canvas is clear wherever this frame paints (a translucent window's fresh frame): its
     // first layer is copied in, not blended.
     bool clearBelow = false;
+    // With clearBelow, the canvas still holds the frame before (a window keeping its own
+    // pixels): the first layer is copied in and the rest of the painted area cleared, rather
+    // than the whole area cleared first and then mostly copied over.
+    bool clearsRest = false;
     std::optional<double> aimAngle;
     double aimDistance = 0;
     int dropCount = 0;

@@ -90,6 +90,33 @@ public:
     std::size_t settledKey() const override { return key; }
 };
 
+// Paints its window's own pixels in one colour, counting its paints and those put off.
+class OwnPixelsContent : public QWidget, public PanelContent {
+public:
+    QColor colour{200, 40, 40};
+    int painted = 0;
+    int putOff = 0;
+    QRegion paintedRegion;
+    bool wantsOwnPixels() const override { return true; }
+    QPaintEngine* paintEngine() const override { return nullptr; }
+    void paintEvent(QPaintEvent* event) override {
+        PanelWindow* window = panelWindow();
+        QImage* image = window ? window->beginOwnPaint(event->region(), true) : nullptr;
+        if (!image) {
+            ++putOff;
+            return;
+        }
+        {
+            QPainter p(image);
+            for (const QRect& r : event->region())
+                p.fillRect(r, colour);
+        }
+        window->endOwnPaint(event->region());
+        ++painted;
+        paintedRegion |= event->region();
+    }
+};
+
 // The child of the root that holds `w` (the window manager's frame, for a managed window).
 xcb_window_t topLevelOf(x11::X11Connection& x, xcb_window_t w) {
     for (;;) {
@@ -480,6 +507,55 @@ TEST_F(FloatingPanelX11, AnOutlineKeptAheadCutsTheShowWithoutPaintingTheContent)
         EXPECT_EQ(content->settledPaints, key == 7 ? 0 : 1);
         panel->orderOut();
     }
+}
+
+// A view that asks for it paints into its window's own pixels, which reach the screen through
+// memory shared with the server, Qt's store never sized for them. A paint that comes while the
+// server has not yet said it read the frame before is put off, and made once it has.
+TEST_F(FloatingPanelX11, AViewKeepingItsOwnPixelsPaintsOnceTheServerHasReadTheFrameBefore) {
+    ASSERT_TRUE(qtx11::SharedPixels::supported());
+    QtFloatingPanels panels;
+    auto panel =
+        panels.makeQtPanel({-2000, -2000, 300, 200}, {PanelLevel::status, 265, false, false, true});
+    auto* content = new OwnPixelsContent;
+    panel->setContentWidget(content);
+    ASSERT_TRUE(panel->keepsOwnPixels());
+    // Top left at (150, 150).
+    const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
+    panel->setFrame({150, double(screenHeight - 150 - 200), 300, 200}, false);
+    panel->orderFrontRegardless();
+    auto shows = [](QPoint at, auto colour) {
+        QColor seen;
+        const bool shown = waitFor([&] {
+            seen = screenAt(at.x(), at.y());
+            return colour(seen);
+        });
+        EXPECT_TRUE(shown) << at.x() << "," << at.y() << ": " << seen.name().toStdString();
+    };
+    auto red = [](const QColor& c) { return c.red() > 150 && c.blue() < 100; };
+    auto blue = [](const QColor& c) { return c.blue() > 150 && c.red() < 100; };
+    shows(QPoint(300, 250), red);
+    EXPECT_TRUE(panel->backingStore()->size().isEmpty());
+
+    // A paint goes through once the server has read all that was sent before; one more in the
+    // same turn of the loop comes before the server's word on it.
+    content->colour = QColor(40, 40, 200);
+    ASSERT_TRUE(waitFor([&] {
+        const int painted = content->painted;
+        content->repaint(0, 0, 100, 100);
+        return content->painted > painted;
+    }));
+    const int putOff = content->putOff;
+    content->paintedRegion = QRegion();
+    content->repaint(100, 0, 100, 100);
+    EXPECT_EQ(content->putOff, putOff + 1);
+    EXPECT_TRUE(content->paintedRegion.isEmpty());
+    EXPECT_TRUE(waitFor([&] {
+        return (QRegion(100, 0, 100, 100) - content->paintedRegion).isEmpty();
+    })) << "the area put off is painted";
+    shows(QPoint(200, 200), blue);
+    shows(QPoint(300, 200), blue);
+    panel->orderOut();
 }
 
 } // namespace

@@ -406,9 +406,11 @@ TEST_F(WheelViewTest, HoverAndAimRepaintOnlyAroundWhatMoves) {
 // Each surface drawn as its panel shows it on a screen at that ratio: the image is the panel's
 // point size in device pixels, and what the view paints stays inside it on every side.
 // A frame repaints only the areas that changed, a rectangle at a time, clipped, on a window that
-// clears them first and fades by its own opacity: what it leaves on the canvas is the whole next
-// frame, pixel for pixel, at ratio 1 and 2, however the changed areas cut the layers. A hover
-// that jumps over a slice leaves that slice out.
+// fades by its own opacity and either clears them first (Qt's store) or leaves the frame before
+// in them (a window keeping its own pixels, where the wheel clears what its first layer does not
+// cover): what it leaves on the canvas is the whole next frame, pixel for pixel, at ratio 1 and
+// 2, however the changed areas cut the layers. A hover that jumps over a slice leaves that slice
+// out.
 TEST_F(WheelViewTest, AFrameRepaintedInItsChangedAreaEqualsTheWholeFrame) {
     auto fading = [](WheelScene s) {
         s.windowFades = s.clearBelow = true;
@@ -463,8 +465,10 @@ TEST_F(WheelViewTest, AFrameRepaintedInItsChangedAreaEqualsTheWholeFrame) {
         {"stage settles back", grown(one, 1.02), grown(one, 0.999)},
     };
     for (const double ratio : {1.0, 2.0})
+        for (const bool cleared : {true, false})
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + " at ratio " + std::to_string(int(ratio)));
+            SCOPED_TRACE(std::string(c.name) + " at ratio " + std::to_string(int(ratio)) +
+                         (cleared ? ", cleared first" : ", over the frame before"));
             auto whole = [&](const WheelScene& s) {
                 QImage image = kitImage(QSizeF(560, 610), ratio);
                 QPainter p(&image);
@@ -483,13 +487,17 @@ TEST_F(WheelViewTest, AFrameRepaintedInItsChangedAreaEqualsTheWholeFrame) {
             }
             {
                 QPainter p(&canvas);
+                WheelScene after = c.after;
+                after.clearsRest = !cleared;
                 for (const QRect& area : changed) {
-                    p.setCompositionMode(QPainter::CompositionMode_Source);
-                    p.setClipping(false);
-                    p.fillRect(area, Qt::transparent);
-                    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                    if (cleared) {
+                        p.setCompositionMode(QPainter::CompositionMode_Source);
+                        p.setClipping(false);
+                        p.fillRect(area, Qt::transparent);
+                        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                    }
                     p.setClipRect(area);
-                    paintWheel(p, c.after);
+                    paintWheel(p, after);
                 }
             }
             const QImage expected = whole(c.after);
