@@ -155,10 +155,10 @@ QImage* QtFloatingPanel::beginOwnPaint(const QRegion& region, bool setsEveryPixe
     const auto fill = opaqueFallback_ ? qcolor(opaqueUnderlay).rgba() : 0u;
     const QRect bounds = image->rect();
     for (const QRect& r : region) {
-        const QRect device =
-            QRect(QPoint(qRound(r.left() * ratio), qRound(r.top() * ratio)),
-                  QPoint(qRound((r.right() + 1) * ratio) - 1, qRound((r.bottom() + 1) * ratio) - 1)) &
-            bounds;
+        const QRect device = QRect(QPoint(qRound(r.left() * ratio), qRound(r.top() * ratio)),
+                                   QPoint(qRound((r.right() + 1) * ratio) - 1,
+                                          qRound((r.bottom() + 1) * ratio) - 1)) &
+                             bounds;
         for (int y = device.top(); y <= device.bottom(); ++y) {
             auto* row = reinterpret_cast<QRgb*>(image->scanLine(y)) + device.left();
             std::fill_n(row, device.width(), fill);
@@ -172,9 +172,8 @@ void QtFloatingPanel::endOwnPaint(const QRegion& region) {
     const double ratio = devicePixelRatioF();
     std::vector<QRect> device;
     for (const QRect& r : region)
-        device.push_back(
-            QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio)
-                .toAlignedRect());
+        device.push_back(QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio)
+                             .toAlignedRect());
     ownPixels_->send(device);
 }
 

@@ -95,9 +95,7 @@ public:
     bool keepsOwnPixels() const override { return ownPixels_ != nullptr; }
     QImage* beginOwnPaint(const QRegion& region, bool setsEveryPixel) override;
     void endOwnPaint(const QRegion& region) override;
-    std::uint64_t ownPixelsBuffer() const override {
-        return ownPixels_ ? ownPixels_->buffer() : 0;
-    }
+    std::uint64_t ownPixelsBuffer() const override { return ownPixels_ ? ownPixels_->buffer() : 0; }
 
     // The opaque underlay drawn without a compositor.
     static constexpr Rgba opaqueUnderlay = kPanelUnderlay;

@@ -88,15 +88,14 @@ const SharedMemory& sharedMemory() {
     if (!c) return known;
     const auto* extension = xcb_get_extension_data(c, &xcb_shm_id);
     if (!extension || !extension->present) return known;
-    const auto version =
-        reply(xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
+    const auto version = reply(xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
     // Memory is handed over as a file from 1.2 on: nothing is left behind if we crash.
     if (!version || version->major_version < 1 ||
         (version->major_version == 1 && version->minor_version < 2))
         return known;
     const xcb_setup_t* setup = xcb_get_setup(c);
-    const auto order = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? XCB_IMAGE_ORDER_LSB_FIRST
-                                                       : XCB_IMAGE_ORDER_MSB_FIRST;
+    const auto order =
+        Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? XCB_IMAGE_ORDER_LSB_FIRST : XCB_IMAGE_ORDER_MSB_FIRST;
     if (setup->image_byte_order != order) return known;
     // Qt makes a translucent window 32 deep and any other as deep as the root.
     bool deep24 = false, deep32 = false;
@@ -105,8 +104,8 @@ const SharedMemory& sharedMemory() {
         deep32 = deep32 || (f.data->depth == 32 && f.data->bits_per_pixel == 32);
     }
     const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
-    known.usable = deep24 && deep32 && screen &&
-                   (screen->root_depth == 24 || screen->root_depth == 32);
+    known.usable =
+        deep24 && deep32 && screen && (screen->root_depth == 24 || screen->root_depth == 32);
     known.completion = static_cast<std::uint8_t>(extension->first_event + XCB_SHM_COMPLETION);
     known.opcode = extension->major_opcode;
     return known;

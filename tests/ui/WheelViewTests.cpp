@@ -466,47 +466,47 @@ TEST_F(WheelViewTest, AFrameRepaintedInItsChangedAreaEqualsTheWholeFrame) {
     };
     for (const double ratio : {1.0, 2.0})
         for (const bool cleared : {true, false})
-        for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + " at ratio " + std::to_string(int(ratio)) +
-                         (cleared ? ", cleared first" : ", over the frame before"));
-            auto whole = [&](const WheelScene& s) {
-                QImage image = kitImage(QSizeF(560, 610), ratio);
-                QPainter p(&image);
-                paintWheel(p, s);
-                return image;
-            };
-            QImage canvas = whole(c.before);
-            const QRegion changed = wheelChangedRegion(c.before, c.after);
-            ASSERT_FALSE(changed.isEmpty());
-            ASSERT_NE(changed, QRegion(0, 0, 560, 610));
-            if (c.untouched) {
-                const auto pose = WheelFace::sectorPose(*c.untouched, 6, c.after.style, {});
-                EXPECT_FALSE(changed.contains(QPointF(cx + 214 * std::cos(pose.angles.mid),
-                                                      cy + 214 * std::sin(pose.angles.mid))
-                                                  .toPoint()));
-            }
-            {
-                QPainter p(&canvas);
-                WheelScene after = c.after;
-                after.clearsRest = !cleared;
-                for (const QRect& area : changed) {
-                    if (cleared) {
-                        p.setCompositionMode(QPainter::CompositionMode_Source);
-                        p.setClipping(false);
-                        p.fillRect(area, Qt::transparent);
-                        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-                    }
-                    p.setClipRect(area);
-                    paintWheel(p, after);
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::string(c.name) + " at ratio " + std::to_string(int(ratio)) +
+                             (cleared ? ", cleared first" : ", over the frame before"));
+                auto whole = [&](const WheelScene& s) {
+                    QImage image = kitImage(QSizeF(560, 610), ratio);
+                    QPainter p(&image);
+                    paintWheel(p, s);
+                    return image;
+                };
+                QImage canvas = whole(c.before);
+                const QRegion changed = wheelChangedRegion(c.before, c.after);
+                ASSERT_FALSE(changed.isEmpty());
+                ASSERT_NE(changed, QRegion(0, 0, 560, 610));
+                if (c.untouched) {
+                    const auto pose = WheelFace::sectorPose(*c.untouched, 6, c.after.style, {});
+                    EXPECT_FALSE(changed.contains(QPointF(cx + 214 * std::cos(pose.angles.mid),
+                                                          cy + 214 * std::sin(pose.angles.mid))
+                                                      .toPoint()));
                 }
+                {
+                    QPainter p(&canvas);
+                    WheelScene after = c.after;
+                    after.clearsRest = !cleared;
+                    for (const QRect& area : changed) {
+                        if (cleared) {
+                            p.setCompositionMode(QPainter::CompositionMode_Source);
+                            p.setClipping(false);
+                            p.fillRect(area, Qt::transparent);
+                            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                        }
+                        p.setClipRect(area);
+                        paintWheel(p, after);
+                    }
+                }
+                const QImage expected = whole(c.after);
+                int differing = 0;
+                for (int y = 0; y < expected.height(); ++y)
+                    for (int x = 0; x < expected.width(); ++x)
+                        differing += canvas.pixel(x, y) != expected.pixel(x, y);
+                EXPECT_EQ(differing, 0);
             }
-            const QImage expected = whole(c.after);
-            int differing = 0;
-            for (int y = 0; y < expected.height(); ++y)
-                for (int x = 0; x < expected.width(); ++x)
-                    differing += canvas.pixel(x, y) != expected.pixel(x, y);
-            EXPECT_EQ(differing, 0);
-        }
 }
 
 // Where the window fades, a stage grown to within half a device pixel of its rest at its edge
