@@ -146,7 +146,7 @@ QImage* QtFloatingPanel::beginOwnPaint(const QRegion& region, bool setsEveryPixe
     if (!image) {
         // The server would not share the memory: Qt's store paints the window from here on.
         keepOwnPixels(false);
-        update();
+        updateAll();
         return nullptr;
     }
     if (setsEveryPixel) return image;
@@ -267,7 +267,13 @@ void QtFloatingPanel::compositorChanged(bool running) {
     if (!QWidget::isVisible()) return;
     opaqueFallback_ = fallback;
     refreshShape();
+    updateAll();
+}
+
+void QtFloatingPanel::updateAll() {
     update();
+    // A view in a native window of its own is not painted with the panel.
+    if (content_) content_->update();
 }
 
 void QtFloatingPanel::orderOut() {

@@ -121,6 +121,8 @@ private:
     QImage contentImage(double ratio);
     void setBlurRegion(const QRegion& region);
     void compositorChanged(bool running);
+    // Repaints the panel and its view.
+    void updateAll();
     // Keeps the view's pixels here rather than in Qt's store, where the display allows it.
     void keepOwnPixels(bool wanted);
     // prepareStep's buffer steps for pixels kept here.

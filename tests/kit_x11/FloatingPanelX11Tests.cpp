@@ -555,6 +555,13 @@ TEST_F(FloatingPanelX11, AViewKeepingItsOwnPixelsPaintsOnceTheServerHasReadTheFr
     })) << "the area put off is painted";
     shows(QPoint(200, 200), blue);
     shows(QPoint(300, 200), blue);
+
+    // A compositor that starts changes the panel's form: the view is painted again, whole.
+    content->paintedRegion = QRegion();
+    startCompositor();
+    EXPECT_TRUE(waitFor([&] {
+        return (QRegion(0, 0, 300, 200) - content->paintedRegion).isEmpty();
+    })) << "painted again for the compositor";
     panel->orderOut();
 }
 
