@@ -189,6 +189,7 @@ void QtFloatingPanel::setFrame(const Rect& frame, bool display) {
     if (display && QWidget::isVisible()) {
         refreshShape();
         repaint();
+        if (ownPixels_ && content_) content_->repaint();
     }
 }
 
@@ -273,7 +274,7 @@ void QtFloatingPanel::compositorChanged(bool running) {
 void QtFloatingPanel::updateAll() {
     update();
     // A view in a native window of its own is not painted with the panel.
-    if (content_) content_->update();
+    if (ownPixels_ && content_) content_->update();
 }
 
 void QtFloatingPanel::orderOut() {
