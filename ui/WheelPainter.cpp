@@ -277,8 +277,12 @@ thread_local LayerCaches* preparing = nullptr;
 // Where drawSprite notes the keys it draws, while a frame of the entrance paints.
 thread_local QSet<QString>* noting = nullptr;
 // While set, the device rectangles blitImage copied over whole (source composition at full
-// opacity): what a frame's first layer covers, which needs no clearing.
-thread_local std::vector<QRect>* copying = nullptr;
+// opacity) onto the device named: what a frame's first layer covers, which needs no clearing.
+struct Copying {
+    const QPaintDevice* device = nullptr;
+    std::vector<QRect>* rects = nullptr;
+};
+thread_local Copying copying;
 LayerCaches& caches() {
     return preparing ? *preparing : wheelCaches();
 }
@@ -376,9 +380,9 @@ void blitImage(QPainter& p, QPointF at, const QImage& image, const PaintedRows* 
             const QRectF target(whole.x() + left, whole.y() + y, right - left, h);
             if (left >= right || (clip.isValid() && !clip.intersects(target))) continue;
             p.drawImage(target, image, QRectF(left, y, right - left, h));
-            if (copying && p.compositionMode() == QPainter::CompositionMode_Source &&
-                p.opacity() == 1)
-                copying->push_back(target.toRect());
+            if (copying.rects && copying.device == p.device() &&
+                p.compositionMode() == QPainter::CompositionMode_Source && p.opacity() == 1)
+                copying.rects->push_back(target.toRect());
         }
         p.setWorldTransform(world);
         p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
@@ -1142,7 +1146,8 @@ void paintWheel(QPainter& p, const WheelScene& s, const AppIconSource& icons) {
         p.setOpacity(opacity);
         // The first layer: on a clear canvas, copied rather than blended.
         if (s.clearBelow) p.setCompositionMode(QPainter::CompositionMode_Source);
-        const auto outerCopying = std::exchange(copying, s.clearsRest ? &copied : nullptr);
+        const auto outerCopying = std::exchange(
+            copying, s.clearsRest ? Copying{p.device(), &copied} : Copying{});
         if (underAsOne) {
             const int n = int(s.slices.size());
             const QString compass = compassKey(n);
