@@ -235,9 +235,16 @@ TEST_F(X11ApplyTest, TerminalSessionRunsItsCommandInItsFolderAndIsReused) {
         EXPECT_EQ(report->launchedTerminalCount, 1);
         EXPECT_EQ(report->tiledCount, 1);
         EXPECT_EQ(report->notes, notes);
-        ASSERT_TRUE(waitUntil([&] { return fs::exists(folder / "proof"); }));
+        // The shell makes the file before pwd writes to it: wait for the whole line.
         std::string written;
-        std::getline(std::ifstream(folder / "proof"), written);
+        ASSERT_TRUE(waitUntil([&] {
+            std::ifstream in(folder / "proof");
+            std::string line;
+            if (!std::getline(in, line) || in.eof())
+                return false;
+            written = line;
+            return true;
+        }));
         EXPECT_EQ(fs::path(written), folder);
         const std::uint32_t session = engine_->slotSessionWindowIDs.at(group.slots[0].id);
         const auto owner =
