@@ -389,7 +389,34 @@ void blitImage(QPainter& p, QPointF at, const QImage& image, const PaintedRows* 
         p.setRenderHint(QPainter::Antialiasing, antialiased);
         return;
     }
-    p.drawImage(at, image);
+    // Turned or scaled: Qt fills the image's outline, each row cut into spans where its edges
+    // cross it, and hands a fill of more than 95 spans to its thread pool and waits; for a
+    // small turned layer the hand-over costs more than the fill. Clipped to bands of device
+    // rows, each fill stays on this thread. A band's clip can move an edge pixel's coverage by
+    // a level or two, so the bands lie at fixed device rows: a frame repainted in part matches
+    // the whole.
+    constexpr int band = 12;
+    const QRectF whole = d.mapRect(QRectF(at, QSizeF(image.size()) / ratio));
+    const QRectF covered = clip.isValid() ? whole & clip : whole;
+    if (covered.isEmpty()) return;
+    if (whole.height() <= band) {
+        p.drawImage(at, image);
+        return;
+    }
+    const QTransform world = p.worldTransform();
+    const QTransform toDevice = d.inverted() * world;
+    const int left = int(std::floor(whole.left()));
+    const int width = int(std::ceil(whole.right())) - left;
+    const int top = int(std::floor(covered.top()));
+    const int bottom = int(std::ceil(covered.bottom()));
+    for (int y = top - ((top % band) + band) % band; y < bottom; y += band) {
+        p.save();
+        p.setWorldTransform(toDevice);
+        p.setClipRect(QRect(left, y, width, band), Qt::IntersectClip);
+        p.setWorldTransform(world);
+        p.drawImage(at, image);
+        p.restore();
+    }
 }
 
 namespace {
