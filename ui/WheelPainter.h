@@ -96,7 +96,8 @@ PaintedRows paintedRows(const QImage& image);
 
 // Draws an image at a point. Where the painter only shifts at the image's own ratio, the image
 // lands on whole device pixels, copied as it is (no filtering, no conversion); with rows, only
-// the painted columns of each band of rows are drawn.
+// the painted columns of each band of rows are drawn. Turned or scaled, it is filled a band of
+// device rows at a time.
 void blitImage(QPainter& painter, QPointF at, const QImage& image,
                const PaintedRows* rows = nullptr);
 
