@@ -92,6 +92,10 @@ public:
     virtual void paintSettled(QPainter& painter) = 0;
     // Equal keys paint the same outline: the shape is then reused, not painted again.
     virtual std::size_t settledKey() const = 0;
+    // What the area blurred behind must follow: by default all the settled key does. A view
+    // whose blur need not follow part of it leaves that part out; raised again while shown with
+    // this unchanged, it keeps the blur it has rather than being painted whole to find it.
+    virtual std::size_t blurKey() const { return settledKey(); }
     // How covered (0-255) a pixel must be to belong to the window's shape.
     virtual int shapeThreshold() const { return 128; }
 };

@@ -194,6 +194,7 @@ void QtFloatingPanel::setFrame(const Rect& frame, bool display) {
 }
 
 void QtFloatingPanel::orderFrontRegardless() {
+    const bool wasFallback = opaqueFallback_;
     // Asked of the server: the watch's report of a change may still be on its way.
     opaqueFallback_ = !QtFloatingPanels::compositorRunning() && qtx11::available();
     if (!QWidget::isVisible()) {
@@ -204,7 +205,7 @@ void QtFloatingPanel::orderFrontRegardless() {
         showWhenPrepared();
         return;
     }
-    refreshShape();
+    reshape(!wasFallback);
     raise();
     if (owner_) owner_->restack(this);
 }
@@ -436,6 +437,10 @@ QImage QtFloatingPanel::contentImage(double ratio) {
 }
 
 void QtFloatingPanel::refreshShape() {
+    reshape(false);
+}
+
+void QtFloatingPanel::reshape(bool raised) {
     const bool blur = config_.blursBehind && !opaqueFallback_ && qtx11::available();
     if (!content_ || (!opaqueFallback_ && !blur)) {
         uncut();
@@ -446,7 +451,7 @@ void QtFloatingPanel::refreshShape() {
         // After the first frame: the blur is a finish and must not delay it.
         QMetaObject::invokeMethod(
             this,
-            [this] {
+            [this, raised] {
                 if (!QWidget::isVisible() || opaqueFallback_ || !content_) return;
                 if (auto* prepared = dynamic_cast<PreparedPainting*>(content_))
                     if (const auto known = prepared->preparedBlur()) {
@@ -455,15 +460,25 @@ void QtFloatingPanel::refreshShape() {
                     }
                 // A wheel opened again as before blurs the same area, found without painting.
                 auto* settled = dynamic_cast<SettledPainting*>(content_);
+                const auto blurKey =
+                    settled ? std::optional(settled->blurKey()) : std::optional<std::size_t>();
                 if (settled)
                     if (const QRegion* known = blurShapes_.find(settled->settledKey(), size())) {
-                        setBlurRegion(*known);
+                        setBlurRegion(*known, blurKey);
                         return;
                     }
+                // Raised again while shown (the wheel, above the ghost as the ghost shows at a
+                // hover), blurring behind the same view as far as its blur key tells: painting
+                // it whole to find the outline anew would hold the main thread for tens of
+                // milliseconds at ratio 2 while the wheel holds the keyboard and pointer.
+                if (raised && blurKey && blurSet_.blurKey == blurKey &&
+                    blurSet_.window == static_cast<unsigned>(winId()) &&
+                    blurSet_.ratio == devicePixelRatioF())
+                    return;
                 // Painted at the screen's ratio: the layers the frames use serve here too.
                 const QRegion region = blurShape(contentImage(devicePixelRatioF()), size());
                 if (settled) blurShapes_.keep(settled->settledKey(), size(), region);
-                setBlurRegion(region);
+                setBlurRegion(region, blurKey);
             },
             Qt::QueuedConnection);
         return;
@@ -541,14 +556,15 @@ void QtFloatingPanel::SettledShapes::keep(std::size_t key, QSize size, const QRe
     if (shapes.size() > kKept) shapes.pop_back();
 }
 
-void QtFloatingPanel::setBlurRegion(const QRegion& region) {
+void QtFloatingPanel::setBlurRegion(const QRegion& region, std::optional<std::size_t> blurKey) {
     if (!qtx11::available()) return;
     const auto window = static_cast<unsigned>(winId());
     const double ratio = devicePixelRatioF();
+    blurSet_.blurKey = blurKey;
     // The window keeps the property while hidden: a wheel opened again as before, its outline
     // thousands of rectangles, is not written again.
     if (window == blurSet_.window && ratio == blurSet_.ratio && region == blurSet_.region) return;
-    blurSet_ = {window, ratio, region};
+    blurSet_ = {window, ratio, region, blurKey};
     // The property counts in the window's device pixels.
     std::vector<QRect> device;
     for (const QRect& r : region)

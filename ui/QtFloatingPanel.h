@@ -117,9 +117,13 @@ private:
     void showWhenPrepared();
     void cutTo(const QRegion& shape);
     void uncut();
+    // As refreshShape; raised again while shown, a settled view whose blur key is unchanged
+    // keeps the blur it has unless the new one is known without painting the view.
+    void reshape(bool raised);
     // What the content paints now and, for a view that animates in, once settled, at a ratio.
     QImage contentImage(double ratio);
-    void setBlurRegion(const QRegion& region);
+    // With the blur key of the settled view it was found for, if any.
+    void setBlurRegion(const QRegion& region, std::optional<std::size_t> blurKey = std::nullopt);
     void compositorChanged(bool running);
     // Repaints the panel and its view.
     void updateAll();
@@ -161,6 +165,7 @@ private:
         unsigned window = 0;
         double ratio = 0;
         QRegion region;
+        std::optional<std::size_t> blurKey;
     } blurSet_;
     // The native window whose property changes Qt no longer hears of.
     WId propertiesIgnored_ = 0;

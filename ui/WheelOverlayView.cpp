@@ -210,6 +210,11 @@ std::size_t WheelOverlayView::settledKey() const {
                       store_.triggerMode(), store_.draggedFileURLs().size());
 }
 
+std::size_t WheelOverlayView::blurKey() const {
+    return outlineKey(store_.activeRing(), slices_, std::nullopt, store_.wheelVisualStyle(),
+                      store_.triggerMode(), store_.draggedFileURLs().size());
+}
+
 std::size_t WheelOverlayView::settledKey(const WheelScene& scene) {
     return outlineKey(scene.ring, scene.slices, scene.hovered, scene.style, scene.mode,
                       std::size_t(std::max(0, scene.dropCount)));

@@ -33,6 +33,9 @@ public:
     // The wheel as it stands once presented, hover and ring fades settled.
     void paintSettled(QPainter& painter) override;
     std::size_t settledKey() const override;
+    // The hovered slice aside: the blur behind stays as the open found it while hovers come and
+    // go, and a hover is no reason to paint the whole wheel again to find it.
+    std::size_t blurKey() const override;
     // The key the view gives while it shows scene settled: an outline found ahead for it is
     // used when the view shows it.
     static std::size_t settledKey(const WheelScene& scene);

@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -78,16 +79,18 @@ public:
     std::size_t settledKey() const override { return 1; }
 };
 
-// The same, counting its settled paintings, with a key of its choice.
+// The same, counting its settled paintings, with keys of its choice.
 class CountedEnteringContent : public EnteringContent {
 public:
     int settledPaints = 0;
     std::size_t key = 1;
+    std::optional<std::size_t> blur;
     void paintSettled(QPainter& p) override {
         ++settledPaints;
         EnteringContent::paintSettled(p);
     }
     std::size_t settledKey() const override { return key; }
+    std::size_t blurKey() const override { return blur.value_or(key); }
 };
 
 // Paints its window's own pixels in one colour, counting its paints and those put off.
@@ -507,6 +510,40 @@ TEST_F(FloatingPanelX11, AnOutlineKeptAheadCutsTheShowWithoutPaintingTheContent)
         EXPECT_EQ(content->settledPaints, key == 7 ? 0 : 1);
         panel->orderOut();
     }
+}
+
+// Raised again while shown, as the wheel is above the ghost at a hover, a settled view whose blur
+// key is unchanged keeps its blur rather than being painted whole to find it; a new blur key, or
+// the view asking for its outline to be found again, paints it.
+TEST_F(FloatingPanelX11, ARaisedViewKeepsItsBlurWhileItsBlurKeyStands) {
+    startCompositor();
+    QtFloatingPanels panels;
+    FloatingPanelConfig config;
+    config.level = PanelLevel::status;
+    config.blursBehind = true;
+    auto panel = panels.makeQtPanel({0, 0, 10, 10}, config);
+    auto* content = new CountedEnteringContent;
+    content->blur = 10;
+    panel->setContentWidget(content);
+    panel->setGeometry(150, 150, 300, 200);
+    panel->orderFrontRegardless();
+    ASSERT_TRUE(waitFor([&] { return content->settledPaints == 1; }));
+
+    content->key = 2;
+    panel->orderFrontRegardless();
+    // Long enough for the queued blur to have run.
+    waitFor([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(content->settledPaints, 1);
+
+    content->key = 3;
+    content->blur = 11;
+    panel->orderFrontRegardless();
+    EXPECT_TRUE(waitFor([&] { return content->settledPaints == 2; }));
+
+    content->key = 4;
+    panel->refreshShape();
+    EXPECT_TRUE(waitFor([&] { return content->settledPaints == 3; }));
+    panel->orderOut();
 }
 
 // A view that asks for it paints into its window's own pixels, which reach the screen through
