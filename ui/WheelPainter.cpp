@@ -393,8 +393,8 @@ void blitImage(QPainter& p, QPointF at, const QImage& image, const PaintedRows* 
     // cross it, and hands a fill of more than 95 spans to its thread pool and waits; for a
     // small turned layer the hand-over costs more than the fill. Clipped to bands of device
     // rows, each fill stays on this thread. A band's clip can move an edge pixel's coverage by
-    // a level or two, so the bands lie at fixed device rows: a frame repainted in part matches
-    // the whole.
+    // a few levels, so the bands lie at fixed device rows: a frame repainted in part matches the
+    // whole.
     constexpr int band = 12;
     const QRectF whole = d.mapRect(QRectF(at, QSizeF(image.size()) / ratio));
     const QRectF covered = clip.isValid() ? whole & clip : whole;
