@@ -560,10 +560,12 @@ void QtFloatingPanel::setBlurRegion(const QRegion& region, std::optional<std::si
     if (!qtx11::available()) return;
     const auto window = static_cast<unsigned>(winId());
     const double ratio = devicePixelRatioF();
-    blurSet_.blurKey = blurKey;
     // The window keeps the property while hidden: a wheel opened again as before, its outline
     // thousands of rectangles, is not written again.
-    if (window == blurSet_.window && ratio == blurSet_.ratio && region == blurSet_.region) return;
+    if (window == blurSet_.window && ratio == blurSet_.ratio && region == blurSet_.region) {
+        blurSet_.blurKey = blurKey;
+        return;
+    }
     blurSet_ = {window, ratio, region, blurKey};
     // The property counts in the window's device pixels.
     std::vector<QRect> device;
