@@ -53,10 +53,14 @@ double pointerScreenRatio() {
 QtWheelSurfaces::QtWheelSurfaces(VantoryStore& store, Scheduler& scheduler,
                                  StudioWindow::ContentFactory studioContent)
     : store_(store), scheduler_(scheduler), studioContent_(std::move(studioContent)) {
-    // The ghost covers the screen: its window's pixels are given back when the wheel closes.
     QObject::connect(&store_, &VantoryStore::changed, &context_, [this](int p) {
-        if (p != int(VantoryStore::Property::isWheelVisible) || store_.isWheelVisible()) return;
-        // Once the close has hidden it, unless the wheel opened again meanwhile.
+        if (p != int(VantoryStore::Property::isWheelVisible)) return;
+        if (store_.isWheelVisible()) {
+            readyToastWindow();
+            return;
+        }
+        // The ghost covers the screen: its window's pixels are given back when the wheel
+        // closes, once the close has hidden it, unless the wheel opened again meanwhile.
         QMetaObject::invokeMethod(
             &context_,
             [this] {
@@ -85,6 +89,18 @@ QtWheelSurfaces::QtWheelSurfaces(VantoryStore& store, Scheduler& scheduler,
             },
             Qt::QueuedConnection);
     });
+}
+
+void QtWheelSurfaces::readyToastWindow() {
+    // Readied once the wheel is first used, as it closes: an apply's toast, the first most
+    // starts show, comes after its windows are placed and finds it made. A start the wheel never
+    // follows makes none (the toast is painted off the main thread: only its window is made).
+    const QtFloatingPanel* toast = made_[int(WheelSurface::toast)].data();
+    auto& step = windowStepAtClose_[int(WheelSurface::toast)];
+    if (!toast || toast->testAttribute(Qt::WA_WState_Created) || step ||
+        windowTimers_[int(WheelSurface::toast)].isActive())
+        return;
+    step = 0;
 }
 
 void QtWheelSurfaces::releaseWhileIdle() {
@@ -245,11 +261,6 @@ std::unique_ptr<FloatingPanel> QtWheelSurfaces::makePanel(WheelSurface kind,
         // Once the start is over.
         prepareTimer_.cancel();
         prepareTimer_ = scheduler_.after(Seconds(1), [this] { prepareLayers(); });
-        // The toast is painted off the main thread: only its window is readied here.
-        auto& toastTimer = windowTimers_[int(WheelSurface::toast)];
-        toastTimer.cancel();
-        toastTimer =
-            scheduler_.after(Seconds(3), [this] { prepareWindow(WheelSurface::toast, 0); });
         break;
     }
     case WheelSurface::ghost: {

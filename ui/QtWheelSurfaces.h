@@ -41,6 +41,8 @@ private:
     // Makes a hidden panel's native window, cut, and pixel buffer a step a turn while idle, so
     // its first show only maps it and paints.
     void prepareWindow(WheelSurface kind, int step);
+    // At an open: the toast's window is readied as the wheel closes, unless made already.
+    void readyToastWindow();
     // Once the wheel has stayed closed for kWheelIdle: the layers its entrance does not show
     // go back.
     void releaseWhileIdle();

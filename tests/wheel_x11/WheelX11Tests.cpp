@@ -254,6 +254,25 @@ TEST_F(WheelX11, AToastShowsAtTheTopCentreForTwoSeconds) {
     EXPECT_EQ(activeWindow(), xterm);
 }
 
+// The toast's window is made ahead only once the wheel is used, as it closes: a start the wheel
+// never follows makes none, and an apply's toast, which comes after the close, finds it made.
+TEST_F(WheelX11, TheToastsWindowIsMadeAheadOnceTheWheelIsUsed) {
+    QtFloatingPanel* toast = panel(WheelSurface::toast);
+    ASSERT_TRUE(toast);
+    waitFor([] { return false; }, 3500ms);
+    EXPECT_FALSE(toast->testAttribute(Qt::WA_WState_Created));
+
+    movePointer(1400, 500);
+    controller_->openWheel({}, WheelRing::workspaces, services_->screens.pointerLocation());
+    ASSERT_TRUE(waitFor([&] { return store_->wheelPresented(); }));
+    // Not while the wheel shows: its frames come first.
+    waitFor([] { return false; }, 200ms);
+    EXPECT_FALSE(toast->testAttribute(Qt::WA_WState_Created));
+    controller_->closeWheel();
+    EXPECT_TRUE(waitFor([&] { return toast->testAttribute(Qt::WA_WState_Created); }));
+    EXPECT_FALSE(toast->isVisible());
+}
+
 // Two monitors of different ratios side by side on one screen, as RandR shows them: the left
 // one 1200 x 1600 pixels at one device pixel to the point, the right one 2000 x 1600 at two
 // (QT_SCREEN_SCALE_FACTORS), with no compositing manager, so the wheel is cut to its shape.
