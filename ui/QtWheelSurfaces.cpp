@@ -92,8 +92,8 @@ QtWheelSurfaces::QtWheelSurfaces(VantoryStore& store, Scheduler& scheduler,
 }
 
 void QtWheelSurfaces::readyToastWindow() {
-    // Readied once the wheel is first used, as it closes: an apply's toast, the first most
-    // starts show, comes after its windows are placed and finds it made. A start the wheel never
+    // Readied once the wheel is first used, as it closes: a toast most often reports an apply,
+    // after the close and the windows' placing, and finds it made. A start the wheel never
     // follows makes none (the toast is painted off the main thread: only its window is made).
     const QtFloatingPanel* toast = made_[int(WheelSurface::toast)].data();
     auto& step = windowStepAtClose_[int(WheelSurface::toast)];
