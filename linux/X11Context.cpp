@@ -104,9 +104,9 @@ std::shared_ptr<X11Context::Listing> X11Context::listing() {
     auto mapping = x.cardinalsOf(x.propertyReply(mappingAsked, XCB_ATOM_WINDOW));
     if (stacking.empty()) stacking = mapping;
     std::reverse(stacking.begin(), stacking.end());
-    // Unchanged lists keep what was worked out from them.
-    if (listing_ && !listing_->unresolved && listing_->frontToBack == stacking &&
-        listing_->mappingOrder == mapping) {
+    // Unchanged lists keep what was worked out from them, unless windows left and came between.
+    if (listing_ && !listing_->unresolved && !clientListChanged_ &&
+        listing_->frontToBack == stacking && listing_->mappingOrder == mapping) {
         listing_->scheduled = scheduled;
         listing_->real = real;
         return listing_;
@@ -162,6 +162,22 @@ std::shared_ptr<X11Context::Listing> X11Context::resolvedListing() {
         it = known_.erase(it);
         forgot = true;
     }
+    // The server gives a closed client's window numbers to the next client that connects: a
+    // window that closed and one that opened since, under its number, look like one that
+    // stayed. Where the clients came or went, the owners of the windows kept are asked again
+    // (one round trip); a window with another owner now is learned afresh.
+    if (std::exchange(clientListChanged_, false) || l->mappingOrder != resolvedMapping_) {
+        std::vector<x11::WindowId> kept;
+        for (const auto& [w, c] : known_)
+            kept.push_back(w);
+        const auto owners = x11::windowPids(*x_, kept);
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            if (owners[i] != known_.at(kept[i]).pid) {
+                forget(kept[i]);
+                forgot = true;
+            }
+    }
+    resolvedMapping_ = l->mappingOrder;
     std::vector<x11::WindowId> unknown;
     for (x11::WindowId w : ids)
         if (!known_.count(w)) unknown.push_back(w);
@@ -244,6 +260,7 @@ void X11Context::note(const xcb_generic_event_t& event) {
     auto* e = x_->ewmh();
     if (changed.window == x_->root()) {
         listingStale_ = true;
+        if (changed.atom == e->_NET_CLIENT_LIST) clientListChanged_ = true;
         if (changed.atom == e->_NET_WORKAREA || changed.atom == e->_NET_CURRENT_DESKTOP ||
             changed.atom == e->_NET_CLIENT_LIST ||
             (gtkWorkAreas_ != XCB_ATOM_NONE && changed.atom == gtkWorkAreas_))

@@ -185,6 +185,10 @@ private:
     // An event said the root's lists changed: the listing is read again at its next use (not
     // at once, since a caller may still hold it).
     bool listingStale_ = false;
+    // The clients' list changed since the windows were last resolved, or the list then: a window
+    // that closed between two listings may have given its number to one that opened since.
+    bool clientListChanged_ = false;
+    std::vector<x11::WindowId> resolvedMapping_;
     uint8_t randrEventBase_ = 0;
     std::map<Pid, AppIdentity> identities_;
     // Owner and kind of the listed windows (neither changes while a window is listed); windows

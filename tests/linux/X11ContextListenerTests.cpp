@@ -3,10 +3,13 @@
 #include "linux/X11Window.h"
 #include "port/ManualScheduler.h"
 
+#include "PrivateDisplay.h"
 #include "X11TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
 #include <optional>
 
 namespace vantory {
@@ -77,6 +80,45 @@ TEST(X11ContextListeners, ListingsSeeNewWindowsWithoutReadingEvents) {
     EXPECT_TRUE(testing::waitUntil([&] { return listed(logo.window()); }));
     ASSERT_TRUE(context.client(logo.window()));
     EXPECT_EQ(context.client(logo.window())->pid, *logo.pid());
+}
+
+// The server gives a closed client's window numbers to the next client that connects: a window
+// that closed, and one that opened under its number before the listing was read again, are two
+// windows with two owners, not one that stayed. On a display of its own, where no other client
+// takes the number first.
+TEST(X11ContextListeners, AWindowNumberGivenAgainIsLearnedAfresh) {
+    testing::PrivateDisplay display;
+    if (display.name().empty()) GTEST_SKIP() << "no Xvfb";
+    auto connection = x11::X11Connection::open(display.name());
+    ASSERT_TRUE(connection);
+    ManualScheduler scheduler;
+    X11Context context(std::move(connection), scheduler, DesktopEntryIndex{});
+    auto& x = context.x();
+    auto ownerOf = [&](x11::WindowId w) -> std::optional<Pid> {
+        context.pump();
+        const auto c = context.client(w);
+        return c ? std::optional(c->pid) : std::nullopt;
+    };
+    PosixProcesses processes;
+    auto first = std::make_unique<testing::ClientApp>(
+        processes, x, testing::ClientApp::Kind::xlogo, std::nullopt, display.name());
+    const x11::WindowId w = first->window();
+    ASSERT_NE(w, 0u);
+    const Pid firstPid = *first->pid();
+    ASSERT_TRUE(testing::waitUntil([&] { return ownerOf(w) == firstPid; }));
+
+    first.reset();
+    // Gone for the server, its client's number free again; the listing is not read meanwhile.
+    ASSERT_TRUE(testing::waitUntil([&] {
+        auto* error = xcb_request_check(x.xcb(), xcb_map_window_checked(x.xcb(), w));
+        std::free(error);
+        return error != nullptr;
+    }));
+    testing::ClientApp second(processes, x, testing::ClientApp::Kind::xlogo, std::nullopt,
+                              display.name());
+    ASSERT_EQ(second.window(), w) << "the server gave the window another number";
+    EXPECT_TRUE(testing::waitUntil([&] { return ownerOf(w) == *second.pid(); }))
+        << "owner " << ownerOf(w).value_or(0) << ", first " << firstPid;
 }
 
 } // namespace
