@@ -100,8 +100,8 @@ TEST(X11ContextListeners, AWindowNumberGivenAgainIsLearnedAfresh) {
         return c ? std::optional(c->pid) : std::nullopt;
     };
     PosixProcesses processes;
-    auto first = std::make_unique<testing::ClientApp>(
-        processes, x, testing::ClientApp::Kind::xlogo, std::nullopt, display.name());
+    auto first = std::make_unique<testing::ClientApp>(processes, x, testing::ClientApp::Kind::xlogo,
+                                                      std::nullopt, display.name());
     const x11::WindowId w = first->window();
     ASSERT_NE(w, 0u);
     const Pid firstPid = *first->pid();
