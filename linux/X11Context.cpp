@@ -94,6 +94,9 @@ std::shared_ptr<X11Context::Listing> X11Context::listing() {
     if (listing_ && !listingStale_ && scheduled - listing_->scheduled <= listingLife &&
         real - listing_->real <= listingLife)
         return listing_;
+    // What X told since, also where the owner has not read its events yet: a change of the
+    // clients' list between two reads is then not taken for no change.
+    catchUp();
     listingStale_ = false;
     // Both lists in one round trip.
     auto& x = *x_;
