@@ -282,9 +282,14 @@ void WheelOverlayView::requestFrame() {
     spare_.reset();
     if (!requested_) {
         update();
+        frameUnpainted_ = true;
     } else {
-        const QRegion changed = wheelChangedRegion(*requested_, next);
-        if (!changed.isEmpty()) update(changed);
+        // Clipped as Qt clips it: only a part it will paint waits for a paint.
+        const QRegion changed = wheelChangedRegion(*requested_, next) & rect();
+        if (!changed.isEmpty()) {
+            update(changed);
+            frameUnpainted_ = true;
+        }
     }
     if (requested_) {
         spare_ = std::move(requested_);
@@ -321,6 +326,7 @@ void WheelOverlayView::paintEvent(QPaintEvent* event) {
     if (own && ownPainted_.whole && ownPainted_.frame == framesAsked_ &&
         ownPainted_.buffer == panel->ownPixelsBuffer() && ownPainted_.fades == fadesByWindow()) {
         panel->endOwnPaint(windowRegion);
+        frameUnpainted_ = false;
         return;
     }
     // As the window is now: a compositor that quit since the frame was asked for leaves an
@@ -337,6 +343,7 @@ void WheelOverlayView::paintEvent(QPaintEvent* event) {
         own && !invisible ? panel->beginOwnPaint(windowRegion, shown.clearBelow) : nullptr;
     framePutOff_ = own && !invisible && !ownImage;
     if (framePutOff_) return;
+    frameUnpainted_ = false;
     // The window's own pixels still hold the frame before: the wheel clears what its first
     // layer does not cover.
     shown.clearsRest = ownImage != nullptr;

@@ -27,8 +27,11 @@ public:
 
     // The frame as it stands now.
     WheelScene scene() const;
-    // While the springs move, or a frame waits for the server to have read the one before.
-    bool isAnimating() const { return frameTimer_.isActive() || (framePutOff_ && isVisible()); }
+    // While the springs move, or a frame asked for is still to be painted (Qt paints it later,
+    // or it waits for the server to have read the one before).
+    bool isAnimating() const {
+        return frameTimer_.isActive() || ((frameUnpainted_ || framePutOff_) && isVisible());
+    }
     void setIconSource(AppIconSource icons);
     // The wheel as it stands once presented, hover and ring fades settled.
     void paintSettled(QPainter& painter) override;
@@ -124,6 +127,8 @@ private:
     std::uint64_t spareVersion_ = 0;
     // Counts the frames asked for.
     std::uint64_t framesAsked_ = 0;
+    // A frame asked for, with something to paint, that no paint has shown yet.
+    bool frameUnpainted_ = false;
     // A paint waits for the window's own pixels to be free again.
     bool framePutOff_ = false;
     // What the window's own pixels hold: the frame last painted there, in which of the window's
