@@ -67,6 +67,8 @@ protected:
     }
 
     ManualScheduler scheduler_;
+    // A test's own display, where it has one: it outlives the services connected to it.
+    std::unique_ptr<testing::PrivateDisplay> display_;
     std::unique_ptr<LinuxDesktopServices> services_;
     X11Context* ctx_ = nullptr;
     X11Accessibility* ax_ = nullptr;
@@ -175,12 +177,20 @@ TEST_F(X11PortTest, HideAndUnhideMinimiseAndRestoreTheApplication) {
     EXPECT_FALSE(apps_->hide(999999));
 }
 
+// On a display of its own: on the shared one, other tests map, focus and raise their windows
+// while it runs.
 TEST_F(X11PortTest, RaiseAndActivateChangeTheFrontWindowAndApplication) {
-    ClientApp first(services_->processes, x(), ClientApp::Kind::xlogo);
-    ClientApp second(services_->processes, x(), ClientApp::Kind::xlogo);
+    display_ = std::make_unique<testing::PrivateDisplay>();
+    const std::string display = display_->name();
+    if (display.empty()) GTEST_SKIP() << "no Xvfb";
+    auto connection = x11::X11Connection::open(display);
+    ASSERT_TRUE(connection);
+    makeServices(std::move(connection));
+    ClientApp first(services_->processes, x(), ClientApp::Kind::xlogo, std::nullopt, display);
+    ClientApp second(services_->processes, x(), ClientApp::Kind::xlogo, std::nullopt, display);
     ASSERT_NE(first.window(), 0u);
     ASSERT_NE(second.window(), 0u);
-    // Other tests map windows on the same display, which may take the focus: ask again.
+    // A window mapped late may still take the focus: ask again.
     auto bringToFront = [&](Pid pid) {
         for (int attempt = 0; attempt < 5; ++attempt) {
             if (!apps_->activate(pid)) return false;

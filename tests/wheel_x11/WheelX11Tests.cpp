@@ -408,6 +408,10 @@ TEST_F(WheelX11MixedRatios, TheWheelShowsWholeHitsAndPlacesRightOnEachMonitor) {
         xterm = x11::WindowId(std::stoul(out));
         return true;
     }));
+    // Named before it maps: openbox places a window as it maps it, over any frame set before.
+    ASSERT_TRUE(waitFor([&] {
+        return x11::isViewable(x, xterm) && x11::frameExtents(x, xterm) != x11::Extents{};
+    }));
     std::optional<RunningApplication> app;
     ASSERT_TRUE(waitFor([&] {
         return (app = runningApplication(services_->applications, xtermPid)) && app->bundleID;
