@@ -408,6 +408,13 @@ TEST_F(X11InputTest, AKeyHeldElsewhereIsAskedForAgainOnlyWhenXTellsOfAChangeOrAf
              settle();
          }},
         {"nothing told: the slow retry", [&] { scheduler_.advance(Seconds(10)); }},
+        // A coarse timer may fire a little early; that tick asks the server all the same.
+        {"nothing told: the slow retry, come a little early",
+         [&] {
+             scheduler_.advance(Seconds(0.95 * TriggerEngine::heldElsewherePollInterval - 1.0));
+             engine_->refreshPermissionState();
+             EXPECT_TRUE(store_->eventTapActive());
+         }},
     };
     // What the window manager still had to say about its start is heard first.
     settle();
