@@ -46,6 +46,7 @@ TacticalActionsEngine::TacticalActionsEngine(VantoryStore& store, WindowEngine& 
 TacticalActionsEngine::~TacticalActionsEngine() {
     agentTimer_.cancel();
     agentFoldersChanged_.cancel();
+    wallClockSet_.cancel();
     shieldClaimRetry_.cancel();
 }
 
@@ -55,6 +56,13 @@ void TacticalActionsEngine::start() {
     agentTimer_.cancel();
     agentFoldersChanged_.cancel();
     scanning_ = true;
+    // A set clock moves every session's age at once: a scan sees where they stand now. While
+    // the scans are polled, the next tick comes soon enough.
+    wallClockSet_.cancel();
+    wallClockSet_ =
+        services_.scheduler.whenWallClockSet([this, alive = std::weak_ptr<int>(alive_)] {
+            if (alive.lock() && scanning_ && !pollingAgents_) scanAgentsSoon();
+        });
     // Until a scan is in and shows whether the watch tells of changes.
     pollAgents();
     scheduleAgentScan();
@@ -73,6 +81,7 @@ void TacticalActionsEngine::stop() {
     scanning_ = false;
     agentTimer_.cancel();
     agentFoldersChanged_.cancel();
+    wallClockSet_.cancel();
     shieldClaimRetry_.cancel();
     dropFocusPanel();
 }
@@ -91,22 +100,23 @@ void TacticalActionsEngine::scheduleAgentScan() {
                  });
 }
 
+Seconds TacticalActionsEngine::agentIntervalLeft() const {
+    const Seconds since = services_.scheduler.monotonicNow() - lastAgentScan_;
+    return std::max(Seconds(0), agentScanInterval - since);
+}
+
+void TacticalActionsEngine::scanAgentsSoon() {
+    // A transcript being written changes all the time: at most a scan an interval.
+    agentTimer_.cancel();
+    agentTimer_ = services_.scheduler.after(agentIntervalLeft(), [this] { scheduleAgentScan(); });
+}
+
 void TacticalActionsEngine::awaitAgentChanges(const std::vector<AgentSessionInfo>& sessions) {
     auto& scheduler = services_.scheduler;
-    // The earliest a next scan may come.
-    auto intervalLeft = [this] {
-        const Seconds since = services_.scheduler.monotonicNow() - lastAgentScan_;
-        return std::max(Seconds(0), agentScanInterval - since);
-    };
     std::weak_ptr<int> alive = alive_;
-    agentFoldersChanged_ =
-        services_.agentFolderWatch.whenChanged(scheduler, [this, alive, intervalLeft] {
-            if (!alive.lock() || !scanning_) return;
-            // A transcript being written changes all the time: at most a scan an interval.
-            agentTimer_.cancel();
-            agentTimer_ =
-                services_.scheduler.after(intervalLeft(), [this] { scheduleAgentScan(); });
-        });
+    agentFoldersChanged_ = services_.agentFolderWatch.whenChanged(scheduler, [this, alive] {
+        if (alive.lock() && scanning_) scanAgentsSoon();
+    });
     if (!agentFoldersChanged_.isActive()) {
         // Nothing tells of changes: every interval, as long as the engine runs.
         if (!pollingAgents_) pollAgents();
@@ -114,11 +124,13 @@ void TacticalActionsEngine::awaitAgentChanges(const std::vector<AgentSessionInfo
     }
     pollingAgents_ = false;
     agentTimer_.cancel();
-    const Seconds untilLimit =
-        untilNextAgeLimit(sessions, scheduler.wallNow()).value_or(agentScanLongestWait);
+    auto wait = untilNextAgeLimit(sessions, scheduler.wallNow());
+    // Nothing else moves an age across a limit, but a set clock the scheduler may not tell of.
+    if (!wallClockSet_.isActive())
+        wait = std::min(wait.value_or(agentScanLongestWait), agentScanLongestWait);
+    if (!wait) return;
     agentTimer_ =
-        scheduler.after(std::max(std::min(untilLimit, agentScanLongestWait), intervalLeft()),
-                        [this] { scheduleAgentScan(); });
+        scheduler.after(std::max(*wait, agentIntervalLeft()), [this] { scheduleAgentScan(); });
 }
 
 void TacticalActionsEngine::publishAgentSessions(std::uint64_t generation,

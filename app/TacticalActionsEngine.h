@@ -100,8 +100,9 @@ public:
     static constexpr Seconds agentScanInterval{4.0};
     static constexpr Seconds agentScanTolerance{0.8};
     // Where the folder watch tells of changes, scans follow them (no closer together than
-    // agentScanInterval) and the moments a session's age crosses a limit; this bounds how long
-    // a jump of the wall clock can go unnoticed.
+    // agentScanInterval), the moments a session's age crosses a limit and the wall clock being
+    // set. Where the scheduler cannot tell of the last, this bounds how long a jump of the wall
+    // clock can go unnoticed.
     static constexpr Seconds agentScanLongestWait{60.0};
     static constexpr int packedImageQuality = 78;
     // How often a start asks again for a Meeting Shield record that a run still ending holds.
@@ -124,7 +125,8 @@ public:
     // the next toggle releases it; nothing on the desktop is changed now), waiting for that run
     // to end first when it still runs. Removes unfinished packs' staging folders of runs that
     // ended. Then scans at once and every agentScanInterval until stop; where the folder watch
-    // tells of changes, only when a folder changed or a session's age crosses a limit.
+    // tells of changes, only when a folder changed, a session's age crosses a limit or the wall
+    // clock was set.
     void start();
     // Stops the scans and puts the Focus Dim overlay away; a scan already running still
     // publishes. Meeting Shield, the Focus Dim switch and the pins stay as they are.
@@ -168,6 +170,10 @@ private:
     // After a scan: waits for the next change the watch tells of or the next age limit a
     // session crosses, else polls every agentScanInterval.
     void awaitAgentChanges(const std::vector<AgentSessionInfo>& sessions);
+    // A scan after the interval left since the last one, in place of the one timed.
+    void scanAgentsSoon();
+    // The earliest a next scan may come.
+    Seconds agentIntervalLeft() const;
     void pollAgents();
     void publishAgentSessions(std::uint64_t generation, std::vector<AgentSessionInfo> sessions);
     void focus(const AgentSessionInfo& session);
@@ -266,6 +272,7 @@ private:
     std::shared_ptr<const packing::StagingLedger> staging_;
     TimerHandle agentTimer_;
     TimerHandle agentFoldersChanged_;
+    TimerHandle wallClockSet_;
     bool scanning_ = false;
     bool pollingAgents_ = false;
     MonotonicTime lastAgentScan_{};

@@ -43,8 +43,9 @@ public:
     static constexpr double trustedPollInterval = 3.0;
     static constexpr double untrustedPollInterval = 0.5;
     // Where trust cannot change and the desktop tells when a held combination may be free, the
-    // poll only stands in for what it does not tell.
-    static constexpr double heldElsewherePollInterval = 10.0;
+    // poll only stands in for what it does not tell. Each tick asks the server (a wake-up and a
+    // round trip, about a millisecond of CPU), which is what idle costs while the keys are held.
+    static constexpr double heldElsewherePollInterval = 20.0;
 
     explicit TriggerEngine(TriggerEngineEnvironment environment);
     // Stops: no tap, hot key, timer or observer outlives the engine.

@@ -102,7 +102,7 @@ private:
     // retry of the tap or the hot keys, while the answer changes only when that client lets
     // go, which X tells only indirectly: a new keyboard mapping, another window manager, a
     // client gone, the focus moved. Until then, or until refusalLife passed, they are refused
-    // without asking. The life is shorter than the trigger's slow poll (every 10 s, which a
+    // without asking. The life is shorter than the trigger's slow poll (every 20 s, which a
     // coarse timer may bring up to 5 % early), so that each of its ticks asks again: a life as
     // long as the poll made every other tick a wake-up that asked nothing.
     std::set<Grab> refused_;

@@ -35,6 +35,8 @@ struct ManualScheduler::State {
     std::uint64_t nextId = 0; // ids grow in creation order and break ties between due times
     std::map<std::uint64_t, Timer> timers;
     std::set<std::pair<Ticks, std::uint64_t>> queue;
+    // Told when the wall clock is set; not timers: they never come due.
+    std::map<std::uint64_t, std::shared_ptr<std::function<void()>>> clockWatchers;
 
     void cancel(std::uint64_t id) {
         auto it = timers.find(id);
@@ -72,9 +74,11 @@ ManualScheduler::~ManualScheduler() {
     while (!state_->timers.empty() || !state_->posted.empty()) {
         auto timers = std::move(state_->timers);
         auto posted = std::move(state_->posted);
+        auto watchers = std::move(state_->clockWatchers);
         state_->timers.clear();
         state_->posted.clear();
         state_->queue.clear();
+        state_->clockWatchers.clear();
     }
 }
 
@@ -98,6 +102,29 @@ TimerHandle ManualScheduler::every(Seconds interval, Seconds /*tolerance*/,
                                    std::function<void()> fn) {
     const Ticks step = std::max(kMinimumInterval, toTicks(interval));
     return state_->add(step, step, std::move(fn), state_);
+}
+
+TimerHandle ManualScheduler::whenWallClockSet(std::function<void()> fn) {
+    if (!fn) return {};
+    const auto id = state_->nextId++;
+    state_->clockWatchers[id] = std::make_shared<std::function<void()>>(std::move(fn));
+    return TimerHandle([weak = std::weak_ptr<State>(state_), id] {
+        if (auto s = weak.lock()) {
+            auto it = s->clockWatchers.find(id);
+            if (it == s->clockWatchers.end()) return;
+            auto fn = std::move(it->second);
+            s->clockWatchers.erase(it);
+        }
+    });
+}
+
+void ManualScheduler::setWallClock(Seconds jump) {
+    wallStart_ += std::chrono::duration_cast<WallTime::duration>(jump);
+    for (const auto& [id, fn] : state_->clockWatchers)
+        post([weak = std::weak_ptr<std::function<void()>>(fn)] {
+            // Not when cancelled meanwhile.
+            if (auto f = weak.lock()) (*f)();
+        });
 }
 
 void ManualScheduler::background(std::function<std::function<void()>()> work) {

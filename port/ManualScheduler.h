@@ -33,6 +33,9 @@ public:
     // going) or limit has passed.
     void advanceUntilIdle(Seconds limit = Seconds{3600});
     std::size_t pendingTimers() const;
+    // Sets the wall clock by jump, either way, as a person or a time service does; the
+    // monotonic clock stays. Those watching for it are told through the queue.
+    void setWallClock(Seconds jump);
 
     MonotonicTime monotonicNow() const override;
     WallTime wallNow() const override;
@@ -42,6 +45,7 @@ public:
     // never needs. Intervals below a millisecond count as a millisecond, so that a zero interval
     // cannot spin forever at one instant.
     TimerHandle every(Seconds interval, Seconds tolerance, std::function<void()> fn) override;
+    TimerHandle whenWallClockSet(std::function<void()> fn) override;
     // Runs work inline, then posts the function it returns.
     void background(std::function<std::function<void()>()> work) override;
     // The same; a subclass that holds background work back does not hold this.

@@ -58,6 +58,13 @@ public:
         (void)fn;
         return {};
     }
+    // Runs fn on the main queue each time the wall clock is set (a jump, not its steady run),
+    // until the handle is cancelled: what is timed by the wall clock then need not look again
+    // and again in case it jumped. An inactive handle where this scheduler cannot tell.
+    virtual TimerHandle whenWallClockSet(std::function<void()> fn) {
+        (void)fn;
+        return {};
+    }
     // Runs work off the main thread; the function it returns runs on the main queue.
     virtual void background(std::function<std::function<void()>()> work) = 0;
     // The same on a worker of its own, for work a person waits to see (a toast's picture): it

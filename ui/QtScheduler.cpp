@@ -11,9 +11,15 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <sys/timerfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <ctime>
 #include <limits>
 #include <thread>
 
@@ -148,6 +154,43 @@ TimerHandle QtScheduler::whenReadable(int fd, std::function<void()> fn) {
                          if (!notifier->isEnabled()) return;
                          notifier->setEnabled(false);
                          notifier->deleteLater();
+                         stalls::noteWork(fn.target_type());
+                         fn();
+                     });
+    return TimerHandle([weak = QPointer<QSocketNotifier>(notifier)] {
+        if (!weak) return;
+        weak->setEnabled(false);
+        weak->deleteLater();
+    });
+}
+
+TimerHandle QtScheduler::whenWallClockSet(std::function<void()> fn) {
+    if (!fn) return {};
+    const int fd = ::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (fd < 0) return {};
+    // Due a century from now, so that it only ever ends by the clock being set.
+    const auto arm = [fd] {
+        constexpr std::time_t century = 100LL * 366 * 24 * 3600;
+        itimerspec due{};
+        due.it_value.tv_sec = std::time(nullptr) + century;
+        constexpr int flags = TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET;
+        return ::timerfd_settime(fd, flags, &due, nullptr) == 0;
+    };
+    if (!arm()) {
+        ::close(fd);
+        return {};
+    }
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, context_.get());
+    QObject::connect(notifier, &QObject::destroyed, [fd] { ::close(fd); });
+    QObject::connect(notifier, &QSocketNotifier::activated, context_.get(),
+                     [notifier, fd, arm, fn = std::move(fn)] {
+                         if (!notifier->isEnabled()) return;
+                         std::uint64_t expirations = 0;
+                         const bool set =
+                             ::read(fd, &expirations, sizeof expirations) < 0 && errno == ECANCELED;
+                         // Armed again either way: read, a cancelled timer stays cancelled.
+                         arm();
+                         if (!set) return;
                          stalls::noteWork(fn.target_type());
                          fn();
                      });

@@ -44,6 +44,9 @@ public:
     void urgentBackground(std::function<std::function<void()>()> work) override;
     // Through a QSocketNotifier that ends at its first notice.
     TimerHandle whenReadable(int fd, std::function<void()> fn) override;
+    // Through a timer on the wall clock, due in the far future, that the kernel cancels when the
+    // clock is set (also as the machine wakes from sleep): no wake-up until then.
+    TimerHandle whenWallClockSet(std::function<void()> fn) override;
     // Runs work on a thread of its own that ends once no such work is left, one piece at a
     // time in the order given; joined with the pool's.
     void isolatedBackground(std::function<std::function<void()>()> work) override;

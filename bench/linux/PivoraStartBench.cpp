@@ -13,7 +13,8 @@
 // measured), then `bench_PivoraStartBench`. VANTORY_IDLE_SECONDS shortens the idle stretch (60),
 // VANTORY_SOAK_ROUNDS the soak (100 applies, a fifth as many still opens), and VANTORY_SOAK_SMAPS
 // names a folder for the program's memory maps after start, after the soak and after the idle
-// stretch.
+// stretch. VANTORY_IDLE_TRACE prints each thread's run time and context switches as the idle
+// sampler reads them (every 100 ms), to see when in the minute the CPU went.
 
 #include "bench/SampleGroups.h"
 #include "core/WorkspaceJson.h"
@@ -29,6 +30,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -275,6 +277,13 @@ BENCHMARK(BM_StartToTrayIcon)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
 
+// The start's own work goes on after the icon docks: what it puts off until the start is over
+// (the wheel's layers and window made ahead, 1 s after the start, then the end of its painting
+// threads) is done some 1.3 s after it. The idle stretch begins once that is over, 3 s after the
+// dock; the CPU of the two seconds before it is reported apart (start_tail), so that the cut
+// between start and idle neither hides the start's work nor splits it by chance.
+constexpr auto startTail = std::chrono::seconds(2);
+
 // One start, then memory after a second and CPU over the idle stretch.
 void BM_IdleAfterStart(benchmark::State& state) {
     auto& stage = Stage::get();
@@ -292,7 +301,10 @@ void BM_IdleAfterStart(benchmark::State& state) {
         }
         std::this_thread::sleep_for(std::chrono::seconds(1));
         state.counters["resident_MB"] = double(residentKilobytes(started->first)) / 1024;
+        const double tailFrom = cpuSeconds(started->first);
+        std::this_thread::sleep_for(startTail);
         const double before = cpuSeconds(started->first);
+        state.counters["start_tail_ms"] = 1000 * (before - tailFrom);
         std::this_thread::sleep_for(std::chrono::duration<double>(idle));
         const double used = cpuSeconds(started->first) - before;
         state.counters["idle_cpu_percent_of_core"] = 100 * used / idle;
@@ -353,6 +365,12 @@ private:
                 if (fresh && first) continue; // counted from here on
                 const Reading from = fresh ? Reading{} : it->second;
                 totals_[i].ns += now.ns - from.ns;
+                if (std::getenv("VANTORY_IDLE_TRACE") && now.ns != from.ns)
+                    std::fprintf(
+                        stderr, "trace %.3f %zu %s %.3f ms %ld sw\n",
+                        std::chrono::duration<double>(Clock::now().time_since_epoch()).count(), i,
+                        task.path().filename().c_str(), (now.ns - from.ns) / 1e6,
+                        now.switches - from.switches);
                 totals_[i].switches += now.switches - from.switches;
                 it->second = now;
             }
@@ -368,7 +386,8 @@ private:
 
 // Pivora and CopyQ started side by side on one display and left idle together: the CPU each
 // takes (its threads' run time), its wake-ups
-// and its resident memory at the start and the end of the stretch. First argument: 0 a first start
+// and its resident memory at the start and the end of the stretch, which begins after the
+// start's tail as above. First argument: 0 a first start
 // (empty homes), 1 a warm start (each started and stopped once before). Second: 1 when openbox
 // holds Alt+Tab (its own default bindings).
 void BM_IdleBesideCopyQ(benchmark::State& state) {
@@ -408,6 +427,14 @@ void BM_IdleBesideCopyQ(benchmark::State& state) {
         double resident[2];
         for (int i = 0; i < 2; ++i)
             resident[i] = double(residentKilobytes(pids[i])) / 1024;
+        {
+            ThreadSampler tail({pids[0], pids[1]});
+            std::this_thread::sleep_for(startTail);
+            tail.finish();
+            for (int i = 0; i < 2; ++i)
+                state.counters[std::string(names[i]) + "_start_tail_ms"] =
+                    1000 * tail.cpuSeconds(i);
+        }
         ThreadSampler sampler({pids[0], pids[1]});
         std::this_thread::sleep_for(std::chrono::duration<double>(idle));
         sampler.finish();

@@ -33,8 +33,8 @@ TEST_F(TacticalTest, ScansAtOnceThenEveryFourSecondsAndNeverAfterStop) {
     EXPECT_EQ(scansRun, 4);
 }
 
-// As with inotify: the watch tells of changes, so scans follow them and the moments a session's
-// age crosses a limit, and nothing runs in between.
+// As with inotify: the watch tells of changes, so scans follow them, the moments a session's age
+// crosses a limit and the wall clock being set, and nothing runs in between.
 TEST_F(TacticalTest, WhereTheWatchTellsOfChangesScansFollowThemAndTheAgeLimits) {
     folderWatch.tells = true;
     auto sessionAged = [&](double seconds) {
@@ -65,20 +65,40 @@ TEST_F(TacticalTest, WhereTheWatchTellsOfChangesScansFollowThemAndTheAgeLimits) 
     }
     EXPECT_EQ(scansRun, before + 2);
 
-    // Nothing left to cross, nothing changing: one look a minute, in case the clock jumped.
+    // Nothing left to cross, nothing changing: nothing runs.
     scanResult.clear();
     scheduler.advance(Seconds{4});
     const int quiet = scansRun;
-    scheduler.advance(Seconds{59});
+    scheduler.advance(Seconds{600});
     EXPECT_EQ(scansRun, quiet);
-    scheduler.advance(Seconds{1});
+    EXPECT_EQ(scheduler.pendingTimers(), 0u);
+    // Until the clock is set: a transcript an hour old may be a minute old now.
+    scheduler.setWallClock(Seconds{-3600});
+    scheduler.runUntilIdle();
     EXPECT_EQ(scansRun, quiet + 1);
 
     engine->stop();
     folderWatch.change({true, false, false});
+    scheduler.setWallClock(Seconds{3600});
     scheduler.advance(Seconds{120});
     EXPECT_EQ(scansRun, quiet + 1);
     EXPECT_EQ(scheduler.pendingTimers(), 0u);
+}
+
+// Where the scheduler cannot tell of a set clock, a quiet watch is looked past once a minute.
+TEST_F(TacticalTest, WithoutNoticeOfASetClockAQuietWatchIsLookedPastOnceAMinute) {
+    folderWatch.tells = true;
+    DeferredBackgroundScheduler deferred(scheduler);
+    makeEngine(deferred);
+    engine->start();
+    ASSERT_EQ(deferred.pendingWork(), 1u);
+    deferred.finish(0);
+    scheduler.runUntilIdle();
+    scheduler.advance(TacticalActionsEngine::agentScanLongestWait - Seconds{1});
+    EXPECT_EQ(deferred.pendingWork(), 0u);
+    scheduler.advance(Seconds{1});
+    EXPECT_EQ(deferred.pendingWork(), 1u);
+    engine->stop();
 }
 
 TEST_F(TacticalTest, OnlyAChangedListIsPublished) {

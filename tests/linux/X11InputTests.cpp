@@ -407,7 +407,8 @@ TEST_F(X11InputTest, AKeyHeldElsewhereIsAskedForAgainOnlyWhenXTellsOfAChangeOrAf
              other->sync();
              settle();
          }},
-        {"nothing told: the slow retry", [&] { scheduler_.advance(Seconds(10)); }},
+        {"nothing told: the slow retry",
+         [&] { scheduler_.advance(Seconds(TriggerEngine::heldElsewherePollInterval)); }},
         // A coarse timer may fire a little early; that tick asks the server all the same.
         {"nothing told: the slow retry, come a little early",
          [&] {

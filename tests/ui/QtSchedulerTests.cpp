@@ -275,3 +275,28 @@ TEST_F(QtSchedulerTest, AReadableDescriptorIsToldOnceAndACancelledWatchNever) {
     ::close(fds[0]);
     ::close(fds[1]);
 }
+
+// The watch for a set wall clock is a timer the kernel holds: nothing wakes the loop until the
+// clock is set, and a cancelled watch gives its descriptor back.
+TEST_F(QtSchedulerTest, AWallClockWatchTellsNothingUntilTheClockIsSetAndLetsGoWhenCancelled) {
+    QtScheduler s;
+    auto openDescriptors = [] {
+        int n = 0;
+        for (int fd = 0; fd < 1024; ++fd)
+            n += ::fcntl(fd, F_GETFD) != -1;
+        return n;
+    };
+    const int before = openDescriptors();
+    int told = 0;
+    auto watch = s.whenWallClockSet([&] { ++told; });
+    ASSERT_TRUE(watch.isActive());
+    EXPECT_EQ(openDescriptors(), before + 1);
+    bool turned = false;
+    s.after(0.05s, [&] { turned = true; });
+    ASSERT_TRUE(runUntil([&] { return turned; }));
+    EXPECT_EQ(told, 0);
+    watch.cancel();
+    watch.cancel();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(openDescriptors(), before);
+}
