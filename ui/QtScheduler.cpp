@@ -40,6 +40,16 @@ std::chrono::milliseconds toMilliseconds(Seconds d) {
         std::min(ms, static_cast<double>(std::numeric_limits<int>::max())))};
 }
 
+// Cancels a watch: the notifier tells nothing more and goes once the loop turns (it may be in
+// its own notice now).
+TimerHandle stopsNotifier(QSocketNotifier* notifier) {
+    return TimerHandle([weak = QPointer<QSocketNotifier>(notifier)] {
+        if (!weak) return;
+        weak->setEnabled(false);
+        weak->deleteLater();
+    });
+}
+
 } // namespace
 
 QtScheduler::QtScheduler()
@@ -157,11 +167,7 @@ TimerHandle QtScheduler::whenReadable(int fd, std::function<void()> fn) {
                          stalls::noteWork(fn.target_type());
                          fn();
                      });
-    return TimerHandle([weak = QPointer<QSocketNotifier>(notifier)] {
-        if (!weak) return;
-        weak->setEnabled(false);
-        weak->deleteLater();
-    });
+    return stopsNotifier(notifier);
 }
 
 TimerHandle QtScheduler::whenWallClockSet(std::function<void()> fn) {
@@ -194,11 +200,7 @@ TimerHandle QtScheduler::whenWallClockSet(std::function<void()> fn) {
                          stalls::noteWork(fn.target_type());
                          fn();
                      });
-    return TimerHandle([weak = QPointer<QSocketNotifier>(notifier)] {
-        if (!weak) return;
-        weak->setEnabled(false);
-        weak->deleteLater();
-    });
+    return stopsNotifier(notifier);
 }
 
 void QtScheduler::background(std::function<std::function<void()>()> work) {
