@@ -61,7 +61,9 @@ void TacticalActionsEngine::start() {
     wallClockSet_.cancel();
     wallClockSet_ =
         services_.scheduler.whenWallClockSet([this, alive = std::weak_ptr<int>(alive_)] {
-            if (alive.lock() && scanning_ && !pollingAgents_) scanAgentsSoon();
+            if (!alive.lock() || !scanning_ || pollingAgents_) return;
+            wallClockSetInScan_ = true;
+            scanAgentsSoon();
         });
     // Until a scan is in and shows whether the watch tells of changes.
     pollAgents();
@@ -89,6 +91,7 @@ void TacticalActionsEngine::stop() {
 void TacticalActionsEngine::scheduleAgentScan() {
     const auto generation = ++scansStarted_;
     lastAgentScan_ = services_.scheduler.monotonicNow();
+    wallClockSetInScan_ = false;
     // The watch may start afresh during the scan: it is watched again once the scan is in.
     agentFoldersChanged_.cancel();
     if (!pollingAgents_) agentTimer_.cancel();
@@ -123,6 +126,11 @@ void TacticalActionsEngine::awaitAgentChanges(const std::vector<AgentSessionInfo
         return;
     }
     pollingAgents_ = false;
+    // The scan took its ages on the clock before it was set.
+    if (wallClockSetInScan_) {
+        scanAgentsSoon();
+        return;
+    }
     agentTimer_.cancel();
     auto wait = untilNextAgeLimit(sessions, scheduler.wallNow());
     // Nothing else moves an age across a limit, but a set clock the scheduler may not tell of.

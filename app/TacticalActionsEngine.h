@@ -273,6 +273,8 @@ private:
     TimerHandle agentTimer_;
     TimerHandle agentFoldersChanged_;
     TimerHandle wallClockSet_;
+    // The wall clock was set since the latest scan started.
+    bool wallClockSetInScan_ = false;
     bool scanning_ = false;
     bool pollingAgents_ = false;
     MonotonicTime lastAgentScan_{};

@@ -85,6 +85,30 @@ TEST_F(TacticalTest, WhereTheWatchTellsOfChangesScansFollowThemAndTheAgeLimits) 
     EXPECT_EQ(scheduler.pendingTimers(), 0u);
 }
 
+// A clock set while a scan runs: that scan took its ages on the clock before, so another follows.
+TEST_F(TacticalTest, AClockSetDuringAScanBringsAnotherAfterIt) {
+    folderWatch.tells = true;
+    DeferredBackgroundScheduler deferred(scheduler, true);
+    makeEngine(deferred);
+    engine->start();
+    deferred.finish(0);
+    scheduler.runUntilIdle();
+    folderWatch.change({true, false, false});
+    scheduler.advance(TacticalActionsEngine::agentScanInterval);
+    ASSERT_EQ(deferred.pendingWork(), 1u);
+    scheduler.setWallClock(Seconds{-3600});
+    scheduler.runUntilIdle();
+    deferred.finish(0);
+    scheduler.runUntilIdle();
+    scheduler.advance(TacticalActionsEngine::agentScanInterval);
+    EXPECT_EQ(deferred.pendingWork(), 1u);
+    // Once that one is in, nothing more.
+    deferred.finish(0);
+    scheduler.advance(Seconds{600});
+    EXPECT_EQ(deferred.pendingWork(), 0u);
+    engine->stop();
+}
+
 // Where the scheduler cannot tell of a set clock, a quiet watch is looked past once a minute.
 TEST_F(TacticalTest, WithoutNoticeOfASetClockAQuietWatchIsLookedPastOnceAMinute) {
     folderWatch.tells = true;

@@ -29,10 +29,12 @@
 namespace vantory::testing {
 
 // The manual scheduler, except that background work waits until the test finishes it, so that
-// a test can let scans overlap and end in any order.
+// a test can let scans overlap and end in any order; and it tells of a set wall clock only when
+// asked to.
 class DeferredBackgroundScheduler final : public Scheduler {
 public:
-    explicit DeferredBackgroundScheduler(ManualScheduler& inner) : inner_(inner) {}
+    explicit DeferredBackgroundScheduler(ManualScheduler& inner, bool tellsClockSets = false)
+        : inner_(inner), tellsClockSets_(tellsClockSets) {}
     std::size_t pendingWork() const { return work_.size(); }
     // Runs the index-th waiting work now and posts what it hands back.
     void finish(std::size_t index) {
@@ -50,6 +52,9 @@ public:
     TimerHandle every(Seconds i, Seconds t, std::function<void()> fn) override {
         return inner_.every(i, t, std::move(fn));
     }
+    TimerHandle whenWallClockSet(std::function<void()> fn) override {
+        return tellsClockSets_ ? inner_.whenWallClockSet(std::move(fn)) : TimerHandle();
+    }
     void background(std::function<std::function<void()>()> work) override {
         work_.push_back(std::move(work));
     }
@@ -58,6 +63,7 @@ public:
 
 private:
     ManualScheduler& inner_;
+    bool tellsClockSets_;
     std::deque<std::function<std::function<void()>()>> work_;
 };
 
