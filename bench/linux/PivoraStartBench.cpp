@@ -365,7 +365,7 @@ private:
                 if (fresh && first) continue; // counted from here on
                 const Reading from = fresh ? Reading{} : it->second;
                 totals_[i].ns += now.ns - from.ns;
-                if (std::getenv("VANTORY_IDLE_TRACE") && now.ns != from.ns)
+                if (trace_ && now.ns != from.ns)
                     std::fprintf(
                         stderr, "trace %.3f %zu %s %.3f ms %ld sw\n",
                         std::chrono::duration<double>(Clock::now().time_since_epoch()).count(), i,
@@ -380,6 +380,8 @@ private:
     std::vector<Pid> pids_;
     std::vector<Reading> totals_;
     std::map<std::size_t, std::map<std::string, Reading>> seen_;
+    // Each reading printed as it comes.
+    const bool trace_ = std::getenv("VANTORY_IDLE_TRACE") != nullptr;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
